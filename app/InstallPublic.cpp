@@ -1,0 +1,242 @@
+#include "app/InstallPublic.h"
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "platform/Paths.h"
+#include "platform/ProfileSection.h"
+#include "platform/Registry.h"
+#include "platform/RegistryStore.h"
+#include "platform/Services.h"
+#include "platform/TextConv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kConfigSectionUnits = 1024;
+constexpr size_t kInstallLocationUnits = 1024;
+constexpr wchar_t kUninstallKey[] =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VX-3E61B0A9-47C2-4F1D-9A53-C2D8E07B6F14_is1";
+constexpr wchar_t kUninstallKeyWow[] =
+    L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VX-3E61B0A9-47C2-4F1D-9A53-"
+    L"C2D8E07B6F14_is1";
+// The fallback install folder, for a shell that names no programs folder.
+constexpr wchar_t kInitialInstallDir[] = L"/opt";
+
+std::mutex g_mtxInstance;
+std::atomic<CInstallPublic*> g_pInstance{nullptr};
+
+bool Is64BitWindows(const CInstallPublic& state) {
+    platform::SystemInfo info;
+    state.QueryNativeSystemInfo(&info);
+    return platform::Is64BitArchitecture(info.wProcessorArchitecture);
+}
+
+// A setting's path: absolute as it stands, else relative to the skin folder.
+std::wstring SettingPath(const std::wstring& value, const std::wstring& skinFolder) {
+    if (value.empty() || platform::IsAbsolutePath(value)) return value;
+    return skinFolder + value;
+}
+
+}  // namespace
+
+const wchar_t* const CInstallPublic::kDefaultUpdateCheckUrl =
+    L"https://update.vantorel.com/version-checking/zq/movelo-update-checking.ini";
+
+CInstallPublic::CInstallPublic() : m_strInstallDir(kInitialInstallDir) {}
+
+CInstallPublic::~CInstallPublic() = default;
+
+CInstallPublic* CInstallPublic::Instance() {
+    // First check without the lock, second under it: concurrent first calls create one object.
+    CInstallPublic* p = g_pInstance.load(std::memory_order_acquire);
+    if (p != nullptr) return p;
+    std::lock_guard<std::mutex> lock(g_mtxInstance);
+    p = g_pInstance.load(std::memory_order_relaxed);
+    if (p == nullptr) {
+        p = new CInstallPublic();
+        g_pInstance.store(p, std::memory_order_release);
+    }
+    return p;
+}
+
+void CInstallPublic::Release() {
+    std::lock_guard<std::mutex> lock(g_mtxInstance);
+    delete g_pInstance.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+bool CInstallPublic::IsNetFrameworkSkipped() const {
+    long value = 0;
+    for (wchar_t c : m_strInstallNetFrame) {
+        if (c < L'0' || c > L'9') break;
+        value = value * 10 + (c - L'0');
+        if (value > 1000000) break;  // only "is it 1" matters; stop before overflow
+    }
+    return value == 1;
+}
+
+void CInstallPublic::ApplyConfigEntry(const std::wstring& key, const std::wstring& value) {
+    static const std::pair<const wchar_t*, std::wstring CInstallPublic::*> kNamed[] = {
+        {L"install_software_defaultdir_name", &CInstallPublic::m_strDefaultDirName},
+        {L"install_software_defaultexe_name", &CInstallPublic::m_strDefaultExeName},
+        {L"license_link_http", &CInstallPublic::m_strLicenseLink},
+        {L"privacy_link_http", &CInstallPublic::m_strPrivacyLink},
+        {L"install_netframe", &CInstallPublic::m_strInstallNetFrame},
+        {L"insatll_software_name", &CInstallPublic::m_strSoftwareName},
+        {L"install_netframe_name", &CInstallPublic::m_strNetFrameName},
+        {L"editionver", &CInstallPublic::m_strEditionVer},
+    };
+    for (const auto& [name, member] : kNamed) {
+        if (key == name) {
+            this->*member = value;
+            return;
+        }
+    }
+    m_mapConfigExtra.emplace(key, value);  // the first entry of a key wins
+}
+
+bool CInstallPublic::ReadConfig(const std::wstring& programFolder) {
+    const std::wstring skinFolder = platform::WithTrailingSeparator(programFolder) + L"skin_anima/";
+    const std::wstring path = skinFolder + L"Config.ini";
+    std::vector<wchar_t> block(kConfigSectionUnits, L'\0');
+    if (platform::GetPrivateProfileSection(L"Config", block.data(), block.size(), path) != 0) {
+        for (size_t pos = 0; pos < block.size() && block[pos] != L'\0';) {
+            const std::wstring entry(block.data() + pos);
+            pos += entry.size() + 1;
+            const size_t eq = entry.find(L'=');
+            if (eq == std::wstring::npos || eq == 0) continue;
+            ApplyConfigEntry(entry.substr(0, eq), entry.substr(eq + 1));
+        }
+    }
+    ReadSettings(path);
+    SetDefaultInstallDir();
+    return true;
+}
+
+void CInstallPublic::ReadSettings(const std::wstring& path) {
+    const std::wstring skinFolder = path.substr(0, path.rfind(L'/') + 1);
+    for (const std::wstring& entry : platform::ReadProfileSectionLines(L"Settings", path)) {
+        const size_t eq = entry.find(L'=');
+        if (eq == std::wstring::npos || eq == 0) continue;
+        const std::wstring key = entry.substr(0, eq);
+        const std::wstring value = entry.substr(eq + 1);
+        if (key == L"update_check_url")
+            m_strUpdateCheckUrl = value;
+        else if (key == L"ca_bundle")
+            m_strCaBundle = SettingPath(value, skinFolder);
+        else if (key == L"signing_roots")
+            m_strSigningRoots = SettingPath(value, skinFolder);
+        else if (key == L"registry_root")
+            m_strRegistryRoot = SettingPath(value, skinFolder);
+    }
+    if (!m_strRegistryRoot.empty()) {
+        platform::SetRegistry(std::make_shared<platform::CRegistryStore>(m_strRegistryRoot, Is64BitWindows(*this)));
+    }
+}
+
+std::wstring CInstallPublic::GetUpdateCheckUrl() const {
+    return m_strUpdateCheckUrl.empty() ? kDefaultUpdateCheckUrl : m_strUpdateCheckUrl;
+}
+
+void CInstallPublic::SetDefaultInstallDir() {
+    std::wstring programs;
+    if (platform::ShellFolders()->ProgramsFolder(programs) && !programs.empty()) {
+        while (programs.size() > 1 && programs.back() == platform::kPathSeparator) programs.pop_back();
+        m_strInstallDir = programs;
+    }
+}
+
+bool CInstallPublic::OpenInstanceGuard(const std::wstring& name) {
+    std::wstring folder;
+    if (!platform::ShellFolders()->RuntimeFolder(folder)) return true;  // cannot tell: do not run twice
+    m_hGuardMapping = platform::CInstanceGuard::TryAcquire(folder, name);
+    return m_hGuardMapping == nullptr;
+}
+
+bool CInstallPublic::LookUpInstallLocation(const std::wstring& path, unsigned viewFlags, std::wstring& out) const {
+    platform::RegValue value;
+    auto registry = platform::Registry();
+    if (registry->QueryValue(platform::RegHive::LocalMachine, path, L"InstallLocation", viewFlags, value) !=
+            platform::ERROR_SUCCESS ||
+        value.type != platform::RegType::String || value.text.size() >= kInstallLocationUnits)
+        return false;
+    out = value.text;
+    return true;
+}
+
+bool CInstallPublic::FindPreviousInstall() {
+    const unsigned view = Is64BitWindows(*this) ? 0 : platform::KEY_WOW64_32KEY;
+    std::wstring location;
+    if (!LookUpInstallLocation(kUninstallKey, view, location)) return false;
+    m_strInstallDir = location;
+    return true;
+}
+
+bool CInstallPublic::FindPreviousInstallWow() {
+    const unsigned view = Is64BitWindows(*this) ? platform::KEY_WOW64_64KEY : 0;
+    std::wstring location;
+    if (!LookUpInstallLocation(kUninstallKeyWow, view, location)) return false;
+    m_strInstallDir = location;
+    return true;
+}
+
+std::wstring CInstallPublic::GetPreviousInstallLocation() {
+    const unsigned view = Is64BitWindows(*this) ? platform::KEY_WOW64_32KEY : 0;
+    std::wstring location;
+    LookUpInstallLocation(kUninstallKey, view, location);
+    return location;
+}
+
+void CInstallPublic::QueryNativeSystemInfo(platform::SystemInfo* info) const {
+    if (info == nullptr) return;
+    *info = platform::SystemInformation()->Native();
+}
+
+int CInstallPublic::GetProcessorCount() const {
+    return static_cast<int>(platform::SystemInformation()->Current().dwNumberOfProcessors);
+}
+
+const std::wstring& CInstallPublic::GetTempDir() {
+    if (m_strTempDir.empty()) {
+        std::wstring temp;
+        if (platform::ShellFolders()->TempFolder(temp) && !temp.empty())
+            m_strTempDir = platform::WithTrailingSeparator(temp);
+        else
+            m_strTempDir = GetDownloadsDir();
+    }
+    return m_strTempDir;
+}
+
+std::wstring CInstallPublic::GetDownloadsDir() const {
+    std::wstring downloads;
+    if (!platform::ShellFolders()->DownloadsFolder(downloads) || downloads.empty()) return L"/";
+    std::error_code ec;
+    fs::create_directories(fs::path(platform::WideToUtf8(downloads)), ec);  // a failure is ignored
+    return platform::WithTrailingSeparator(downloads);
+}
+
+void CInstallPublic::SetServerTime(const std::string& utf8FileName, int64_t time) {
+    m_mapServerTime[utf8FileName] = time;
+}
+
+int64_t CInstallPublic::GetServerTime(const std::wstring& fileName) const {
+    auto it = m_mapServerTime.find(platform::WideToUtf8(fileName));
+    return it == m_mapServerTime.end() ? 0 : it->second;
+}
+
+std::wstring CInstallPublic::GetRunnerClass(const std::wstring& fileName) const {
+    auto it = m_mapConfigExtra.find(fileName);
+    if (it == m_mapConfigExtra.end()) it = m_mapConfigExtra.find(L"exe");
+    return it == m_mapConfigExtra.end() ? std::wstring() : it->second;
+}
+
+CInstallPublicPtr::~CInstallPublicPtr() = default;
+
+CInstallPublicPtr* CInstallPublicPtr::Guard() {
+    // Lives until the process ends, so the guard is held that long.
+    static CInstallPublicPtr* guard = new CInstallPublicPtr();
+    return guard;
+}

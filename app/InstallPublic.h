@@ -1,0 +1,135 @@
+#pragma once
+// The installer's process-wide state: the configuration read from the skin folder's Config.ini,
+// the user's choices, the values one window hands to the next, what the update check learned
+// and a few facts about the machine.
+//
+// No lock of its own: the flow separates writers and readers of a member in time (the windows
+// work on the first thread; the update check writes the offline address and server times before
+// its callback; workers read the configuration, folders and server times after that). Only the
+// creation and release of the shared instance are locked.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/InstanceGuard.h"
+#include "platform/SystemInfo.h"
+
+struct InstallPoint {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+class CInstallPublic {
+public:
+    CInstallPublic();
+    virtual ~CInstallPublic();
+    CInstallPublic(const CInstallPublic&) = delete;
+    CInstallPublic& operator=(const CInstallPublic&) = delete;
+
+    // The shared instance, made on first use (thread-safe). After Release a fresh one is made.
+    static CInstallPublic* Instance();
+    static void Release();
+
+    int GetResult() const { return m_nResult; }
+    void SetResult(int result) { m_nResult = result; }
+    int GetFlowStatus() const { return m_nFlowStatus; }
+    void SetFlowStatus(int status) { m_nFlowStatus = status; }
+    InstallPoint GetSavedWindowPos() const { return m_ptWindowPos; }
+    void SetSavedWindowPos(InstallPoint pt) { m_ptWindowPos = pt; }
+    const std::wstring& GetInstallDir() const { return m_strInstallDir; }
+    void SetInstallDir(const std::wstring& dir) { m_strInstallDir = dir; }
+    bool GetExperience() const { return m_bExperience; }
+    void SetExperience(bool on) { m_bExperience = on; }
+    const std::wstring& GetLanguage() const { return m_strLanguage; }
+    void SetLanguage(const std::wstring& code) { m_strLanguage = code; }
+
+    std::wstring GetDefaultDirName() const { return m_strDefaultDirName; }
+    std::wstring GetDefaultExeName() const { return m_strDefaultExeName; }
+    std::wstring GetLicenseLink() const { return m_strLicenseLink; }
+    std::wstring GetPrivacyLink() const { return m_strPrivacyLink; }
+    std::wstring GetEditionVer() const { return m_strEditionVer; }
+    std::wstring GetSoftwareName() const { return m_strSoftwareName; }
+    std::wstring GetNetFrameName() const { return m_strNetFrameName; }
+    std::wstring GetOfflineUrl() const { return m_strOfflineUrl; }
+    void SetOfflineUrl(const std::wstring& url) { m_strOfflineUrl = url; }
+
+    // True when install_netframe, read as a decimal integer (leading digits; none count as 0), is 1.
+    bool IsNetFrameworkSkipped() const;
+
+    // Reads "<programFolder>skin_anima/Config.ini" (section "Config", and our own section
+    // "Settings"), then sets the install folder to the programs folder. Always true.
+    bool ReadConfig(const std::wstring& programFolder);
+
+    // True when another process holds the guard of that name; otherwise this instance now holds it.
+    bool OpenInstanceGuard(const std::wstring& name);
+
+    // The previous installation's "InstallLocation" under the view rules of a 32-bit program.
+    bool FindPreviousInstall();     // sets the install folder when found
+    bool FindPreviousInstallWow();  // sets the install folder when found
+    std::wstring GetPreviousInstallLocation();
+
+    // Does nothing when given no target.
+    void QueryNativeSystemInfo(platform::SystemInfo* info) const;
+    int GetProcessorCount() const;
+
+    // The private temporary folder, found once per instance; ends with a separator.
+    const std::wstring& GetTempDir();
+    // The Downloads folder, made when missing; ends with a separator. "/" when there is no profile.
+    std::wstring GetDownloadsDir() const;
+
+    void SetServerTime(const std::string& utf8FileName, int64_t time);
+    // 0 for a name that was never set.
+    int64_t GetServerTime(const std::wstring& fileName) const;
+
+    // The runner specification for a setup file: its own entry, else the "exe" entry, else empty.
+    std::wstring GetRunnerClass(const std::wstring& fileName) const;
+
+    // Settings of the "Settings" section (empty text: the built-in default applies).
+    std::wstring GetUpdateCheckUrl() const;  // never empty: the built-in address when unset
+    std::wstring GetCaBundle() const { return m_strCaBundle; }
+    std::wstring GetSigningRoots() const { return m_strSigningRoots; }
+    std::wstring GetRegistryRoot() const { return m_strRegistryRoot; }
+
+    static const wchar_t* const kDefaultUpdateCheckUrl;
+
+private:
+    void SetDefaultInstallDir();
+    void ApplyConfigEntry(const std::wstring& key, const std::wstring& value);
+    void ReadSettings(const std::wstring& path);
+    bool LookUpInstallLocation(const std::wstring& path, unsigned viewFlags, std::wstring& out) const;
+
+    int m_nResult = 0;
+    int m_nFlowStatus = 1;
+    InstallPoint m_ptWindowPos;
+    std::wstring m_strInstallDir;
+    std::map<std::string, int64_t> m_mapServerTime;
+    std::map<std::wstring, std::wstring> m_mapConfigExtra;
+    bool m_bExperience = true;
+    std::wstring m_strLanguage = L"en";
+    std::wstring m_strDefaultDirName;
+    std::wstring m_strDefaultExeName;
+    std::wstring m_strLicenseLink;
+    std::wstring m_strPrivacyLink;
+    std::wstring m_strOfflineUrl;
+    std::wstring m_strInstallNetFrame;
+    std::wstring m_strTempDir;
+    std::wstring m_strSoftwareName;
+    std::wstring m_strNetFrameName;
+    std::wstring m_strEditionVer;
+    // The single-instance guard, when this instance took it (stands for the mapping and its view).
+    std::unique_ptr<platform::CInstanceGuard> m_hGuardMapping;
+
+    // Our own settings.
+    std::wstring m_strUpdateCheckUrl;
+    std::wstring m_strCaBundle;
+    std::wstring m_strSigningRoots;
+    std::wstring m_strRegistryRoot;
+};
+
+// Holds only the single-instance guard, for the whole life of the process.
+class CInstallPublicPtr : public CInstallPublic {
+public:
+    ~CInstallPublicPtr() override;
+    static CInstallPublicPtr* Guard();
+};

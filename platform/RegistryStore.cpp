@@ -1,0 +1,218 @@
+#include "platform/RegistryStore.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+
+#include "platform/RegistryText.h"
+#include "platform/TextConv.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+const wchar_t* HiveName(RegHive hive) {
+    return hive == RegHive::LocalMachine ? L"HKEY_LOCAL_MACHINE" : L"HKEY_CURRENT_USER";
+}
+
+std::wstring Lower(std::wstring s) {
+    for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
+    return s;
+}
+
+std::wstring TrimSeparators(const std::wstring& path) {
+    size_t b = 0, e = path.size();
+    while (b < e && path[b] == L'\\') ++b;
+    while (e > b && path[e - 1] == L'\\') --e;
+    return path.substr(b, e - b);
+}
+
+bool StartsWithComponent(const std::wstring& lowerPath, const std::wstring& lowerPrefix) {
+    return lowerPath.size() >= lowerPrefix.size() && lowerPath.compare(0, lowerPrefix.size(), lowerPrefix) == 0 &&
+           (lowerPath.size() == lowerPrefix.size() || lowerPath[lowerPrefix.size()] == L'\\');
+}
+
+enum class LoadStatus { Ok, Missing, Broken };
+
+LoadStatus LoadHive(const std::wstring& file, RegHiveText& hive) {
+    std::ifstream in(WideToUtf8(file), std::ios::binary);
+    if (!in) return LoadStatus::Missing;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::optional<RegHiveText> parsed = ParseRegistryText(bytes);
+    if (!parsed) return LoadStatus::Broken;
+    hive = std::move(*parsed);
+    return LoadStatus::Ok;
+}
+
+// Holds an exclusive lock on the hive's lock file while a write reads, changes and replaces it.
+class CHiveLock {
+public:
+    explicit CHiveLock(const std::string& lockPath)
+        : m_fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (m_fd >= 0) ::flock(m_fd, LOCK_EX);
+    }
+    ~CHiveLock() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+bool WriteAtomically(const std::string& file, const std::string& bytes) {
+    const std::string temp = file + ".new." + std::to_string(::getpid());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    const bool ok = done == bytes.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+RegKeyNode* FindKey(RegHiveText& hive, const std::wstring& fullPath) {
+    const std::wstring want = Lower(fullPath);
+    for (RegKeyNode& key : hive.keys)
+        if (Lower(key.path) == want) return &key;
+    return nullptr;
+}
+
+bool KeyExists(const RegHiveText& hive, const std::wstring& fullPath) {
+    const std::wstring want = Lower(fullPath);
+    return std::any_of(hive.keys.begin(), hive.keys.end(),
+                       [&](const RegKeyNode& key) { return StartsWithComponent(Lower(key.path), want); });
+}
+
+auto FindValue(RegKeyNode& key, const std::wstring& name) {
+    const std::wstring want = Lower(name);
+    return std::find_if(key.values.begin(), key.values.end(),
+                        [&](const auto& entry) { return Lower(entry.first) == want; });
+}
+
+}  // namespace
+
+CRegistryStore::CRegistryStore(std::wstring root, bool machineIs64Bit, bool programIs32Bit)
+    : m_strRoot(std::move(root)), m_bMachine64(machineIs64Bit), m_bProgram32(programIs32Bit) {}
+
+std::wstring CRegistryStore::HiveFile(RegHive hive) const {
+    return m_strRoot + L"/" + HiveName(hive) + L".reg";
+}
+
+std::wstring CRegistryStore::ResolvePath(RegHive hive, const std::wstring& path, unsigned viewFlags) const {
+    const std::wstring clean = TrimSeparators(path);
+    const std::wstring full = std::wstring(HiveName(hive)) + L"\\" + clean;
+    if (hive != RegHive::LocalMachine || !m_bMachine64) return full;
+    const bool to32 = (viewFlags & KEY_WOW64_32KEY) != 0 || (m_bProgram32 && (viewFlags & KEY_WOW64_64KEY) == 0);
+    if (!to32) return full;
+    const std::wstring lower = Lower(clean);
+    if (!StartsWithComponent(lower, L"software") || StartsWithComponent(lower, L"software\\wow6432node"))
+        return full;
+    return std::wstring(HiveName(hive)) + L"\\" + clean.substr(0, 8) + L"\\WOW6432Node" + clean.substr(8);
+}
+
+long CRegistryStore::OpenKey(RegHive hive, const std::wstring& path, unsigned viewFlags) {
+    RegHiveText text;
+    switch (LoadHive(HiveFile(hive), text)) {
+        case LoadStatus::Missing: return ERROR_FILE_NOT_FOUND;
+        case LoadStatus::Broken: return ERROR_INVALID_DATA;
+        case LoadStatus::Ok: break;
+    }
+    return KeyExists(text, ResolvePath(hive, path, viewFlags)) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+long CRegistryStore::QueryValue(RegHive hive, const std::wstring& path, const std::wstring& name,
+                                unsigned viewFlags, RegValue& out) {
+    RegHiveText text;
+    switch (LoadHive(HiveFile(hive), text)) {
+        case LoadStatus::Missing: return ERROR_FILE_NOT_FOUND;
+        case LoadStatus::Broken: return ERROR_INVALID_DATA;
+        case LoadStatus::Ok: break;
+    }
+    RegKeyNode* key = FindKey(text, ResolvePath(hive, path, viewFlags));
+    if (key == nullptr) return ERROR_FILE_NOT_FOUND;
+    auto it = FindValue(*key, name);
+    if (it == key->values.end()) return ERROR_FILE_NOT_FOUND;
+    out = it->second;
+    return ERROR_SUCCESS;
+}
+
+namespace {
+
+// Runs `change` on the hive under the lock and writes the result; a hive that does not parse is
+// never replaced.
+long ModifyHive(const std::wstring& root, const std::wstring& file,
+                const std::function<long(RegHiveText&)>& change) {
+    std::error_code ec;
+    fs::create_directories(fs::path(WideToUtf8(root)), ec);
+    const std::string fileA = WideToUtf8(file);
+    CHiveLock lock(fileA + ".lock");
+    if (!lock.Held()) return ERROR_ACCESS_DENIED;
+    RegHiveText text;
+    if (LoadHive(file, text) == LoadStatus::Broken) return ERROR_INVALID_DATA;
+    const long status = change(text);
+    if (status != ERROR_SUCCESS) return status;
+    return WriteAtomically(fileA, FormatRegistryText(text)) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+}  // namespace
+
+long CRegistryStore::SetValue(RegHive hive, const std::wstring& path, const std::wstring& name,
+                              unsigned viewFlags, const RegValue& value, bool createKey) {
+    const std::wstring full = ResolvePath(hive, path, viewFlags);
+    return ModifyHive(m_strRoot, HiveFile(hive), [&](RegHiveText& text) -> long {
+        RegKeyNode* key = FindKey(text, full);
+        if (key == nullptr) {
+            if (!createKey && !KeyExists(text, full)) return ERROR_FILE_NOT_FOUND;
+            text.keys.push_back(RegKeyNode{full, {}});
+            key = &text.keys.back();
+        }
+        auto it = FindValue(*key, name);
+        if (it != key->values.end())
+            it->second = value;
+        else
+            key->values.emplace_back(name, value);
+        return ERROR_SUCCESS;
+    });
+}
+
+long CRegistryStore::DeleteValue(RegHive hive, const std::wstring& path, const std::wstring& name,
+                                 unsigned viewFlags) {
+    const std::wstring full = ResolvePath(hive, path, viewFlags);
+    return ModifyHive(m_strRoot, HiveFile(hive), [&](RegHiveText& text) -> long {
+        RegKeyNode* key = FindKey(text, full);
+        if (key == nullptr) return ERROR_FILE_NOT_FOUND;
+        auto it = FindValue(*key, name);
+        if (it == key->values.end()) return ERROR_FILE_NOT_FOUND;
+        key->values.erase(it);
+        return ERROR_SUCCESS;
+    });
+}
+
+long CRegistryStore::DeleteTree(RegHive hive, const std::wstring& path, unsigned viewFlags) {
+    const std::wstring want = Lower(ResolvePath(hive, path, viewFlags));
+    return ModifyHive(m_strRoot, HiveFile(hive), [&](RegHiveText& text) -> long {
+        const size_t before = text.keys.size();
+        std::erase_if(text.keys, [&](const RegKeyNode& key) { return StartsWithComponent(Lower(key.path), want); });
+        return text.keys.size() == before ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+    });
+}
+
+}  // namespace platform

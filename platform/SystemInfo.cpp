@@ -1,0 +1,46 @@
+#include "platform/SystemInfo.h"
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace platform {
+
+bool Is64BitArchitecture(uint16_t architecture) {
+    return architecture == PROCESSOR_ARCHITECTURE_AMD64 || architecture == PROCESSOR_ARCHITECTURE_IA64;
+}
+
+SystemInfo CLinuxSystemInfo::Native() {
+    SystemInfo info = Current();
+    utsname name{};
+    if (::uname(&name) != 0) return info;
+    const char* m = name.machine;
+    if (std::strcmp(m, "x86_64") == 0)
+        info.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_AMD64;
+    else if (std::strcmp(m, "aarch64") == 0 || std::strcmp(m, "arm64") == 0)
+        info.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM64;
+    else if (std::strcmp(m, "ia64") == 0)
+        info.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_IA64;
+    else if (std::strncmp(m, "arm", 3) == 0)
+        info.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM;
+    else if (m[0] == 'i' && std::strcmp(m + 2, "86") == 0)
+        info.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_INTEL;
+    return info;
+}
+
+SystemInfo CLinuxSystemInfo::Current() {
+    SystemInfo info;
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    info.dwNumberOfProcessors = online > 0 ? static_cast<uint32_t>(online) : 1;
+#if defined(__x86_64__)
+    info.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_AMD64;
+#elif defined(__aarch64__)
+    info.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM64;
+#elif defined(__i386__)
+    info.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_INTEL;
+#endif
+    return info;
+}
+
+}  // namespace platform

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs the dependencies, configures, builds and runs every test.
+# Usage: scripts/test.sh [build-dir]   (default: build)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+bash "$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j 2
+cd "$build"
+ctest -j 2 --output-on-failure --timeout 300
