@@ -90,6 +90,9 @@ public:
     std::wstring GetCaBundle() const { return m_strCaBundle; }
     std::wstring GetSigningRoots() const { return m_strSigningRoots; }
     std::wstring GetRegistryRoot() const { return m_strRegistryRoot; }
+    void SetUpdateCheckUrl(const std::wstring& url) { m_strUpdateCheckUrl = url; }
+    void SetCaBundle(const std::wstring& path) { m_strCaBundle = path; }
+    void SetSigningRoots(const std::wstring& path) { m_strSigningRoots = path; }
 
     static const wchar_t* const kDefaultUpdateCheckUrl;
 
