@@ -1,0 +1,117 @@
+#include "platform/CrashReport.h"
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/Services.h"
+#include "platform/TextConv.h"
+
+namespace platform {
+namespace {
+
+// Everything the handler needs is prepared beforehand: it may only make async-signal-safe calls.
+char g_reportPath[4096];
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+alignas(16) char g_altStack[64 * 1024];
+
+void WriteText(int fd, const char* text) {
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t n = ::write(fd, text, left);
+        if (n <= 0) return;
+        text += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+// Formats an unsigned number without the C library's formatting functions.
+void WriteNumber(int fd, unsigned long long value, unsigned base) {
+    char digits[32];
+    int pos = 31;
+    digits[pos] = '\0';
+    do {
+        const unsigned d = static_cast<unsigned>(value % base);
+        digits[--pos] = static_cast<char>(d < 10 ? '0' + d : 'a' + d - 10);
+        value /= base;
+    } while (value != 0 && pos > 0);
+    if (base == 16) WriteText(fd, "0x");
+    WriteText(fd, digits + pos);
+}
+
+void CopyFile(int fd, const char* path) {
+    const int in = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (in < 0) return;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(in, buffer, sizeof buffer)) > 0) {
+        if (::write(fd, buffer, static_cast<size_t>(n)) != n) break;
+    }
+    ::close(in);
+}
+
+void OnFatalSignal(int sig, siginfo_t* info, void*) {
+    const int fd = ::open(g_reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+        WriteText(fd, "Vantorel Movelo installer crash report\nsignal ");
+        WriteNumber(fd, static_cast<unsigned>(sig), 10);
+        WriteText(fd, " (");
+        WriteText(fd, sigabbrev_np(sig) ? sigabbrev_np(sig) : "?");
+        WriteText(fd, ")\naddress ");
+        WriteNumber(fd, reinterpret_cast<unsigned long long>(info ? info->si_addr : nullptr), 16);
+        WriteText(fd, "\nprocess ");
+        WriteNumber(fd, static_cast<unsigned>(::getpid()), 10);
+        WriteText(fd, "\nthread ");
+        WriteNumber(fd, static_cast<unsigned long long>(::syscall(SYS_gettid)), 10);
+        WriteText(fd, "\n\nbacktrace:\n");
+        void* frames[64];
+        const int count = ::backtrace(frames, 64);
+        ::backtrace_symbols_fd(frames, count, fd);
+        WriteText(fd, "\nmemory map:\n");
+        CopyFile(fd, "/proc/self/maps");
+        ::close(fd);
+    }
+    // End the process with the same signal, as if no handler had been there.
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+}  // namespace
+
+std::wstring DefaultCrashReportPath() {
+    std::wstring state;
+    if (!ShellFolders()->StateFolder(state)) return L"";
+    return state + L"/Quaybreak_dmp.txt";
+}
+
+bool InstallCrashReportHandler(const std::wstring& reportPath) {
+    const std::string path = WideToUtf8(reportPath);
+    if (path.empty() || path.size() >= sizeof g_reportPath) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::memcpy(g_reportPath, path.c_str(), path.size() + 1);
+
+    // backtrace() loads its unwinder on first use; do that now, not inside the handler.
+    void* warm[2];
+    ::backtrace(warm, 2);
+
+    stack_t stack{};
+    stack.ss_sp = g_altStack;
+    stack.ss_size = sizeof g_altStack;
+    if (::sigaltstack(&stack, nullptr) != 0) return false;
+
+    struct sigaction action {};
+    action.sa_sigaction = OnFatalSignal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int sig : kSignals)
+        if (::sigaction(sig, &action, nullptr) != 0) return false;
+    return true;
+}
+
+}  // namespace platform
