@@ -13,7 +13,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   gettext nginx-light openssl curl aria2
-  xvfb xauth x11-apps x11-utils imagemagick xdg-utils
+  xvfb xauth x11-apps x11-utils imagemagick xdg-utils libxtst-dev
   fonts-dejavu-core fonts-wqy-microhei
   librsvg2-bin
 )
