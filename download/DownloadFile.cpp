@@ -1,0 +1,309 @@
+#include "download/DownloadFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cinttypes>
+#include <cmath>
+
+#include "download/TransferTls.h"
+#include "download/UpdateCheck.h"
+#include "platform/TextConv.h"
+
+namespace {
+
+constexpr long kAttemptTimeoutSeconds = 180;
+constexpr long kConnectTimeoutSeconds = 5;
+constexpr long kMaxRedirects = 5;
+constexpr auto kPause = std::chrono::milliseconds(50);
+
+}  // namespace
+
+CDownloadFile::CDownloadFile(const std::string& url, const std::wstring& targetPath)
+    : m_strTargetPath(targetPath), m_strUrl(url) {
+    m_partFile.pOwner = this;
+    m_progress.pUrl = &m_strUrl;
+    m_progress.pTotalSize = &m_nTotalSize;
+    m_progress.pHeldAtStart = &m_nHeldAtStart;
+    m_progress.pOwner = this;
+}
+
+CDownloadFile::~CDownloadFile() {
+    m_bStop.store(true);
+    if (m_thWorker.joinable()) {
+        // Destroyed from one of its own callbacks: the worker cannot wait for itself.
+        if (m_thWorker.get_id() == std::this_thread::get_id())
+            m_thWorker.detach();
+        else
+            m_thWorker.join();
+    }
+    if (m_pHandle != nullptr) curl_easy_cleanup(m_pHandle);
+    ClosePartFile();
+}
+
+void CDownloadFile::SetRange(uint32_t rangeStart, uint32_t rangeLength, uint32_t nominalSize) {
+    m_nRangeStart = rangeStart;
+    m_nRangeLength = rangeLength;
+    m_nNominalSize = nominalSize;
+    m_nRangeIndex = nominalSize == 0 ? 0 : rangeStart / nominalSize;
+    m_strPartPath = m_strTargetPath + L"_" + std::to_wstring(static_cast<int>(m_nRangeIndex));
+    ::unlink(platform::WideToUtf8(m_strPartPath).c_str());
+}
+
+void CDownloadFile::SetCallbacks(ProgressFn progress, FinishedFn finished, FailedFn failed) {
+    m_fnProgress = std::move(progress);
+    m_fnFinished = std::move(finished);
+    m_fnFailed = std::move(failed);
+}
+
+bool CDownloadFile::Start() {
+    std::lock_guard<std::mutex> control(m_mtxControl);
+    if (m_nState.load() == STATE_DONE) return false;
+    if (m_thWorker.joinable()) {
+        // Joining a worker that is still downloading would wait for its whole range.
+        if (m_bWorkerLive.load() && !m_bStop.load()) return true;
+        m_thWorker.join();
+    }
+    m_nState.store(STATE_RUNNING);
+    m_bStop.store(false);
+    m_nFailedAttempts = 0;
+    m_bWorkerLive.store(true);
+    m_thWorker = std::thread(&CDownloadFile::WorkerLoop, this);
+    return true;
+}
+
+bool CDownloadFile::Stop() {
+    std::lock_guard<std::mutex> control(m_mtxControl);
+    if (!m_thWorker.joinable()) return false;
+    // A done range stays done, so a later Start does not fetch it again.
+    int running = STATE_RUNNING;
+    m_nState.compare_exchange_strong(running, STATE_STOPPED);
+    int fresh = STATE_NEW;
+    m_nState.compare_exchange_strong(fresh, STATE_STOPPED);
+    m_bStop.store(true);
+    m_thWorker.join();
+    std::lock_guard<std::mutex> lock(m_mtxHandle);
+    if (m_pHandle != nullptr) {
+        curl_easy_cleanup(m_pHandle);
+        m_pHandle = nullptr;
+    }
+    m_bStop.store(true);
+    ClosePartFile();
+    return true;
+}
+
+void CDownloadFile::QueryProgress(double& percent, double& speed, uint32_t& held) {
+    const uint32_t total = m_nTotalSize.load();
+    if (m_nState.load() == STATE_DONE) {
+        percent = total > 0 ? static_cast<double>(m_nRangeLength) / total * 100.0 : m_dLastPercent;
+        m_dLastPercent = percent;
+        speed = 0.0;
+        held = m_nRangeLength;
+        return;
+    }
+    const uint32_t nowHeld = m_nBytesHeld.load();
+    if (nowHeld != 0 && m_nRangeLength != 0 && total != 0) {
+        percent = (static_cast<double>(nowHeld) * 100.0 / m_nRangeLength) *
+                  (static_cast<double>(m_nRangeLength) / total);
+        m_dLastPercent = percent;
+        speed = m_dSpeed.load();
+        held = nowHeld;
+        return;
+    }
+    percent = m_dLastPercent;
+}
+
+void CDownloadFile::WorkerLoop() {
+    while (!m_bStop.load()) {
+        while (m_nFailedAttempts < kMaxFailedAttempts && !m_bStop.load()) {
+            if (m_nState.load() == STATE_RUNNING) Attempt();
+            std::this_thread::sleep_for(kPause);
+        }
+        m_nFailedAttempts = 0;
+        std::this_thread::sleep_for(kPause);
+    }
+    m_bWorkerLive.store(false);
+}
+
+void CDownloadFile::Attempt() {
+    CURLcode result = CURLE_FAILED_INIT;
+    if (m_pHandle == nullptr) {
+        m_pHandle = curl_easy_init();
+        if (!Prepare()) return;  // the part file already held the whole range
+    }
+    if (m_nTotalSize.load() >= 1) result = Transfer();
+
+    if (result != CURLE_OK) {
+        // The write function ends the transfer itself at the range's last byte.
+        if (m_nBytesHeld.load() >= m_nRangeLength) {
+            MarkDone();
+        } else {
+            ++m_nFailedAttempts;
+            if (m_pHandle != nullptr && m_nFailedAttempts >= kMaxFailedAttempts) {
+                if (m_fnFailed) m_fnFailed(static_cast<int>(result));
+                m_bStop.store(true);
+            }
+        }
+    } else {
+        ClosePartFile();
+        // A clean end short of the range's end is fetched again by the next pass, from what is held.
+        if (m_nBytesHeld.load() >= m_nRangeLength) MarkDone();
+    }
+    if (m_pHandle != nullptr) curl_easy_cleanup(m_pHandle);
+    m_pHandle = nullptr;
+}
+
+bool CDownloadFile::Prepare() {
+    m_nHeldAtStart = PartFileSize();
+    if (m_nTotalSize.load() == 0) m_nTotalSize.store(ProbeRemoteFile(m_strUrl));
+    {
+        std::lock_guard<std::mutex> lock(m_mtxFile);
+        if (m_partFile.pFile == nullptr) m_partFile.pFile = std::fopen(platform::WideToUtf8(m_strPartPath).c_str(), "ab+e");
+    }
+    m_dSpeed.store(0.0);
+    m_nBytesHeld.store(m_nHeldAtStart);
+    if (m_nHeldAtStart < m_nRangeLength) return true;
+
+    m_bStop.store(true);
+    m_nState.store(STATE_DONE);
+    m_nBytesHeld.store(PartFileSize());
+    if (m_pHandle != nullptr) curl_easy_cleanup(m_pHandle);
+    m_pHandle = nullptr;
+    ClosePartFile();
+    if (m_fnFinished) m_fnFinished(m_strTargetPath);
+    return false;
+}
+
+CURLcode CDownloadFile::Transfer() {
+    m_nHeldAtStart = PartFileSize();
+    m_nBytesHeld.store(m_nHeldAtStart);
+    if (m_pHandle == nullptr) return CURLE_FAILED_INIT;
+    m_nRequestFirst = FirstByteOfRange() + m_nHeldAtStart;
+    ApplyTransferSettings(m_nRequestFirst, FirstByteOfRange() + m_nRangeLength - 1);
+    m_eResponse = EResponse::Unchecked;
+    CURLcode result = curl_easy_perform(m_pHandle);
+    // A response without a body never reached the write function: judge it now.
+    if (result == CURLE_OK && m_eResponse == EResponse::Unchecked) m_eResponse = JudgeResponse();
+    if (m_eResponse == EResponse::RejectedStatus) result = CURLE_HTTP_RETURNED_ERROR;
+    if (m_eResponse == EResponse::RejectedRange) result = CURLE_RANGE_ERROR;
+    return result;
+}
+
+void CDownloadFile::ApplyTransferSettings(uint64_t firstByte, uint64_t lastByte) {
+    char range[64];
+    std::snprintf(range, sizeof(range), "%lld-%lld", static_cast<long long>(firstByte),
+                  static_cast<long long>(lastByte));
+    m_progress.pHandle = m_pHandle;
+    CURL* h = m_pHandle;
+    curl_easy_setopt(h, CURLOPT_URL, m_strUrl.c_str());
+    curl_easy_setopt(h, CURLOPT_RANGE, range);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, kAttemptTimeoutSeconds);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(h, CURLOPT_HEADER, 0L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CDownloadFile::WriteFunction);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &m_partFile);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CDownloadFile::ProgressFunction);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &m_progress);
+    download::ApplyTlsSettings(h);
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+}
+
+CDownloadFile::EResponse CDownloadFile::JudgeResponse() const {
+    long status = 0;
+    curl_easy_getinfo(m_pHandle, CURLINFO_RESPONSE_CODE, &status);
+    if (status == 206) {
+        // Only a part that begins at the byte asked for may be stored.
+        curl_header* header = nullptr;
+        unsigned long long start = 0;
+        if (curl_easy_header(m_pHandle, "Content-Range", 0, CURLH_HEADER, -1, &header) == CURLHE_OK &&
+            std::sscanf(header->value, "bytes %llu-", &start) == 1 && start == m_nRequestFirst)
+            return EResponse::Accepted;
+        return EResponse::RejectedRange;
+    }
+    // The whole file is acceptable only when the request starts at its first byte.
+    if (status == 200) return m_nRequestFirst == 0 ? EResponse::Accepted : EResponse::RejectedRange;
+    return status >= 400 ? EResponse::RejectedStatus : EResponse::RejectedRange;
+}
+
+void CDownloadFile::MarkDone() {
+    m_nState.store(STATE_DONE);
+    m_bStop.store(true);
+    ClosePartFile();
+    if (m_fnFinished) m_fnFinished(m_strTargetPath);
+}
+
+void CDownloadFile::ClosePartFile() {
+    std::lock_guard<std::mutex> lock(m_mtxFile);
+    if (m_partFile.pFile != nullptr) std::fclose(m_partFile.pFile);
+    m_partFile.pFile = nullptr;
+}
+
+uint32_t CDownloadFile::PartFileSize() const {
+    struct stat st {};
+    if (::stat(platform::WideToUtf8(m_strPartPath).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(st.st_size);
+}
+
+uint64_t CDownloadFile::FirstByteOfRange() const {
+    return static_cast<uint64_t>(m_nRangeIndex) * m_nNominalSize;
+}
+
+size_t CDownloadFile::OnWrite(const char* data, size_t count) {
+    std::lock_guard<std::mutex> lock(m_mtxFile);
+    const uint32_t held = m_nBytesHeld.load();
+    if (m_bStop.load() || held >= m_nRangeLength) {
+        if (m_partFile.pFile != nullptr) std::fclose(m_partFile.pFile);
+        m_partFile.pFile = nullptr;
+        return 0;
+    }
+    // An error page, or a part that starts elsewhere, must never reach the part file.
+    if (m_eResponse == EResponse::Unchecked) m_eResponse = JudgeResponse();
+    if (m_eResponse != EResponse::Accepted) return 0;
+
+    const size_t wanted = std::min<size_t>(count, m_nRangeLength - held);
+    size_t written = 0;
+    if (m_partFile.pFile != nullptr) {
+        written = std::fwrite(data, 1, wanted, m_partFile.pFile);
+        // Flushed at once: the part file's size is the resume point of the next attempt.
+        if (std::fflush(m_partFile.pFile) != 0) written = 0;
+    }
+    // Only bytes that reached the file count, so a failed block can never complete the range.
+    m_nBytesHeld.store(held + static_cast<uint32_t>(written));
+    if (written != wanted) return 0;  // end the attempt now; it counts as failed
+    m_nFailedAttempts = 0;
+    return held + written == m_nRangeLength ? 0 : written;
+}
+
+int CDownloadFile::OnProgress(curl_off_t totalToDownload, curl_off_t downloadedNow) {
+    // Lets Stop end a transfer that receives nothing, instead of waiting for its time limit.
+    if (m_bStop.load()) return 1;
+    curl_off_t speedNow = 0;
+    curl_easy_getinfo(m_pHandle, CURLINFO_SPEED_DOWNLOAD_T, &speedNow);
+    if (downloadedNow <= 0) return 0;
+    m_dSpeed.store(static_cast<double>(speedNow));
+    const double total = m_nTotalSize.load();
+    if (!m_fnProgress || total <= 0) return 0;
+    _tagDownloadInfo info;
+    info.strUrl = m_strUrl;
+    info.dPercent = std::trunc(100.0 * (total - static_cast<double>(totalToDownload - downloadedNow)) / total);
+    info.nIndex = static_cast<int>(m_nRangeIndex);
+    m_fnProgress(info);
+    return 0;
+}
+
+size_t CDownloadFile::WriteFunction(char* data, size_t size, size_t count, void* userdata) {
+    auto* part = static_cast<PartFile*>(userdata);
+    return part->pOwner->OnWrite(data, size * count);
+}
+
+int CDownloadFile::ProgressFunction(void* userdata, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+    auto* context = static_cast<ProgressContext*>(userdata);
+    return context->pOwner->OnProgress(dltotal, dlnow);
+}

@@ -1,0 +1,134 @@
+#pragma once
+// One byte range of a remote file, downloaded over HTTPS into a part file of its own ("<target>_<n>")
+// on a worker thread of its own, with retries and resumption from the part file.
+//
+// Lifecycle: construct, SetRange once, SetCallbacks, then Start/Stop any number of times.
+// States: new -> running -> done, or stopped by Stop; after three failed attempts in a row the
+// failed callback fires and the worker ends (state still running) until the next Start.
+//
+// Threads: the transfer and all three callbacks run on the worker, so callbacks must be safe to
+// call from any thread. Start, Stop, IsDone and QueryProgress may be called from any thread;
+// QueryProgress reads atomics only and takes no lock (call it from one thread at a time).
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "flow/DownloadInfo.h"
+
+class CDownloadFile {
+public:
+    using ProgressFn = std::function<void(const _tagDownloadInfo&)>;
+    using FinishedFn = std::function<void(const std::wstring&)>;  // the target path
+    using FailedFn = std::function<void(const int&)>;               // libcurl result code
+
+    static constexpr int STATE_NEW = 0;
+    static constexpr int STATE_RUNNING = 1;
+    static constexpr int STATE_DONE = 2;
+    static constexpr int STATE_STOPPED = 3;
+
+    static constexpr int kMaxFailedAttempts = 3;
+    static constexpr const char* kUserAgent = "VANTOREL-QK-3.0-DOWNLOADER-USING-RANGE4";
+
+    CDownloadFile(const std::string& url, const std::wstring& targetPath);
+    // Stops a worker that still runs (waits for it), closes the part file.
+    ~CDownloadFile();
+    CDownloadFile(const CDownloadFile&) = delete;
+    CDownloadFile& operator=(const CDownloadFile&) = delete;
+
+    // Stores the range, sets the index to start / nominal, and deletes an existing part file, so a
+    // new plan begins with an empty part. Call once, before the first Start. A nominal size of 0
+    // leaves the index at 0.
+    void SetRange(uint32_t rangeStart, uint32_t rangeLength, uint32_t nominalSize);
+    void SetCallbacks(ProgressFn progress, FinishedFn finished, FailedFn failed);
+
+    // False for a done range. Otherwise starts a fresh worker (after joining one that has ended)
+    // and returns true; a worker that is still downloading is left alone (also true).
+    bool Start();
+    // False when there is no worker to wait for. Otherwise marks the range stopped, waits for the
+    // worker (a running transfer ends within about a second), closes the handle and the part file
+    // (which stays on disk, so the next Start resumes) and returns true.
+    bool Stop();
+    bool IsDone() const { return m_nState.load() == STATE_DONE; }
+    int GetState() const { return m_nState.load(); }
+
+    // This range's share of the whole file in percent, its current speed in bytes per second and
+    // its bytes held. A range that holds nothing yet (or knows no size) answers the last percent
+    // and leaves `speed` and `held` untouched.
+    void QueryProgress(double& percent, double& speed, uint32_t& held);
+
+    const std::wstring& GetPartPath() const { return m_strPartPath; }
+    const std::wstring& GetTargetPath() const { return m_strTargetPath; }
+    const std::string& GetUrl() const { return m_strUrl; }
+    uint32_t GetRangeIndex() const { return m_nRangeIndex; }
+    uint32_t GetRangeLength() const { return m_nRangeLength; }
+    uint32_t GetBytesHeld() const { return m_nBytesHeld.load(); }
+
+private:
+    // User data of the progress function.
+    struct ProgressContext {
+        const std::string* pUrl = nullptr;
+        CURL* pHandle = nullptr;
+        const std::atomic<uint32_t>* pTotalSize = nullptr;
+        const uint32_t* pHeldAtStart = nullptr;
+        CDownloadFile* pOwner = nullptr;
+    };
+    // User data of the write function.
+    struct PartFile {
+        FILE* pFile = nullptr;
+        CDownloadFile* pOwner = nullptr;
+    };
+    // What the server answered to the range request, judged on its first block (or at its end).
+    enum class EResponse { Unchecked, Accepted, RejectedStatus, RejectedRange };
+
+    void WorkerLoop();
+    void Attempt();
+    bool Prepare();
+    CURLcode Transfer();
+    void ApplyTransferSettings(uint64_t firstByte, uint64_t lastByte);
+    void MarkDone();
+    void ClosePartFile();
+    uint32_t PartFileSize() const;
+    uint64_t FirstByteOfRange() const;
+    EResponse JudgeResponse() const;
+    size_t OnWrite(const char* data, size_t count);
+    int OnProgress(curl_off_t totalToDownload, curl_off_t downloadedNow);
+
+    static size_t WriteFunction(char* data, size_t size, size_t count, void* userdata);
+    static int ProgressFunction(void* userdata, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                                curl_off_t ulnow);
+
+    std::thread m_thWorker;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bWorkerLive{false};  // the worker has not left its loop yet
+    ProgressFn m_fnProgress;
+    FinishedFn m_fnFinished;
+    FailedFn m_fnFailed;
+    ProgressContext m_progress;
+    PartFile m_partFile;
+    std::mutex m_mtxFile;  // guards m_partFile.pFile
+    uint32_t m_nHeldAtStart = 0;
+    CURL* m_pHandle = nullptr;
+    uint32_t m_nRangeStart = 0;
+    int m_nFailedAttempts = 0;
+    std::atomic<int> m_nState{STATE_NEW};
+    std::atomic<uint32_t> m_nTotalSize{0};
+    std::mutex m_mtxHandle;   // guards closing the handle from outside an attempt
+    std::mutex m_mtxControl;  // one Start or Stop at a time
+    std::wstring m_strTargetPath;
+    std::wstring m_strPartPath;
+    std::string m_strUrl;
+    uint32_t m_nRangeIndex = 0;
+    uint32_t m_nRangeLength = 0;
+    std::atomic<uint32_t> m_nBytesHeld{0};
+    std::atomic<double> m_dSpeed{0.0};
+    uint32_t m_nNominalSize = 0;
+    double m_dLastPercent = 0.0;
+    EResponse m_eResponse = EResponse::Unchecked;  // worker only, per attempt
+    uint64_t m_nRequestFirst = 0;                   // first byte asked for by the current attempt
+};

@@ -1,0 +1,158 @@
+#include "download/PartMerger.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "platform/TextConv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex g_mtxInstance;
+std::atomic<CPartMerger*> g_pInstance{nullptr};
+
+class CFd {
+public:
+    explicit CFd(int fd) : m_nFd(fd) {}
+    ~CFd() {
+        if (m_nFd >= 0) ::close(m_nFd);
+    }
+    CFd(const CFd&) = delete;
+    CFd& operator=(const CFd&) = delete;
+    int Get() const { return m_nFd; }
+
+private:
+    int m_nFd;
+};
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Reads up to one block at a time and appends what was read, until the part's end or a failure.
+void CopyWithBuffer(int in, int out, char* buffer) {
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, CPartMerger::kCopyBlock);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || !WriteAll(out, buffer, static_cast<size_t>(n))) return;
+    }
+}
+
+// The kernel copies without passing the bytes through this process. False when it cannot serve
+// this pair of files at all (then nothing was copied and the caller falls back to the buffer).
+bool CopyInKernel(int in, int out) {
+    bool copiedAny = false;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, CPartMerger::kCopyBlock, 0);
+        if (n > 0) {
+            copiedAny = true;
+            continue;
+        }
+        if (n == 0) return true;
+        if (errno == EINTR) continue;
+        const bool unsupported = errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                                 errno == EBADF;
+        // A failure after some bytes moved ends this part's copy, like a failed read.
+        return copiedAny || !unsupported;
+    }
+}
+
+std::string Native(const std::wstring& path) { return platform::WideToUtf8(path); }
+
+}  // namespace
+
+CPartMerger::~CPartMerger() {
+    if (m_thWorker.joinable()) m_thWorker.join();
+}
+
+CPartMerger* CPartMerger::Instance() {
+    CPartMerger* p = g_pInstance.load(std::memory_order_acquire);
+    if (p != nullptr) return p;
+    std::lock_guard<std::mutex> lock(g_mtxInstance);
+    p = g_pInstance.load(std::memory_order_relaxed);
+    if (p == nullptr) {
+        p = new CPartMerger();
+        g_pInstance.store(p, std::memory_order_release);
+    }
+    return p;
+}
+
+void CPartMerger::Release() {
+    std::lock_guard<std::mutex> lock(g_mtxInstance);
+    delete g_pInstance.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+bool CPartMerger::Merge(const MergeRequest& request, const CompletionFn& completion) {
+    std::lock_guard<std::mutex> lock(m_mtxMerge);
+    if (m_thWorker.joinable()) m_thWorker.join();
+    m_mapRequest = request;
+    m_sigDone.connect(completion);
+    m_thWorker = std::thread(&CPartMerger::Work, this);
+    return true;
+}
+
+void CPartMerger::Work() {
+    MergeResult result;
+    for (auto group = m_mapRequest.begin(); group != m_mapRequest.end();) {
+        const auto end = m_mapRequest.upper_bound(group->first);
+        std::vector<std::wstring> parts;
+        for (auto it = group; it != end; ++it) {
+            m_strCurrentTarget = it->first;
+            result[it->first] = it->second;
+            parts.push_back(it->second);
+        }
+        if (!JoinGroup(group->first, parts)) {
+            Complete(result);
+            return;
+        }
+        group = end;
+    }
+    Complete(result);
+}
+
+bool CPartMerger::JoinGroup(const std::wstring& target, const std::vector<std::wstring>& parts) {
+    std::error_code ec;
+    if (parts.size() == 1) {
+        // A failed rename is not reported: the target is then missing, which its runner notices.
+        fs::remove(fs::path(Native(target)), ec);
+        fs::rename(fs::path(Native(parts.front())), fs::path(Native(target)), ec);
+        return true;
+    }
+    CFd out(::open(Native(target).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (out.Get() < 0) return false;
+    // Untouched pages of the buffer cost no memory while the kernel does the copying.
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBlock]);
+    if (!buffer) {
+        std::printf("CPartMerger: cannot allocate the %zu-byte copy buffer\n", kCopyBlock);
+        std::fflush(stdout);
+        return false;
+    }
+    for (const std::wstring& part : parts) {
+        CFd in(::open(Native(part).c_str(), O_RDONLY | O_CLOEXEC));
+        if (in.Get() < 0) return false;
+        if (!m_bKernelCopy || !CopyInKernel(in.Get(), out.Get())) CopyWithBuffer(in.Get(), out.Get(), buffer.get());
+        ::unlink(Native(part).c_str());
+    }
+    return true;
+}
+
+void CPartMerger::Complete(const MergeResult& result) {
+    m_sigDone(result);
+    m_sigDone.disconnect_all_slots();
+}

@@ -1,0 +1,32 @@
+#include "download/PlanRanges.h"
+
+#include "app/InstallPublic.h"
+#include "download/DownloadTotals.h"
+
+namespace {
+
+constexpr uint32_t kSingleRangeLimit = 104857600;  // 100 MiB
+
+}  // namespace
+
+std::vector<std::shared_ptr<CDownloadFile>> PlanRanges(const std::string& url, const std::wstring& targetPath,
+                                                       uint32_t size) {
+    DownloadTotals::AddFile(size);
+    std::vector<std::shared_ptr<CDownloadFile>> ranges;
+    if (size == 0) return ranges;
+
+    uint32_t nominal = size;
+    if (size > kSingleRangeLimit) {
+        const int processors = std::max(1, CInstallPublic::Instance()->GetProcessorCount());
+        nominal = static_cast<uint32_t>(static_cast<double>(size) / processors);
+    }
+    const uint32_t count = size / nominal + (size % nominal != 0 ? 1 : 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t first = static_cast<uint64_t>(i) * nominal;
+        const uint32_t length = first + nominal < size ? nominal : static_cast<uint32_t>(size - first);
+        auto range = std::make_shared<CDownloadFile>(url, targetPath);
+        range->SetRange(static_cast<uint32_t>(first), length, nominal);
+        ranges.push_back(std::move(range));
+    }
+    return ranges;
+}

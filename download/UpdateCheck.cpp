@@ -1,0 +1,137 @@
+#include "download/UpdateCheck.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "app/InstallPublic.h"
+#include "download/TransferTls.h"
+#include "platform/Paths.h"
+#include "platform/ProfileSection.h"
+#include "platform/TextConv.h"
+
+namespace {
+
+constexpr long kTimeoutSeconds = 3;
+constexpr long kMaxRedirects = 3;
+constexpr size_t kSectionUnits = 4096;
+constexpr wchar_t kWorkingFileName[] = L"installFile.ini";
+
+// Range workers probe their file at the same time; the server-time table has no lock of its own.
+std::mutex g_mtxServerTime;
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+
+size_t AppendToBuffer(char* data, size_t size, size_t count, void* userdata) {
+    static_cast<std::string*>(userdata)->append(data, size * count);
+    return size * count;
+}
+
+size_t DiscardAll(char*, size_t size, size_t count, void*) { return size * count; }
+
+void ApplyCommonLimits(CURL* handle) {
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTimeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kTimeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_DNS_CACHE_TIMEOUT, kTimeoutSeconds);
+    download::ApplyTlsSettings(handle);
+}
+
+// The body as it arrived; a failure to write leaves no usable section behind, which the caller
+// treats like an empty answer.
+void WriteWorkingFile(const std::wstring& path, const std::string& body) {
+    FILE* file = std::fopen(platform::WideToUtf8(path).c_str(), "wb");
+    if (file == nullptr) return;
+    if (!body.empty()) std::fwrite(body.data(), 1, body.size(), file);
+    std::fclose(file);
+}
+
+void RecordServerTime(const std::string& url, int64_t time) {
+    std::lock_guard<std::mutex> lock(g_mtxServerTime);
+    CInstallPublic::Instance()->SetServerTime(platform::FileNameOfUrl(url), time);
+}
+
+}  // namespace
+
+std::string FetchText(const std::string& url) {
+    std::string body;
+    EasyHandle handle(curl_easy_init());
+    if (!handle) return body;
+    CURL* h = handle.get();
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    ApplyCommonLimits(h);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_HEADER, 0L);
+    // Progress stays off: with no progress function installed, libcurl would draw its own meter
+    // on standard error.
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendToBuffer);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    curl_easy_perform(h);  // the result does not matter: the body is what counts
+    return body;
+}
+
+bool ReadUpdateCheckFile(const std::wstring& path, std::string& offlineUrl, UrlSizeMap& map) {
+    std::vector<wchar_t> block(kSectionUnits, L'\0');
+    platform::GetPrivateProfileSection(L"Movelo", block.data(), block.size(), path);
+    for (size_t pos = 0; pos < block.size() && block[pos] != L'\0';) {
+        const std::wstring entry(block.data() + pos);
+        pos += entry.size() + 1;
+        const size_t eq = entry.find(L'=');
+        if (eq == std::wstring::npos || eq == 0) continue;
+        const std::wstring key = entry.substr(0, eq);
+        const std::string value = platform::WideToAnsi(entry.substr(eq + 1));
+        if (key == L"DownLoadUrl")
+            offlineUrl = value;
+        else if (key == L"FrameworkUrl" || key == L"CheckUpdateDownLoadUrl")
+            map.emplace(value, 0);
+    }
+    return true;
+}
+
+uint32_t ProbeRemoteFile(const std::string& url) {
+    EasyHandle handle(curl_easy_init());
+    if (!handle) return 0;
+    CURL* h = handle.get();
+    ApplyCommonLimits(h);
+    if (curl_easy_setopt(h, CURLOPT_URL, url.c_str()) != CURLE_OK ||
+        curl_easy_setopt(h, CURLOPT_FILETIME, 1L) != CURLE_OK ||
+        curl_easy_setopt(h, CURLOPT_HEADER, 1L) != CURLE_OK || curl_easy_setopt(h, CURLOPT_NOBODY, 1L) != CURLE_OK ||
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, DiscardAll) != CURLE_OK)
+        return 0;
+    if (curl_easy_perform(h) != CURLE_OK) return 0;
+
+    curl_off_t fileTime = -1;
+    if (curl_easy_getinfo(h, CURLINFO_FILETIME_T, &fileTime) == CURLE_OK && fileTime >= 0)
+        RecordServerTime(url, static_cast<int64_t>(fileTime));
+
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) return 0;
+    // 4 GiB and more cannot be described; 0 makes the caller treat the file as unusable.
+    if (length < 1 || length > static_cast<curl_off_t>(UINT32_MAX)) return 0;
+    return static_cast<uint32_t>(length);
+}
+
+UrlSizeMap RunUpdateCheck(const std::string& url) {
+    UrlSizeMap map;
+    const std::string body = FetchText(url);
+    const std::wstring workingFile = CInstallPublic::Instance()->GetTempDir() + kWorkingFileName;
+    WriteWorkingFile(workingFile, body);
+    if (!body.empty()) {
+        std::string offlineUrl;
+        ReadUpdateCheckFile(workingFile, offlineUrl, map);
+        for (auto& [address, size] : map) size = ProbeRemoteFile(address);
+        if (!offlineUrl.empty()) CInstallPublic::Instance()->SetOfflineUrl(platform::Utf8ToWide(offlineUrl));
+    }
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::path(platform::WideToUtf8(workingFile)), ec);
+    return map;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The update check: fetch the update-check file, read its "Movelo" section and probe every listed
+// program address for its size and the server's modification time.
+//
+// Every function here runs on the calling thread, blocks for the transfers it makes (each limited
+// to 3 seconds) and never throws. Calls from several threads at once are safe.
+#include <cstdint>
+#include <map>
+#include <string>
+
+// Program address (UTF-8) -> size in bytes; 0 means unknown. Ascending by address bytes.
+using UrlSizeMap = std::map<std::string, uint32_t>;
+
+// The whole check: fetch `url`, keep the body as "installFile.ini" in the temporary folder while
+// it is read, probe each listed address, store the offline download address (when listed) in
+// the installer state, delete the working file. Returns the map; empty when nothing usable came.
+UrlSizeMap RunUpdateCheck(const std::string& url);
+
+// A plain GET (redirects followed) into memory. Returns whatever body arrived, possibly nothing;
+// an HTTP error page comes back like any other body.
+std::string FetchText(const std::string& url);
+
+// Reads the "Movelo" section of a saved update-check file: "DownLoadUrl" sets `offlineUrl` (the
+// last one wins), "CheckUpdateDownLoadUrl" and "FrameworkUrl" add their address with size 0 when
+// it is not in `map` yet. Key names match exactly. Always returns true.
+bool ReadUpdateCheckFile(const std::wstring& path, std::string& offlineUrl, UrlSizeMap& map);
+
+// A HEAD request. Records the server's modification time, when sent, in the installer state's
+// server-time table under the file name of `url`. Returns the size, or 0 on any failure, for an
+// unknown or zero length, and for a size that does not fit 32 bits.
+uint32_t ProbeRemoteFile(const std::string& url);
