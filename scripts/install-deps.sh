@@ -16,6 +16,7 @@ packages=(
   xvfb xauth x11-apps x11-utils imagemagick xdg-utils libxtst-dev
   fonts-dejavu-core fonts-wqy-microhei
   librsvg2-bin
+  locales  # locale sources for localedef (the user-locale tests)
 )
 
 missing=()
