@@ -67,6 +67,8 @@ public:
     const std::string& GetUrl() const { return m_strUrl; }
     uint32_t GetRangeIndex() const { return m_nRangeIndex; }
     uint32_t GetRangeLength() const { return m_nRangeLength; }
+    // The range's first byte in the file: range index x nominal size.
+    uint64_t GetFirstByte() const { return FirstByteOfRange(); }
     uint32_t GetBytesHeld() const { return m_nBytesHeld.load(); }
 
 private:

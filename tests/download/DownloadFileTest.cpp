@@ -1,0 +1,334 @@
+#include "download/DownloadFile.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "HttpsFixture.h"
+#include "download/PartMerger.h"
+
+using testsupport::EFault;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr int kWaitSeconds = 60;
+
+// Collects a range's callbacks, which arrive on its worker thread.
+class CRangeWatch {
+public:
+    void Attach(CDownloadFile& range) {
+        range.SetCallbacks([this](const _tagDownloadInfo& info) { OnProgress(info); },
+                           [this](const std::wstring&) { Bump(m_nFinished); },
+                           [this](const int& code) {
+                               std::lock_guard<std::mutex> lock(m_mtx);
+                               m_vecFailed.push_back(code);
+                               m_cv.notify_all();
+                           });
+    }
+    bool WaitFinished() { return Wait([this] { return m_nFinished > 0; }); }
+    bool WaitFailed() { return Wait([this] { return !m_vecFailed.empty(); }); }
+    int Finished() {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        return m_nFinished;
+    }
+    std::vector<int> Failed() {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        return m_vecFailed;
+    }
+    double LastPercent() {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        return m_dLastPercent;
+    }
+
+private:
+    void OnProgress(const _tagDownloadInfo& info) {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        m_dLastPercent = info.dPercent;
+    }
+    void Bump(int& counter) {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        ++counter;
+        m_cv.notify_all();
+    }
+    template <typename Pred>
+    bool Wait(Pred pred) {
+        std::unique_lock<std::mutex> lock(m_mtx);
+        return m_cv.wait_for(lock, std::chrono::seconds(kWaitSeconds), pred);
+    }
+
+    std::mutex m_mtx;
+    std::condition_variable m_cv;
+    int m_nFinished = 0;
+    std::vector<int> m_vecFailed;
+    double m_dLastPercent = -1;
+};
+
+template <typename Pred>
+bool WaitUntil(Pred pred) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+class DownloadFileTest : public HttpsFixture {
+protected:
+    std::string Part(const CDownloadFile& range) { return ReadFile(platform::WideToUtf8(range.GetPartPath())); }
+};
+
+// Three ranges of a file from nginx, as a plan would cut it, then joined.
+TEST_F(DownloadFileTest, RangesFromNginxJoinToTheFile) {
+    auto& nginx = StartNginx();
+    const std::string content = PatternBytes(2600);
+    WriteFile(nginx.Root() / "setup.exe", content);
+    const std::wstring target = InDownloads("setup.exe");
+
+    std::vector<std::unique_ptr<CDownloadFile>> ranges;
+    std::vector<std::unique_ptr<CRangeWatch>> watches;
+    MergeRequest request;
+    for (uint32_t i = 0; i < 3; ++i) {
+        ranges.push_back(std::make_unique<CDownloadFile>(nginx.Url("setup.exe"), target));
+        watches.push_back(std::make_unique<CRangeWatch>());
+        ranges[i]->SetRange(i * 1024, i < 2 ? 1024 : 552, 1024);
+        watches[i]->Attach(*ranges[i]);
+        request.emplace(target, ranges[i]->GetPartPath());
+    }
+    for (auto& range : ranges) EXPECT_TRUE(range->Start());
+    for (uint32_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(watches[i]->WaitFinished());
+        EXPECT_TRUE(ranges[i]->IsDone());
+        EXPECT_EQ(Part(*ranges[i]), content.substr(i * 1024, i < 2 ? 1024 : 552));
+        EXPECT_EQ(watches[i]->LastPercent(), 100.0);  // each range's own transfer reaches the file's end share
+    }
+    EXPECT_EQ(platform::WideToUtf8(ranges[2]->GetPartPath()), (Downloads() / "setup.exe_2").string());
+    for (auto& range : ranges) EXPECT_TRUE(range->Stop());
+
+    const std::string log = nginx.AccessLogText();
+    for (const char* asked : {"\"bytes=0-1023\"", "\"bytes=1024-2047\"", "\"bytes=2048-2599\""})
+        EXPECT_NE(log.find(std::string("GET /setup.exe 206 ") + asked + " \"VANTOREL-QK-3.0-DOWNLOADER-USING-RANGE4\""),
+                  std::string::npos)
+            << log;
+
+    CPartMerger merger;
+    std::promise<MergeResult> merged;
+    merger.Merge(request, [&](const MergeResult& result) { merged.set_value(result); });
+    auto future = merged.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(kWaitSeconds)), std::future_status::ready);
+    EXPECT_EQ(ReadFile(Downloads() / "setup.exe"), content);
+}
+
+TEST_F(DownloadFileTest, ResumeAsksOnlyForTheMissingBytes) {
+    auto& server = StartFaultServer();
+    const std::string content = PatternBytes(5000);
+    server.SetContent(content);
+    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
+    CRangeWatch watch;
+    range.SetRange(0, 5000, 5000);
+    watch.Attach(range);
+    WriteFile(platform::WideToUtf8(range.GetPartPath()), content.substr(0, 1000));
+
+    ASSERT_TRUE(range.Start());
+    ASSERT_TRUE(watch.WaitFinished());
+    range.Stop();
+    EXPECT_EQ(Part(range), content);  // 1000 kept + 4000 written, nothing twice
+    const auto requests = server.Requests();
+    ASSERT_EQ(server.CountRequests("GET"), 1u);
+    EXPECT_EQ(requests.back().strRange, "bytes=1000-4999");
+    EXPECT_EQ(requests.back().strUserAgent, CDownloadFile::kUserAgent);
+}
+
+TEST_F(DownloadFileTest, MoreThanAskedStopsAtTheRangeLength) {
+    auto& server = StartFaultServer();
+    const std::string content = PatternBytes(5000);
+    server.SetContent(content);
+    server.SetGetDefault(EFault::SendMore);
+    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
+    CRangeWatch watch;
+    range.SetRange(2000, 1000, 1000);  // bytes 2000-2999; the server sends 2000-4999
+    watch.Attach(range);
+    ASSERT_TRUE(range.Start());
+    ASSERT_TRUE(watch.WaitFinished());
+    range.Stop();
+    EXPECT_EQ(Part(range), content.substr(2000, 1000));
+    EXPECT_EQ(watch.Finished(), 1);
+    EXPECT_TRUE(watch.Failed().empty());
+}
+
+// A range answer is stored only when it holds the bytes asked for; anything else fails the
+// attempt without writing a byte, and three such attempts give one failed callback.
+struct ResponseCase {
+    const char* name;
+    EFault fault;
+    uint32_t start;  // of a 2500-byte range of a 5000-byte file
+    int failedCode;  // 0: the range completes
+};
+void PrintTo(const ResponseCase& c, std::ostream* os) { *os << c.name; }
+
+
+class RangeResponseTest : public DownloadFileTest, public ::testing::WithParamInterface<ResponseCase> {};
+
+TEST_P(RangeResponseTest, OnlyTheAskedBytesAreStored) {
+    auto& server = StartFaultServer();
+    const std::string content = PatternBytes(5000);
+    server.SetContent(content);
+    server.SetGetDefault(GetParam().fault);
+    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
+    CRangeWatch watch;
+    range.SetRange(GetParam().start, 2500, 2500);
+    watch.Attach(range);
+    ASSERT_TRUE(range.Start());
+    if (GetParam().failedCode == 0) {
+        ASSERT_TRUE(watch.WaitFinished());
+        EXPECT_EQ(Part(range), content.substr(GetParam().start, 2500));
+    } else {
+        ASSERT_TRUE(watch.WaitFailed());
+        EXPECT_TRUE(range.Stop());  // the worker has ended by itself
+        EXPECT_EQ(watch.Failed(), std::vector<int>{GetParam().failedCode});
+        EXPECT_EQ(server.CountRequests("GET"), 3u);
+        EXPECT_EQ(Part(range), "");
+        EXPECT_FALSE(range.IsDone());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RangeResponseTest,
+    ::testing::Values(ResponseCase{"WholeFileForALaterRange", EFault::IgnoreRange, 2500, CURLE_RANGE_ERROR},
+                      ResponseCase{"WholeFileForTheFirstRange", EFault::IgnoreRange, 0, 0},
+                      ResponseCase{"PartStartingElsewhere", EFault::WrongRangeStart, 2500, CURLE_RANGE_ERROR},
+                      ResponseCase{"NotFoundPage", EFault::NotFound, 0, CURLE_HTTP_RETURNED_ERROR},
+                      ResponseCase{"ServerErrorPage", EFault::ServerError, 2500, CURLE_HTTP_RETURNED_ERROR}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadFileTest, ConnectionLostMidBodyResumesFromThePart) {
+    auto& server = StartFaultServer();
+    const std::string content = PatternBytes(200000);
+    server.SetContent(content);
+    server.PushGetFault(EFault::CloseMidBody);
+    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
+    CRangeWatch watch;
+    range.SetRange(0, 200000, 200000);
+    watch.Attach(range);
+    ASSERT_TRUE(range.Start());
+    ASSERT_TRUE(watch.WaitFinished());
+    range.Stop();
+    EXPECT_EQ(Part(range), content);
+    EXPECT_TRUE(watch.Failed().empty());
+    const auto requests = server.Requests();
+    ASSERT_EQ(server.CountRequests("GET"), 2u);
+    EXPECT_EQ(requests.back().strRange, "bytes=100000-199999");
+}
+
+TEST_F(DownloadFileTest, ThreeFailedAttemptsGiveOneFailedCallback) {
+    // Nothing listens: the size cannot be learned, so each attempt fails without a transfer.
+    const std::string url = "https://127.0.0.1:" + std::to_string(testsupport::FindFreePort()) + "/setup.exe";
+    CDownloadFile range(url, InDownloads("setup.exe"));
+    CRangeWatch watch;
+    range.SetRange(0, 100, 100);
+    watch.Attach(range);
+    ASSERT_TRUE(range.Start());
+    ASSERT_TRUE(watch.WaitFailed());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // room for a wrong second callback
+    EXPECT_TRUE(range.Stop());
+    EXPECT_EQ(watch.Failed(), std::vector<int>{CURLE_FAILED_INIT});
+    EXPECT_EQ(range.GetState(), CDownloadFile::STATE_STOPPED);
+}
+
+TEST_F(DownloadFileTest, UnwritablePartEndsEachAttemptAtOnce) {
+    auto& server = StartFaultServer();
+    server.SetContent(PatternBytes(5000));
+    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
+    CRangeWatch watch;
+    range.SetRange(0, 5000, 5000);
+    watch.Attach(range);
+    // A folder where the part file should be: it cannot be opened for writing, even by root.
+    std::filesystem::create_directories(platform::WideToUtf8(range.GetPartPath()) + "/blocked");
+    ASSERT_TRUE(range.Start());
+    ASSERT_TRUE(watch.WaitFailed());  // within the wait, not after three 180-second time-outs
+    range.Stop();
+    EXPECT_EQ(watch.Failed(), std::vector<int>{CURLE_WRITE_ERROR});
+    EXPECT_EQ(server.CountRequests("GET"), 3u);
+}
+
+TEST_F(DownloadFileTest, StopThenStartResumesFromThePart) {
+    auto& server = StartFaultServer();
+    const std::string content = PatternBytes(100000);
+    server.SetContent(content);
+    server.PushGetFault(EFault::StallMidBody);  // half, then silence
+    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
+    CRangeWatch watch;
+    range.SetRange(0, 100000, 100000);
+    watch.Attach(range);
+    ASSERT_TRUE(range.Start());
+    ASSERT_TRUE(WaitUntil([&] { return range.GetBytesHeld() >= 50000; }));
+    EXPECT_TRUE(range.Stop());  // ends the silent transfer without waiting for its time limit
+    EXPECT_EQ(range.GetState(), CDownloadFile::STATE_STOPPED);
+    EXPECT_EQ(Part(range), content.substr(0, 50000));
+
+    ASSERT_TRUE(range.Start());
+    ASSERT_TRUE(watch.WaitFinished());
+    range.Stop();
+    EXPECT_EQ(Part(range), content);
+    EXPECT_EQ(server.Requests().back().strRange, "bytes=50000-99999");
+    EXPECT_TRUE(watch.Failed().empty());
+}
+
+TEST_F(DownloadFileTest, DoneRangeRefusesStartAndReportsItsShare) {
+    auto& server = StartFaultServer();
+    const std::string content = PatternBytes(100);
+    server.SetContent(content);
+    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
+    CRangeWatch watch;
+    range.SetRange(75, 25, 25);
+    watch.Attach(range);
+    double percent = -1, speed = -1;
+    uint32_t held = 7;
+    range.QueryProgress(percent, speed, held);  // nothing held yet: the last percent, the rest untouched
+    EXPECT_EQ(percent, 0.0);
+    EXPECT_EQ(speed, -1);
+    EXPECT_EQ(held, 7u);
+
+    ASSERT_TRUE(range.Start());
+    ASSERT_TRUE(watch.WaitFinished());
+    EXPECT_EQ(server.Requests().back().strRange, "bytes=75-99");
+    EXPECT_EQ(Part(range), content.substr(75));
+    range.QueryProgress(percent, speed, held);
+    EXPECT_DOUBLE_EQ(percent, 25.0);
+    EXPECT_EQ(speed, 0.0);
+    EXPECT_EQ(held, 25u);
+
+    const size_t gets = server.CountRequests("GET");
+    EXPECT_FALSE(range.Start());
+    EXPECT_TRUE(range.Stop());
+    EXPECT_TRUE(range.IsDone());  // stopping a done range keeps it done
+    EXPECT_FALSE(range.Start());
+    EXPECT_EQ(server.CountRequests("GET"), gets);
+    EXPECT_EQ(watch.Finished(), 1);
+}
+
+TEST_F(DownloadFileTest, CompletePartIsFinishedWithoutATransfer) {
+    auto& server = StartFaultServer();
+    const std::string content = PatternBytes(3000);
+    server.SetContent(content);
+    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
+    CRangeWatch watch;
+    range.SetRange(0, 3000, 3000);
+    watch.Attach(range);
+    WriteFile(platform::WideToUtf8(range.GetPartPath()), content);
+    ASSERT_TRUE(range.Start());
+    ASSERT_TRUE(watch.WaitFinished());
+    range.Stop();
+    EXPECT_TRUE(range.IsDone());
+    EXPECT_EQ(server.CountRequests("GET"), 0u);
+    EXPECT_EQ(server.CountRequests("HEAD"), 1u);  // the size is still learned, for the progress share
+}
+
+}  // namespace

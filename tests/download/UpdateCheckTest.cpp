@@ -1,0 +1,170 @@
+#include "download/UpdateCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "HttpsFixture.h"
+
+using testsupport::EFault;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr std::time_t kServerTime = 1700000000;
+
+struct SectionCase {
+    const char* name;
+    const char* text;
+    const char* offline;
+    UrlSizeMap map;
+};
+void PrintTo(const SectionCase& c, std::ostream* os) { *os << c.name; }
+
+
+class ReadUpdateCheckFileTest : public ::testing::TestWithParam<SectionCase> {};
+
+TEST_P(ReadUpdateCheckFileTest, ReadsOnlyTheProductSectionsKeys) {
+    testsupport::ScratchDir dir;
+    WriteFile(dir / "installFile.ini", GetParam().text);
+    std::string offline;
+    UrlSizeMap map;
+    EXPECT_TRUE(ReadUpdateCheckFile(platform::Utf8ToWide((dir / "installFile.ini").string()), offline, map));
+    EXPECT_EQ(offline, GetParam().offline);
+    EXPECT_EQ(map, GetParam().map);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadUpdateCheckFileTest,
+    ::testing::Values(
+        SectionCase{"SameUrlUnderBothKeysGivesOneEntry",
+                    "[Movelo]\r\nCheckUpdateDownLoadUrl=https://h/a/setup.exe\r\nFrameworkUrl=https://h/a/setup.exe\r\n"
+                    "FrameworkUrl=https://h/ndp.exe\r\nCheckUpdateDownLoadUrl=https://h/a/setup.exe\r\n",
+                    "",
+                    {{"https://h/a/setup.exe", 0}, {"https://h/ndp.exe", 0}}},
+        SectionCase{"SecondOfflineUrlWins", "[Movelo]\nDownLoadUrl=https://h/first\nDownLoadUrl=https://h/second\n",
+                    "https://h/second",
+                    {}},
+        SectionCase{"OtherLetterCaseIsIgnored",
+                    "[Movelo]\ndownloadurl=https://h/x\nDOWNLOADURL=https://h/y\nframeworkurl=https://h/z.exe\n"
+                    "Checkupdatedownloadurl=https://h/w.exe\n",
+                    "",
+                    {}},
+        SectionCase{"EntriesWithoutKeyOrEqualsAreIgnored",
+                    "[Movelo]\n=https://h/x.exe\nCheckUpdateDownLoadUrl https://h/y.exe\nFrameworkUrl=https://h/ok.exe\n",
+                    "",
+                    {{"https://h/ok.exe", 0}}},
+        SectionCase{"OtherSectionsAndKeysAreIgnored",
+                    "[Other]\nCheckUpdateDownLoadUrl=https://h/other.exe\n[Movelo]\nVersion=3.0\n"
+                    "CheckUpdateDownLoadUrl=https://h/setup.exe\n[Later]\nFrameworkUrl=https://h/later.exe\n",
+                    "",
+                    {{"https://h/setup.exe", 0}}},
+        SectionCase{"NoProductSection", "<html><body>404 Not Found</body></html>", "", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class UpdateCheckTest : public HttpsFixture {
+protected:
+    std::filesystem::path WorkingFile() {
+        return platform::WideToUtf8(CInstallPublic::Instance()->GetTempDir() + L"installFile.ini");
+    }
+};
+
+// The whole check against nginx: the section read, every address probed for its length and time.
+TEST_F(UpdateCheckTest, FetchesReadsAndProbesAgainstNginx) {
+    auto& nginx = StartNginx("location = /moved.ini { return 302 /version-checking/zq/movelo-update-checking.ini; }");
+    const auto root = nginx.Root();
+    WriteFile(root / "files/setup.exe", PatternBytes(5000));
+    WriteFile(root / "files/NDP452.exe", PatternBytes(1234));
+    std::filesystem::last_write_time(root / "files/setup.exe",
+                                     std::filesystem::file_time_type::clock::from_sys(
+                                         std::chrono::system_clock::from_time_t(kServerTime)));
+    const std::string setupUrl = nginx.Url("files/setup.exe"), ndpUrl = nginx.Url("files/NDP452.exe");
+    WriteFile(root / "version-checking/zq/movelo-update-checking.ini",
+              "[Movelo]\nCheckUpdateDownLoadUrl=" + setupUrl + "\nFrameworkUrl=" + ndpUrl +
+                  "\nDownLoadUrl=https://example.invalid/offline\n");
+    // A stale working file from an earlier run is replaced and removed.
+    WriteFile(WorkingFile(), "[Movelo]\nFrameworkUrl=https://stale.invalid/x.exe\n");
+
+    for (const char* path : {"version-checking/zq/movelo-update-checking.ini", "moved.ini"}) {
+        SCOPED_TRACE(path);
+        const UrlSizeMap map = RunUpdateCheck(nginx.Url(path));
+        EXPECT_EQ(map, (UrlSizeMap{{setupUrl, 5000}, {ndpUrl, 1234}}));
+        EXPECT_EQ(CInstallPublic::Instance()->GetOfflineUrl(), L"https://example.invalid/offline");
+        EXPECT_EQ(CInstallPublic::Instance()->GetServerTime(L"setup.exe"), kServerTime);
+        EXPECT_FALSE(std::filesystem::exists(WorkingFile()));
+    }
+}
+
+TEST_F(UpdateCheckTest, UntrustedServerGivesNothing) {
+    auto& nginx = StartNginx();
+    WriteFile(nginx.Root() / "u.ini", "[Movelo]\nCheckUpdateDownLoadUrl=" + nginx.Url("u.ini") + "\n");
+    CInstallPublic::Instance()->SetCaBundle(L"");  // the system store does not know the test CA
+    EXPECT_EQ(FetchText(nginx.Url("u.ini")), "");
+    EXPECT_EQ(ProbeRemoteFile(nginx.Url("u.ini")), 0u);
+    EXPECT_TRUE(RunUpdateCheck(nginx.Url("u.ini")).empty());
+}
+
+TEST_F(UpdateCheckTest, EmptyBodyProbesNothing) {
+    auto& server = StartFaultServer();
+    server.SetFile("/empty.ini", "");
+    WriteFile(WorkingFile(), "[Movelo]\nFrameworkUrl=" + server.Url("x.exe") + "\n");
+    EXPECT_TRUE(RunUpdateCheck(server.Url("empty.ini")).empty());
+    EXPECT_EQ(server.CountRequests("GET"), 1u);
+    EXPECT_EQ(server.CountRequests("HEAD"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(WorkingFile()));
+}
+
+TEST_F(UpdateCheckTest, ErrorPageIsReturnedAsBody) {
+    auto& server = StartFaultServer();
+    server.SetGetDefault(EFault::NotFound);
+    EXPECT_NE(FetchText(server.Url("movelo.ini")).find("404"), std::string::npos);
+    EXPECT_TRUE(RunUpdateCheck(server.Url("movelo.ini")).empty());
+}
+
+struct ProbeCase {
+    const char* name;
+    EFault head;
+    uint32_t size;
+    bool timeRecorded;
+};
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
+
+
+class ProbeTest : public UpdateCheckTest, public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(ProbeTest, SizeAndServerTime) {
+    auto& server = StartFaultServer();
+    server.SetContent(PatternBytes(4321));
+    server.SetLastModified(kServerTime);
+    server.SetHeadFault(GetParam().head);
+    EXPECT_EQ(ProbeRemoteFile(server.Url("dl/setup.exe?lang=en&x=1")), GetParam().size);
+    EXPECT_EQ(CInstallPublic::Instance()->GetServerTime(L"setup.exe"), GetParam().timeRecorded ? kServerTime : 0);
+    ASSERT_EQ(server.CountRequests("HEAD"), 1u);
+    EXPECT_EQ(server.Requests().front().strPath, "/dl/setup.exe?lang=en&x=1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProbeTest,
+                         ::testing::Values(ProbeCase{"Complete", EFault::Normal, 4321, true},
+                                           ProbeCase{"NoLength", EFault::HeadNoLength, 0, true},
+                                           ProbeCase{"ZeroLength", EFault::HeadZeroLength, 0, true},
+                                           ProbeCase{"NoLastModified", EFault::HeadNoDate, 4321, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateCheckTest, LongFileNameIsRecordedUnderItsFirst255Bytes) {
+    auto& server = StartFaultServer();
+    server.SetContent("x");
+    server.SetLastModified(kServerTime);
+    const std::string name(300, 'n');
+    EXPECT_EQ(ProbeRemoteFile(server.Url("d/" + name)), 1u);
+    EXPECT_EQ(CInstallPublic::Instance()->GetServerTime(std::wstring(255, L'n')), kServerTime);
+    EXPECT_EQ(CInstallPublic::Instance()->GetServerTime(std::wstring(300, L'n')), 0);
+}
+
+TEST_F(UpdateCheckTest, ProbeOfNothingListeningGivesZero) {
+    const std::string url = "https://127.0.0.1:" + std::to_string(testsupport::FindFreePort()) + "/setup.exe";
+    EXPECT_EQ(ProbeRemoteFile(url), 0u);
+    EXPECT_EQ(FetchText(url), "");
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#pragma once
+// nginx from Debian as an HTTPS test server: a child process of the test with its own prefix,
+// configuration, pid file, logs and temporary folders in a folder of the caller's, listening on
+// 127.0.0.1 on a free port, in the foreground ("daemon off"), so the test owns the process.
+// The destructor stops it (also when the test fails); it also ends if the test process dies.
+//
+// nginx serves the files of the document root with byte ranges, Content-Length and Last-Modified
+// (the files' modification times). The access log records method, path, status, Range header,
+// User-Agent and body bytes of every request, one line each.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/TestCertificates.h"
+
+namespace testsupport {
+
+class CNginxServer {
+public:
+    struct Options {
+        std::filesystem::path root;  // document root; default "<folder>/www"
+        std::string serverConfig;    // extra directives inside the server block
+        int workerProcesses = 1;
+    };
+
+    // Nothing runs until Start. `folder` holds the prefix, configuration and logs.
+    CNginxServer(const CTestCertificates& certs, const std::filesystem::path& folder, Options options);
+    CNginxServer(const CTestCertificates& certs, const std::filesystem::path& folder)
+        : CNginxServer(certs, folder, Options()) {}
+    ~CNginxServer();
+    CNginxServer(const CNginxServer&) = delete;
+    CNginxServer& operator=(const CNginxServer&) = delete;
+
+    // Starts nginx and waits until it accepts connections (tries a few free ports when another
+    // process takes one first). False when it would not start; ErrorLogText() tells why.
+    bool Start();
+    // Ends nginx and waits for it: SIGTERM, then SIGKILL after 10 s. Safe to call twice.
+    void Stop();
+    bool Running() const { return m_pid > 0; }
+
+    int Port() const { return m_nPort; }
+    // "https://127.0.0.1:<port>/<path>"; `path` is given without its leading "/".
+    std::string Url(const std::string& path) const;
+    const std::filesystem::path& Root() const { return m_root; }
+    std::filesystem::path AccessLog() const { return m_dir / "access.log"; }
+    std::string AccessLogText() const;
+    std::string ErrorLogText() const;
+
+private:
+    bool StartOnce(int port);
+    void WriteConfig(int port) const;
+
+    const CTestCertificates& m_certs;
+    std::filesystem::path m_dir;
+    std::filesystem::path m_root;
+    Options m_options;
+    pid_t m_pid = -1;
+    int m_nPort = 0;
+};
+
+// A port on 127.0.0.1 that nothing listens on at the moment of the call.
+int FindFreePort();
+
+}  // namespace testsupport
