@@ -1,0 +1,25 @@
+#pragma once
+// Named sections, events and mutexes live in a namespace of their own user, as the objects of a
+// Windows session do: the system-wide name is built from the user id, a scope and the object's
+// name, so two users never meet, and a process (a test, say) that sets a scope of its own never
+// meets the objects of another. The peers that open the objects must use the same scope.
+// Thread-safe.
+#include <string>
+
+namespace platform {
+
+// The scope of every named object made or opened afterwards; empty text is the default scope.
+// Returns the scope it replaced. Letters, digits, "-" and "_" only; other scopes are refused
+// (the old scope stays and is returned).
+std::wstring SetNamedObjectScope(const std::wstring& scope);
+std::wstring NamedObjectScope();
+
+// Kinds of named objects; each has a namespace of its own, so a section and a mutex of the same
+// name are two objects.
+enum class NamedObjectKind { Section, Event, Mutex };
+
+// The system-wide name ("/movelo.<uid>.<scope>.<kind>.<name>" in UTF-8) of an object, or empty
+// text for a name that cannot be used (empty, containing "/", or too long).
+std::string SystemObjectName(NamedObjectKind kind, const std::wstring& name);
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+#pragma once
+// A child process, started hidden: no terminal (a session of its own), standard input, output
+// and error on the null device, no descriptors of ours besides those, default signal handling,
+// and our environment and current folder. Arguments are given already split (see CommandLine.h);
+// the first is what the child sees as its program path.
+// One thread at a time per instance.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/NamedEvent.h"
+
+namespace platform {
+
+class CSignedImage;
+
+class CProcess {
+public:
+    // Does not end the process; reaps it when it has already ended.
+    ~CProcess();
+    CProcess(const CProcess&) = delete;
+    CProcess& operator=(const CProcess&) = delete;
+
+    // Starts the checked bytes of `image`. Null when the process cannot be started.
+    static std::unique_ptr<CProcess> Start(const CSignedImage& image, const std::vector<std::wstring>& args);
+    // Starts the program file at `path` as it stands, with no signature check (tools and tests).
+    static std::unique_ptr<CProcess> StartFile(const std::wstring& path, const std::vector<std::wstring>& args);
+
+    // True when the process has ended within `timeoutMs` (kWaitInfinite: no limit; 0: a look).
+    bool Wait(unsigned timeoutMs);
+    // The exit code once Wait has seen the end: the status it gave to exit, or 128 plus the
+    // number of the signal that ended it; -1 before that or when it cannot be known.
+    int ExitCode() const { return m_nExitCode; }
+    uint32_t Id() const { return m_nId; }
+    // Ends the process at once. False when it had already ended or cannot be signalled.
+    bool Terminate();
+
+private:
+    CProcess(int id, int idHandle) : m_nId(static_cast<uint32_t>(id)), m_nIdHandle(idHandle) {}
+    static std::unique_ptr<CProcess> StartDescriptor(int image, const std::vector<std::wstring>& args);
+    void Reap(bool block);
+
+    uint32_t m_nId;
+    int m_nIdHandle;  // a descriptor that follows the process, when the system offers one
+    bool m_bEnded = false;
+    int m_nExitCode = -1;
+};
+
+enum class WaitOutcome { ProcessEnded, EventSignalled, TimedOut };
+
+// Waits until the process has ended or the event is signalled, for at most `timeoutMs`. A
+// signalled event is reset by the wait. When the process has already ended that comes first.
+WaitOutcome WaitForProcessOrEvent(CProcess& process, CNamedEvent& event, unsigned timeoutMs);
+
+}  // namespace platform

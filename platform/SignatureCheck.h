@@ -1,0 +1,43 @@
+#pragma once
+// The signature of a setup program: a CMS (PKCS#7) signature over every byte before it, appended
+// to the file together with a fixed trailer, the way Linux kernel modules carry theirs:
+//
+//   [program bytes][DER signature][12-byte info][kSignatureMagic]
+//
+// The info block holds five zero bytes except the third (2: a PKCS#7 signature), three zero pad
+// bytes, then the signature's length as a 32-bit big-endian number. scripts/sign-setup.sh writes
+// this layout.
+//
+// A signature is good when it is detached, uses SHA-256 or stronger, matches the program bytes,
+// and every signer's certificate chains to a trusted root, is within its validity period, and
+// is meant for code signing (extended key usage "code signing", and "digital signature" when a
+// key usage is given; a certificate of the chain that limits its extended key usage must allow
+// code signing too). Pure and thread-safe.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+inline constexpr char kSignatureMagic[] = "~Setup signature appended~\n";
+
+enum class TrustResult {
+    Trusted,
+    Unreadable,         // the file cannot be read, or is too large
+    NotSigned,          // no trailer
+    Malformed,          // a trailer whose signature does not parse
+    BadSignature,       // the bytes or the signature do not match, or the digest is too weak
+    UntrustedSigner,    // no chain to a trusted root
+    Expired,            // a certificate of the chain is out of its validity period
+    NotForCodeSigning,  // the signer's certificate is not meant for code signing
+    NoTrustedRoots,     // the trusted roots cannot be loaded
+};
+
+// A short English name of the result, for messages.
+const char* TrustResultName(TrustResult result);
+
+// Checks the appended signature of `bytes`. `trustedRoots`: a file of PEM certificates or a
+// folder of hashed certificates (as c_rehash makes it); empty text means the system's store.
+TrustResult VerifyAppendedSignature(const uint8_t* bytes, size_t size, const std::wstring& trustedRoots);
+
+}  // namespace platform
