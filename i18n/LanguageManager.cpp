@@ -1,0 +1,277 @@
+#include "i18n/LanguageManager.h"
+
+#include <atomic>
+#include <boost/locale/gnu_gettext.hpp>
+#include <boost/locale/message.hpp>
+#include <filesystem>
+#include <fstream>
+#include <locale>
+
+#include "i18n/UserLocale.h"
+#include "platform/Paths.h"
+#include "platform/TextConv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kMaxLanguageListBytes = 1023;
+const char* const kCrLf = "\r\n";
+
+std::atomic<CLanguageManager*> g_instance{nullptr};
+std::mutex g_mtxInstance;
+
+fs::path ToPath(const std::wstring& text) {
+    return fs::path(platform::WideToUtf8(text));
+}
+
+// The part of text after its last "_" (all of it when it has none).
+std::wstring AfterLastUnderscore(const std::wstring& text) {
+    const size_t pos = text.rfind(L'_');
+    return pos == std::wstring::npos ? text : text.substr(pos + 1);
+}
+
+// The first bytes of a file, at most limit of them; false when the file cannot be read whole
+// up to that limit or is empty.
+bool ReadHead(const fs::path& path, size_t limit, std::string& bytes) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path, ec);
+    if (ec || size == 0) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(static_cast<size_t>(std::min<uintmax_t>(size, limit)), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<size_t>(in.gcount()) == bytes.size();
+}
+
+// The gettext catalogue of code, looked up at exactly <root>/<code>/LC_MESSAGES/<code>.mo.
+// Built directly rather than by the generator, which would split a code such as "zh-CN" into
+// language and country and search "zh_CN" and "zh" instead. Throws what the library throws for
+// a catalogue it rejects.
+boost::locale::message_format<char>* CreateCatalogueFacet(const std::string& code, const std::string& root) {
+    boost::locale::gnu_gettext::messages_info info;
+    info.language = code;
+    info.encoding = "UTF-8";
+    info.paths.push_back(root);
+    info.domains.push_back(boost::locale::gnu_gettext::messages_info::domain(code));
+    return boost::locale::gnu_gettext::create_messages_facet<char>(info);
+}
+
+// True when target is a regular file with the same last-write time as source.
+bool IsSameFile(const fs::path& source, const fs::path& target) {
+    std::error_code ecSource;
+    std::error_code ecTarget;
+    if (!fs::is_regular_file(source, ecSource) || !fs::is_regular_file(target, ecTarget)) return false;
+    const fs::file_time_type sourceTime = fs::last_write_time(source, ecSource);
+    const fs::file_time_type targetTime = fs::last_write_time(target, ecTarget);
+    return !ecSource && !ecTarget && sourceTime == targetTime;
+}
+
+// Puts source at target unless target already is the same file. True when target holds the
+// catalogue afterwards.
+bool PlaceFile(const fs::path& source, const fs::path& target) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(target, ec))) {
+        if (IsSameFile(source, target)) return true;
+        if (!fs::remove(target, ec)) return false;
+    }
+    if (!fs::copy_file(source, target, ec)) {
+        fs::remove(target, ec);
+        return false;
+    }
+    // Keep the source's time, so that the same file arriving again is recognised.
+    const fs::file_time_type time = fs::last_write_time(source, ec);
+    if (!ec) fs::last_write_time(target, time, ec);
+    return true;
+}
+
+}  // namespace
+
+CLanguageManager::CLanguageManager() {
+    // Only the locale's description comes from the generator; the catalogue is added to it by
+    // UseCatalogue. Number, date and collation rules stay those of the classic locale, so that
+    // text the rest of the program formats does not change with the language.
+    m_gen.categories(boost::locale::information_facet);
+}
+
+CLanguageManager* CLanguageManager::Instance() {
+    CLanguageManager* instance = g_instance.load(std::memory_order_acquire);
+    if (instance != nullptr) return instance;
+    std::lock_guard<std::mutex> lock(g_mtxInstance);
+    instance = g_instance.load(std::memory_order_relaxed);
+    if (instance == nullptr) {
+        // Never deleted: worker threads may still translate while the process ends.
+        instance = new CLanguageManager();
+        g_instance.store(instance, std::memory_order_release);
+    }
+    return instance;
+}
+
+const std::vector<std::string>& CLanguageManager::MessageKeys() {
+    static const std::vector<std::string> keys = {
+        "Install Now",
+        "I have read and accept",
+        "EULA",
+        "and",
+        "Privacy Policy",
+        "Custom Installation",
+        "Language",
+        "Installation Path",
+        "Agree to participate in Customer Experience Improvement Program",
+        "Downloading...",
+        "Installing...",
+        "Please wait a moment...",
+        "Make Movies Easily",
+        "From the first scene to the last.",
+        "100% Free, Clean, No AD, No Bundle",
+        "Make Movies Easy",
+        "Download YouTube",
+        "to Video and ",
+        "Audio",
+        "Download",
+        "8K 5K 4K 1080P",
+        "Videos from ",
+        "YouTube",
+        "YouTube Playlists,",
+        "Subtitles Free",
+        "Download failed",
+        "Please check the network connection.",
+        "Vantorel Movelo",
+        "Download Videos & Convert Videos.",
+        "Installation failed",
+        "Failed to install Vantorel Movelo to your computer.",
+        "Start Now",
+        "Offline download",
+        "Retry",
+        "Restart",
+        "Installation",
+        "Setup needs to uninstall the previous installtion of Vantorel Movelo first. Do you like to "
+        "continue?",
+        "Yes",
+        "No",
+        "Quit",
+        "Quit installation",
+        "Are you sure you want to quit installation?",
+        "Warning",
+        "Are you sure you're going to continue?",
+        "caution:never install the software on the drive thatcontains lost data.this may cause disk "
+        "overwrite "
+        "and permanent data loss!!!",
+        "Close",
+        "Quit setup and start Vantorel Movelo immediately.",
+        "Later On",
+    };
+    return keys;
+}
+
+std::wstring CLanguageManager::SkinFolder(const std::wstring& programFolder) {
+    return platform::WithTrailingSeparator(programFolder) + L"skin_anima/";
+}
+
+std::wstring CLanguageManager::CatalogueRoot(const std::wstring& programFolder) {
+    return SkinFolder(programFolder) + L"lang";
+}
+
+bool CLanguageManager::LoadLanguageList(const std::wstring& programFolder) {
+    std::string text;
+    if (!ReadHead(ToPath(SkinFolder(programFolder) + L"Language.ini"), kMaxLanguageListBytes, text))
+        return false;
+    text.resize(std::char_traits<char>::length(text.c_str()));  // up to the first zero byte
+
+    const size_t header = text.find(kCrLf);
+    if (header == std::string::npos) return false;
+    text.erase(0, header + 2);
+
+    // A line is read only when CR LF ends it; an empty line ends the list.
+    for (size_t end = text.find(kCrLf); end != std::string::npos && end > 0; end = text.find(kCrLf)) {
+        const std::string line = text.substr(0, end);
+        text.erase(0, end + 2);
+        AddEntry(line);
+    }
+    return true;
+}
+
+void CLanguageManager::AddEntry(const std::string& line) {
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos || equals == 0) return;
+    std::string code = line.substr(equals + 1);
+    const size_t second = code.find('=');
+    if (second != std::string::npos) code.resize(second);
+    m_mapLanguages.emplace(platform::Utf8ToWide(line.substr(0, equals)), platform::Utf8ToWide(code));
+}
+
+std::string CLanguageManager::SystemLanguageCode() const {
+    return i18n::LanguageOfLocaleName(i18n::UserMessageLocaleName());
+}
+
+bool CLanguageManager::IsUsableCode(const std::string& code) {
+    if (code.empty() || code == kRefusedCode || code == "." || code == "..") return false;
+    return code.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+bool CLanguageManager::UseCatalogue(const std::string& code, const std::wstring& root) {
+    if (!IsUsableCode(code)) return false;
+    const std::string rootUtf8 = platform::WideToUtf8(root);
+    std::error_code ec;
+    const bool present = fs::is_regular_file(fs::path(rootUtf8) / code / "LC_MESSAGES" / (code + ".mo"), ec);
+
+    std::lock_guard<std::mutex> lock(m_mtxCatalogue);
+    try {
+        const std::locale base = m_gen.generate(std::locale::classic(), code + ".UTF-8");
+        std::locale::global(std::locale(base, CreateCatalogueFacet(code, rootUtf8)));
+        return present;
+    } catch (const std::exception&) {
+        // A catalogue the library rejects: English rather than the language applied before.
+        std::locale::global(std::locale::classic());
+        return false;
+    }
+}
+
+std::string CLanguageManager::Translate(const std::string& key) const {
+    if (key.empty()) return "";
+    try {
+        return boost::locale::translate(key).str(std::locale());
+    } catch (const std::exception&) {
+        return key;
+    }
+}
+
+std::wstring CLanguageManager::TranslateW(const std::wstring& key) const {
+    if (key.empty()) return L"";
+    const std::string utf8 = platform::WideToUtf8(key);
+    if (utf8.empty()) return L"";
+    return platform::Utf8ToWide(Translate(utf8));
+}
+
+std::wstring CLanguageManager::CatalogueFolder(const std::wstring& base, const std::wstring& stem) {
+    const std::wstring code = AfterLastUnderscore(stem);
+    if (code.empty() || code == L"." || code == L"..") return L"";
+    const std::wstring folder = SkinFolder(base) + L"lang/" + code + L"/LC_MESSAGES";
+    std::error_code ec;
+    fs::create_directories(ToPath(folder), ec);
+    if (!fs::is_directory(ToPath(folder), ec)) return L"";
+    return folder;
+}
+
+int CLanguageManager::InstallCatalogueFiles(const std::wstring& folder, const std::wstring& extension) {
+    const std::string wanted = platform::WideToUtf8(extension);
+    std::vector<fs::path> sources;
+    std::error_code ec;
+    for (fs::directory_iterator it(ToPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ecEntry;
+        if (it->is_regular_file(ecEntry) && it->path().extension().string() == wanted)
+            sources.push_back(it->path());
+    }
+    // Moved after the walk: removing entries while the folder is read may hide others.
+    int placed = 0;
+    for (const fs::path& source : sources) {
+        const std::wstring name = platform::Utf8ToWideLenient(source.filename().string());
+        const std::wstring stem = platform::Utf8ToWideLenient(source.stem().string());
+        const std::wstring target = CatalogueFolder(folder, stem);
+        if (target.empty()) continue;
+        if (!PlaceFile(source, ToPath(target + L"/" + AfterLastUnderscore(name)))) continue;
+        fs::remove(source, ec);
+        ++placed;
+    }
+    return placed;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The user's message locale, in place of the Windows user default locale. Thread-safe, as long
+// as no thread changes the environment at the same time.
+#include <string>
+
+namespace i18n {
+
+// The name of the locale the C library picks for messages from the environment (LC_ALL, then
+// LC_MESSAGES, then LANG; empty variables are skipped), such as "de_DE.UTF-8". "C" when none is
+// set; empty text when the named locale is not installed (the C library would refuse it too).
+std::string UserMessageLocaleName();
+
+// The ISO 639 language of a locale name ("de" for "de_DE.UTF-8", "sr" for "sr_RS@latin"):
+// the letters before the first "_", "." or "@", in lower case. Empty text for the C and POSIX
+// locales and for a name that does not start with two or three letters.
+std::string LanguageOfLocaleName(const std::string& name);
+
+}  // namespace i18n
