@@ -1,6 +1,7 @@
 #include "app/InstallPublic.h"
 
 #include <atomic>
+#include <cwctype>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -69,13 +70,23 @@ void CInstallPublic::Release() {
 }
 
 bool CInstallPublic::IsNetFrameworkSkipped() const {
+    // The C runtime's _wtoi: leading white space, an optional sign, then the digits up to the
+    // first other character.
+    size_t pos = 0;
+    while (pos < m_strInstallNetFrame.size() && std::iswspace(m_strInstallNetFrame[pos])) ++pos;
+    bool negative = false;
+    if (pos < m_strInstallNetFrame.size() && (m_strInstallNetFrame[pos] == L'+' || m_strInstallNetFrame[pos] == L'-')) {
+        negative = m_strInstallNetFrame[pos] == L'-';
+        ++pos;
+    }
     long value = 0;
-    for (wchar_t c : m_strInstallNetFrame) {
+    for (; pos < m_strInstallNetFrame.size(); ++pos) {
+        const wchar_t c = m_strInstallNetFrame[pos];
         if (c < L'0' || c > L'9') break;
         value = value * 10 + (c - L'0');
         if (value > 1000000) break;  // only "is it 1" matters; stop before overflow
     }
-    return value == 1;
+    return !negative && value == 1;
 }
 
 void CInstallPublic::ApplyConfigEntry(const std::wstring& key, const std::wstring& value) {

@@ -54,7 +54,8 @@ public:
     std::wstring GetOfflineUrl() const { return m_strOfflineUrl; }
     void SetOfflineUrl(const std::wstring& url) { m_strOfflineUrl = url; }
 
-    // True when install_netframe, read as a decimal integer (leading digits; none count as 0), is 1.
+    // True when install_netframe, read as a decimal integer by the C runtime's _wtoi rules (leading
+    // white space and a sign allowed, the digits up to the first other character; none count as 0), is 1.
     bool IsNetFrameworkSkipped() const;
 
     // Reads "<programFolder>skin_anima/Config.ini" (section "Config", and our own section

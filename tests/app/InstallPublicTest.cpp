@@ -113,7 +113,8 @@ TEST(InstallPublic, SettingsSectionGivesAddressAndPathsRelativeToTheSkin) {
 
 TEST(InstallPublic, NetFrameworkSwitchReadsLeadingDigits) {
     const std::pair<const char*, bool> cases[] = {
-        {"1", true}, {"01x", true}, {" 1", false}, {"0", false}, {"2", false}, {"", false}, {"11", false},
+        {"1", true},  {"01x", true}, {" 1", true}, {"+1", true}, {"-1", false},
+        {"0", false}, {"2", false},  {"", false},  {"11", false},
         {"99999999999999999999", false},
     };
     for (const auto& [value, skipped] : cases) {
