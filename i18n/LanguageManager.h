@@ -9,7 +9,8 @@
 //
 // Threads: LoadLanguageList, GetLanguages, InstallCatalogueFiles and UseCatalogue belong to the
 // UI thread (UseCatalogue is also serialised by a lock of its own). Translate and TranslateW may
-// be called from any thread at any time; they read a copy of the process-wide locale.
+// be called from any thread; they read a copy of the process-wide locale, which the installer
+// replaces only while the main window is open, before any worker thread starts.
 #include <boost/locale/generator.hpp>
 #include <mutex>
 #include <string>

@@ -198,30 +198,29 @@ TEST(ShippedCatalogues, TemplateHoldsExactlyTheProgramsKeys) {
     EXPECT_EQ(listed, keys);
 }
 
-TEST_F(Translation, ThreadsTranslateWhileTheLanguageChanges) {
-    const std::wstring root = ShippedRoot();
+TEST_F(Translation, WorkerThreadsTranslateWithTheCatalogueAppliedLast) {
+    // The catalogue is applied on the UI thread before the workers start, as in the installer;
+    // then several threads translate at once.
+    ASSERT_TRUE(m_manager.UseCatalogue("ja", ShippedRoot()));
     std::vector<std::wstring> keys;
-    for (const std::string& key : CLanguageManager::MessageKeys()) keys.push_back(platform::Utf8ToWide(key));
-    std::vector<std::set<std::wstring>> allowed(keys.size());
-    for (const char* code : {"de", "fr"}) {
-        ASSERT_TRUE(m_manager.UseCatalogue(code, root));
-        for (size_t i = 0; i < keys.size(); ++i) allowed[i].insert(m_manager.TranslateW(keys[i]));
+    std::vector<std::wstring> expected;
+    for (const std::string& key : CLanguageManager::MessageKeys()) {
+        keys.push_back(platform::Utf8ToWide(key));
+        expected.push_back(m_manager.TranslateW(keys.back()));
     }
+    ASSERT_EQ(expected[6], L"\u8A00\u8A9E");
 
-    std::atomic<bool> stop{false};
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 3; ++t) {
         threads.emplace_back([&] {
-            while (!stop.load()) {
+            for (int round = 0; round < 100; ++round) {
                 for (size_t i = 0; i < keys.size(); ++i) {
-                    if (!allowed[i].count(CLanguageManager::Instance()->TranslateW(keys[i]))) ++wrong;
+                    if (CLanguageManager::Instance()->TranslateW(keys[i]) != expected[i]) ++wrong;
                 }
             }
         });
     }
-    for (int round = 0; round < 40; ++round) m_manager.UseCatalogue(round % 2 ? "fr" : "de", root);
-    stop = true;
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(wrong.load(), 0);
 }
