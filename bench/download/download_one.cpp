@@ -1,0 +1,99 @@
+// Downloads one URL to one path through the installer's own path: the size probe, PlanRanges, one
+// CDownloadFile per range, and CPartMerger. So any harness can time it beside curl.
+//
+//   download_one URL OUTPUT CA_FILE [CONNECTIONS]
+//
+// CONNECTIONS stands in for the machine's processor count (default: the real one). Prints the
+// size, seconds and MB/s on success; exit code 0 on success, 1 on failure.
+#include <curl/curl.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "app/InstallPublic.h"
+#include "download/PartMerger.h"
+#include "download/PlanRanges.h"
+#include "download/UpdateCheck.h"
+#include "platform/Services.h"
+#include "platform/TextConv.h"
+
+namespace {
+
+struct Progress {
+    std::mutex mtx;
+    std::condition_variable cv;
+    size_t finished = 0;
+    int failedCode = 0;
+    bool merged = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s URL OUTPUT CA_FILE [CONNECTIONS]\n", argv[0]);
+        return 2;
+    }
+    const std::string url = argv[1];
+    const std::wstring output = platform::Utf8ToWide(argv[2]);
+    if (argc > 4) {
+        const auto connections = static_cast<uint32_t>(std::max(1, std::atoi(argv[4])));
+        platform::SetSystemInformation(std::make_shared<platform::CFixedSystemInfo>(
+            platform::SystemInfo{platform::PROCESSOR_ARCHITECTURE_AMD64, connections}));
+    }
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    CInstallPublic::Instance()->SetCaBundle(platform::Utf8ToWide(argv[3]));
+
+    const auto start = std::chrono::steady_clock::now();
+    const uint32_t size = ProbeRemoteFile(url);
+    if (size == 0) {
+        std::fprintf(stderr, "download_one: no size for %s\n", url.c_str());
+        return 1;
+    }
+    Progress progress;
+    const auto ranges = PlanRanges(url, output, size);
+    for (const auto& range : ranges) {
+        range->SetCallbacks([](const _tagDownloadInfo&) {},
+                            [&](const std::wstring&) {
+                                std::lock_guard<std::mutex> lock(progress.mtx);
+                                ++progress.finished;
+                                progress.cv.notify_all();
+                            },
+                            [&](const int& code) {
+                                std::lock_guard<std::mutex> lock(progress.mtx);
+                                progress.failedCode = code;
+                                progress.cv.notify_all();
+                            });
+    }
+    for (const auto& range : ranges) range->Start();
+    {
+        std::unique_lock<std::mutex> lock(progress.mtx);
+        progress.cv.wait(lock, [&] { return progress.finished == ranges.size() || progress.failedCode != 0; });
+    }
+    for (const auto& range : ranges) range->Stop();
+    if (progress.failedCode != 0) {
+        std::fprintf(stderr, "download_one: a range failed with %d\n", progress.failedCode);
+        return 1;
+    }
+    MergeRequest request;
+    for (const auto& range : ranges) request.emplace(range->GetTargetPath(), range->GetPartPath());
+    CPartMerger::Instance()->Merge(request, [&](const MergeResult&) {
+        std::lock_guard<std::mutex> lock(progress.mtx);
+        progress.merged = true;
+        progress.cv.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(progress.mtx);
+        progress.cv.wait(lock, [&] { return progress.merged; });
+    }
+    CPartMerger::Release();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%u bytes in %zu ranges, %.3f s, %.1f MB/s\n", size, ranges.size(), seconds, size / seconds / 1e6);
+    CInstallPublic::Release();
+    curl_global_cleanup();
+    return 0;
+}
