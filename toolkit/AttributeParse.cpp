@@ -1,0 +1,94 @@
+#include "toolkit/AttributeParse.h"
+
+#include <cwchar>
+#include <cwctype>
+#include <vector>
+
+namespace DuiLib {
+
+namespace {
+
+std::vector<long> Numbers(const std::wstring& text) {
+    std::vector<long> numbers;
+    const wchar_t* p = text.c_str();
+    while (*p != L'\0') {
+        wchar_t* end = nullptr;
+        const long value = std::wcstol(p, &end, 10);
+        if (end == p) {
+            ++p;
+            continue;
+        }
+        numbers.push_back(value);
+        p = end;
+    }
+    return numbers;
+}
+
+std::vector<std::wstring> Words(const std::wstring& text) {
+    std::vector<std::wstring> words;
+    std::wstring word;
+    for (wchar_t c : text) {
+        if (c == L',' || c == L' ' || c == L'|') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += static_cast<wchar_t>(std::towlower(c));
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+}  // namespace
+
+int ParseInt(const std::wstring& text) {
+    auto numbers = Numbers(text);
+    return numbers.empty() ? 0 : static_cast<int>(numbers[0]);
+}
+
+bool ParseBool(const std::wstring& text) { return text == L"true" || text == L"1"; }
+
+RECT ParseRect(const std::wstring& text) {
+    auto n = Numbers(text);
+    n.resize(4, 0);
+    return RECT{static_cast<LONG>(n[0]), static_cast<LONG>(n[1]), static_cast<LONG>(n[2]), static_cast<LONG>(n[3])};
+}
+
+SIZE ParseSize(const std::wstring& text) {
+    auto n = Numbers(text);
+    n.resize(2, 0);
+    return SIZE{static_cast<LONG>(n[0]), static_cast<LONG>(n[1])};
+}
+
+bool ParseColor(const std::wstring& text, DWORD& dwColor) {
+    std::wstring digits = text;
+    if (!digits.empty() && digits[0] == L'#') {
+        digits = digits.substr(1);
+    } else if (digits.size() > 2 && digits[0] == L'0' && (digits[1] == L'x' || digits[1] == L'X')) {
+        digits = digits.substr(2);
+    } else {
+        return false;
+    }
+    if (digits.size() != 6 && digits.size() != 8) return false;
+    for (wchar_t c : digits) {
+        if (!std::iswxdigit(c)) return false;
+    }
+    dwColor = static_cast<DWORD>(std::wcstoul(digits.c_str(), nullptr, 16));
+    if (digits.size() == 6) dwColor |= 0xFF000000u;
+    return true;
+}
+
+UINT ParseAlign(const std::wstring& text, UINT uCurrent) {
+    UINT align = uCurrent;
+    for (const std::wstring& word : Words(text)) {
+        if (word == L"left") align &= ~(DT_CENTER | DT_RIGHT);
+        if (word == L"center") align = (align & ~DT_RIGHT) | DT_CENTER;
+        if (word == L"right") align = (align & ~DT_CENTER) | DT_RIGHT;
+        if (word == L"top") align &= ~(DT_VCENTER | DT_BOTTOM);
+        if (word == L"vcenter") align = (align & ~DT_BOTTOM) | DT_VCENTER;
+        if (word == L"bottom") align = (align & ~DT_VCENTER) | DT_BOTTOM;
+    }
+    return align;
+}
+
+}  // namespace DuiLib

@@ -1,0 +1,52 @@
+#pragma once
+// What a display backend provides: native windows that show a window's back buffer, input
+// events, waiting for events with a wake-up from other threads, the screen's geometry and the
+// clipboard. Two exist: SDL2 (real windows) and headless (memory only). Every operation runs on
+// the UI thread, except Wake.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/GdiBitmap.h"
+#include "toolkit/GdiRegion.h"
+#include "toolkit/InputEvent.h"
+
+class IBackendWindow {
+public:
+    virtual ~IBackendWindow() = default;
+    virtual void SetTitle(const std::wstring& strTitle) = 0;
+    // Position and size on the screen.
+    virtual void SetGeometry(const RECT& rcScreen) = 0;
+    virtual void Show(bool bShow, bool bActivate) = 0;
+    virtual void Minimize() = 0;
+    virtual void Restore() = 0;
+    // The window's shape in its own coordinates; null for the plain rectangle.
+    virtual void SetShape(const CGdiRegion* pRegion, int cx, int cy) = 0;
+    // Shows the back buffer (the window's whole client area).
+    virtual void Present(CGdiBitmap& backBuffer) = 0;
+    // The window icon, from a PNG file (UTF-8 path); ignored when it cannot be read.
+    virtual void SetIcon(const std::string& strPngPath) = 0;
+};
+
+class IBackend {
+public:
+    virtual ~IBackend() = default;
+    virtual const char* Name() const = 0;
+    // A hidden native window; null when the display refuses one (the toolkit window then
+    // works on without a picture on screen).
+    virtual std::unique_ptr<IBackendWindow> CreateNativeWindow(HWND hWnd, const std::wstring& strTitle,
+                                                               const RECT& rcScreen) = 0;
+    // Appends the input that arrived since the last call; never blocks.
+    virtual void PumpEvents(std::vector<CInputEvent>& vecOut) = 0;
+    // Blocks until events may be there, Wake was called, or nTimeoutMs passed (< 0: no limit).
+    virtual void WaitForEvents(int nTimeoutMs) = 0;
+    // Ends a WaitForEvents in progress, or the next one. Any thread.
+    virtual void Wake() = 0;
+    // The screen of the window (the primary one when hWnd is null): its rectangle and its work
+    // area (without panels).
+    virtual void GetScreen(HWND hWnd, RECT& rcMonitor, RECT& rcWork) = 0;
+    // Where the mouse is on the screen; false when the backend cannot tell.
+    virtual bool GetMousePosition(POINT& pt) = 0;
+    virtual std::wstring GetClipboardText() = 0;
+    virtual void SetClipboardText(const std::wstring& strText) = 0;
+};

@@ -1,0 +1,196 @@
+#include "toolkit/DialogBuilder.h"
+
+#include <pugixml.hpp>
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "toolkit/AttributeParse.h"
+#include "toolkit/ButtonUI.h"
+#include "toolkit/CheckBoxUI.h"
+#include "toolkit/ComboUI.h"
+#include "toolkit/EditUI.h"
+#include "toolkit/HorizontalLayoutUI.h"
+#include "toolkit/LabelUI.h"
+#include "toolkit/ListLabelElementUI.h"
+#include "toolkit/OptionUI.h"
+#include "toolkit/PaintManagerUI.h"
+#include "toolkit/ProgressUI.h"
+#include "toolkit/TextUI.h"
+#include "toolkit/Utf8.h"
+#include "toolkit/VerticalLayoutUI.h"
+#include "toolkit/WinApi.h"
+
+namespace DuiLib {
+
+namespace {
+
+std::wstring Wide(const char* text) { return toolkit::FromUtf8(text == nullptr ? "" : text); }
+
+bool ReadFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+}  // namespace
+
+CControlUI* CDialogBuilder::Create(STRINGorID xml, LPCTSTR, IDialogBuilderCallback* pCallback,
+                                   CPaintManagerUI* pManager, CControlUI* pParent) {
+    m_vecErrors.clear();
+    m_pCallback = pCallback;
+    const std::wstring given = xml.m_lpstr == nullptr ? L"" : xml.m_lpstr;
+    if (!given.empty() && given[0] == L'<') {
+        m_strSource = L"(layout text)";
+        m_strText = toolkit::ToUtf8(given);
+    } else {
+        m_strSource = given;
+        const std::wstring path = (!given.empty() && given[0] == L'/') ? given : CPaintManagerUI::GetResourcePath() + given;
+        if (given.empty() || !ReadFile(toolkit::ToUtf8(path), m_strText)) {
+            Report(pugi::xml_node(), L"cannot read the layout file " + path);
+            return nullptr;
+        }
+    }
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed = document.load_buffer(m_strText.data(), m_strText.size());
+    if (!parsed) {
+        std::wstringstream message;
+        message << L"malformed layout at byte " << parsed.offset << L": " << Wide(parsed.description());
+        Report(pugi::xml_node(), message.str());
+        return nullptr;
+    }
+    pugi::xml_node top = document.document_element();
+    pugi::xml_node rootNode = top;
+    if (std::string(top.name()) == "Window") {
+        ApplyWindow(top, pManager);
+        rootNode = pugi::xml_node();
+        for (pugi::xml_node child : top.children()) {
+            if (child.type() != pugi::node_element || std::string(child.name()) == "Font") continue;
+            if (rootNode) {
+                Report(child, L"a window holds one root control; this one is skipped");
+                continue;
+            }
+            rootNode = child;
+        }
+    }
+    if (!rootNode) {
+        Report(top, L"the layout has no control");
+        return nullptr;
+    }
+    CControlUI* root = Build(rootNode);
+    if (root == nullptr) return nullptr;
+    if (pParent != nullptr) {
+        auto* container = static_cast<IContainerUI*>(pParent->GetInterface(L"IContainer"));
+        if (container == nullptr || !container->Add(root)) {
+            Report(rootNode, L"the parent holds no controls");
+            delete root;
+            return nullptr;
+        }
+    }
+    return root;
+}
+
+void CDialogBuilder::ApplyWindow(const pugi::xml_node& window, CPaintManagerUI* pManager) {
+    for (pugi::xml_attribute attribute : window.attributes()) {
+        const std::string name = attribute.name();
+        const std::wstring value = Wide(attribute.value());
+        if (name != "size" && name != "caption" && name != "roundcorner") {
+            Report(window, L"unknown window attribute \"" + Wide(name.c_str()) + L"\" skipped");
+            continue;
+        }
+        if (pManager == nullptr) continue;
+        if (name == "size") {
+            const SIZE size = ParseSize(value);
+            if (size.cx <= 0 || size.cy <= 0) continue;
+            pManager->SetInitSize(size.cx, size.cy);
+            if (pManager->GetPaintWindow() != nullptr) {
+                ::SetWindowPos(pManager->GetPaintWindow(), nullptr, 0, 0, size.cx, size.cy,
+                               SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+            }
+        } else if (name == "caption") {
+            pManager->SetCaptionRect(ParseRect(value));
+        } else {
+            const SIZE corner = ParseSize(value);
+            pManager->SetRoundCorner(corner.cx, corner.cy);
+        }
+    }
+    for (pugi::xml_node font : window.children("Font")) {
+        for (pugi::xml_attribute attribute : font.attributes()) {
+            const std::string name = attribute.name();
+            if (name != "id" && name != "name" && name != "size" && name != "bold" && name != "italic" &&
+                name != "underline" && name != "default") {
+                Report(font, L"unknown font attribute \"" + Wide(name.c_str()) + L"\" skipped");
+            }
+        }
+        if (pManager == nullptr) continue;
+        pManager->AddFont(font.attribute("id").as_int(-1), Wide(font.attribute("name").value()),
+                          font.attribute("size").as_int(12), font.attribute("bold").as_bool(),
+                          font.attribute("underline").as_bool(), font.attribute("italic").as_bool(),
+                          font.attribute("default").as_bool());
+    }
+}
+
+CControlUI* CDialogBuilder::MakeControl(const std::wstring& strType) {
+    if (m_pCallback != nullptr) {
+        if (CControlUI* own = m_pCallback->CreateControl(strType.c_str())) return own;
+    }
+    if (strType == L"Control") return new CControlUI();
+    if (strType == L"Container") return new CContainerUI();
+    if (strType == L"VerticalLayout") return new CVerticalLayoutUI();
+    if (strType == L"HorizontalLayout") return new CHorizontalLayoutUI();
+    if (strType == L"Label") return new CLabelUI();
+    if (strType == L"Text") return new CTextUI();
+    if (strType == L"Button") return new CButtonUI();
+    if (strType == L"Option") return new COptionUI();
+    if (strType == L"CheckBox") return new CCheckBoxUI();
+    if (strType == L"Edit") return new CEditUI();
+    if (strType == L"Combo") return new CComboUI();
+    if (strType == L"ListLabelElement") return new CListLabelElementUI();
+    if (strType == L"Progress") return new CProgressUI();
+    return nullptr;
+}
+
+CControlUI* CDialogBuilder::Build(const pugi::xml_node& node) {
+    const std::wstring type = Wide(node.name());
+    CControlUI* control = MakeControl(type);
+    if (control == nullptr) {
+        Report(node, L"unknown control type \"" + type + L"\" skipped");
+        return nullptr;
+    }
+    for (pugi::xml_attribute attribute : node.attributes()) {
+        const std::wstring name = Wide(attribute.name());
+        const std::wstring value = Wide(attribute.value());
+        if (!control->SetAttribute(name.c_str(), value.c_str())) {
+            Report(node, L"unknown or invalid attribute " + name + L"=\"" + value + L"\" of " + type + L" skipped");
+        }
+    }
+    auto* container = static_cast<IContainerUI*>(control->GetInterface(L"IContainer"));
+    for (pugi::xml_node child : node.children()) {
+        if (child.type() != pugi::node_element) continue;
+        if (container == nullptr) {
+            Report(child, L"a " + type + L" holds no controls; \"" + Wide(child.name()) + L"\" skipped");
+            continue;
+        }
+        if (CControlUI* built = Build(child)) container->Add(built);
+    }
+    return control;
+}
+
+void CDialogBuilder::Report(const pugi::xml_node& node, const std::wstring& strMessage) {
+    std::wstring where = m_strSource;
+    if (node) {
+        const std::ptrdiff_t offset = node.offset_debug();
+        if (offset >= 0 && static_cast<std::size_t>(offset) <= m_strText.size()) {
+            const long line = 1 + std::count(m_strText.begin(), m_strText.begin() + offset, '\n');
+            where += L":" + std::to_wstring(line);
+        }
+    }
+    const std::wstring line = where + L": " + strMessage;
+    m_vecErrors.push_back(line);
+    std::cerr << "layout: " << toolkit::ToUtf8(line) << std::endl;
+}
+
+}  // namespace DuiLib

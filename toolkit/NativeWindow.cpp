@@ -1,0 +1,281 @@
+#include "toolkit/NativeWindow.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "toolkit/MessageQueue.h"
+#include "toolkit/WinApi.h"
+
+namespace {
+
+struct CRegistry {
+    std::mutex mtx;
+    std::map<std::uintptr_t, std::shared_ptr<CNativeWindow>> map;  // ordered: oldest first
+    std::uintptr_t nNext = 0x10000;
+};
+
+CRegistry& Registry() {
+    static CRegistry* registry = new CRegistry();  // lives to the end of the process
+    return *registry;
+}
+
+std::uintptr_t Key(HWND hWnd) { return reinterpret_cast<std::uintptr_t>(hWnd); }
+
+bool Activates(int nCmdShow) {
+    return nCmdShow == SW_SHOWNORMAL || nCmdShow == SW_SHOW || nCmdShow == SW_SHOWMAXIMIZED ||
+           nCmdShow == SW_RESTORE;
+}
+
+}  // namespace
+
+std::shared_ptr<CNativeWindow> CNativeWindow::Make(const std::wstring& strClass, UINT nClassStyle,
+                                                   const std::wstring& strTitle, DWORD dwStyle, DWORD dwExStyle,
+                                                   const RECT& rc, HWND hOwner) {
+    if (hOwner != nullptr && !Exists(hOwner)) return nullptr;
+    std::shared_ptr<CNativeWindow> window(new CNativeWindow());
+    window->m_strClass = strClass;
+    window->m_nClassStyle = nClassStyle;
+    window->m_strTitle = strTitle;
+    window->m_dwStyle = dwStyle;
+    window->m_dwExStyle = dwExStyle;
+    window->m_rcWindow = rc;
+    window->m_rcRestore = rc;
+    window->m_hOwner = hOwner;
+    {
+        CRegistry& registry = Registry();
+        std::lock_guard<std::mutex> lock(registry.mtx);
+        window->m_hWnd = reinterpret_cast<HWND>(registry.nNext);
+        registry.nNext += 0x10;
+        registry.map.emplace(Key(window->m_hWnd), window);
+    }
+    window->m_pNative = CMessageQueue::Get().Backend().CreateNativeWindow(window->m_hWnd, strTitle, rc);
+    return window;
+}
+
+std::shared_ptr<CNativeWindow> CNativeWindow::Find(HWND hWnd) {
+    if (hWnd == nullptr) return nullptr;
+    CRegistry& registry = Registry();
+    std::lock_guard<std::mutex> lock(registry.mtx);
+    auto found = registry.map.find(Key(hWnd));
+    return found == registry.map.end() ? nullptr : found->second;
+}
+
+bool CNativeWindow::Exists(HWND hWnd) { return Find(hWnd) != nullptr; }
+
+std::vector<std::shared_ptr<CNativeWindow>> CNativeWindow::All() {
+    CRegistry& registry = Registry();
+    std::lock_guard<std::mutex> lock(registry.mtx);
+    std::vector<std::shared_ptr<CNativeWindow>> all;
+    for (auto& entry : registry.map) all.push_back(entry.second);
+    return all;
+}
+
+bool CNativeWindow::Start(WndProc fnProc) {
+    m_fnProc = std::move(fnProc);
+    const bool visible = (m_dwStyle & WS_VISIBLE) != 0;
+    m_dwStyle &= ~WS_VISIBLE;
+    if (Send(WM_CREATE, 0, 0) == -1) {
+        Destroy();
+        return false;
+    }
+    if (m_bDestroyed) return false;
+    m_bStarted = true;
+    SendSize();
+    Send(WM_MOVE, 0, MAKELPARAM(m_rcWindow.left, m_rcWindow.top));
+    if (visible && !m_bDestroyed) Show(SW_SHOW);
+    return !m_bDestroyed;
+}
+
+LRESULT CNativeWindow::Send(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    std::shared_ptr<CNativeWindow> keep = shared_from_this();
+    if (!m_fnProc) return DefWindowProcW(m_hWnd, uMsg, wParam, lParam);
+    return m_fnProc(uMsg, wParam, lParam);
+}
+
+void CNativeWindow::Destroy() {
+    if (m_bDestroyed) return;
+    m_bDestroyed = true;
+    std::shared_ptr<CNativeWindow> keep = shared_from_this();
+    for (auto& other : All()) {
+        if (other->m_hOwner == m_hWnd) other->Destroy();
+    }
+    if (m_pNative) m_pNative->Show(false, false);
+    CMessageQueue& queue = CMessageQueue::Get();
+    queue.Router().Forget(m_hWnd);
+    if (m_hOwner != nullptr && queue.Router().Active() == nullptr) {
+        auto owner = Find(m_hOwner);
+        if (owner && owner->m_bVisible && !owner->m_bDestroyed) queue.Router().Activate(m_hOwner);
+    }
+    Send(WM_DESTROY, 0, 0);
+    queue.KillTimers(m_hWnd);
+    Send(WM_NCDESTROY, 0, 0);
+    m_pNative.reset();
+    CRegistry& registry = Registry();
+    std::lock_guard<std::mutex> lock(registry.mtx);
+    registry.map.erase(Key(m_hWnd));
+}
+
+DWORD CNativeWindow::Style() const {
+    DWORD style = m_dwStyle & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
+    if (m_bVisible) style |= WS_VISIBLE;
+    if (m_bMinimized) style |= WS_MINIMIZE;
+    if (m_bMaximized) style |= WS_MAXIMIZE;
+    if (!m_bEnabled) style |= WS_DISABLED;
+    return style;
+}
+
+void CNativeWindow::SetStyle(DWORD dwStyle) {
+    m_dwStyle = dwStyle & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE | WS_DISABLED);
+}
+
+void CNativeWindow::SetRect(const RECT& rc, bool bFromDisplay) {
+    RECT fixed = rc;
+    fixed.right = std::max(fixed.right, fixed.left);
+    fixed.bottom = std::max(fixed.bottom, fixed.top);
+    const RECT old = m_rcWindow;
+    if (old == fixed) return;
+    m_rcWindow = fixed;
+    if (!m_bMaximized && !m_bMinimized) m_rcRestore = fixed;
+    if (!bFromDisplay && m_pNative) m_pNative->SetGeometry(fixed);
+    const bool sized = (old.right - old.left) != Width() || (old.bottom - old.top) != Height();
+    const bool moved = old.left != fixed.left || old.top != fixed.top;
+    if (sized) {
+        ApplyShape();
+        Invalidate();
+        if (m_bStarted) SendSize();
+    }
+    if (moved && m_bStarted) Send(WM_MOVE, 0, MAKELPARAM(fixed.left, fixed.top));
+}
+
+void CNativeWindow::SendSize() {
+    const WPARAM kind = m_bMinimized ? SIZE_MINIMIZED : (m_bMaximized ? SIZE_MAXIMIZED : SIZE_RESTORED);
+    Send(WM_SIZE, kind, m_bMinimized ? 0 : MAKELPARAM(Width(), Height()));
+}
+
+bool CNativeWindow::Show(int nCmdShow) {
+    const bool wasVisible = m_bVisible;
+    CMessageQueue& queue = CMessageQueue::Get();
+    if (nCmdShow == SW_HIDE) {
+        if (!m_bVisible) return false;
+        m_bVisible = false;
+        if (m_pNative) m_pNative->Show(false, false);
+        if (queue.Router().Active() == m_hWnd) {
+            queue.Router().Activate(nullptr);
+            auto owner = Find(m_hOwner);
+            if (owner && owner->m_bVisible) queue.Router().Activate(m_hOwner);
+        }
+        return wasVisible;
+    }
+    if (!m_bVisible) {
+        m_bVisible = true;
+        m_bInvalid = true;
+        if (m_pNative) m_pNative->Show(true, Activates(nCmdShow));
+    }
+    if (nCmdShow == SW_MINIMIZE || nCmdShow == SW_SHOWMINIMIZED) {
+        if (!m_bMinimized) {
+            m_bMinimized = true;
+            if (m_pNative) m_pNative->Minimize();
+            SendSize();
+        }
+        return wasVisible;
+    }
+    if (nCmdShow == SW_MAXIMIZE && !m_bMaximized) {
+        if (m_bMinimized) {
+            m_bMinimized = false;
+            if (m_pNative) m_pNative->Restore();
+        }
+        RECT monitor;
+        RECT work;
+        queue.Backend().GetScreen(m_hWnd, monitor, work);
+        MINMAXINFO info;
+        info.ptMaxSize = POINT{monitor.right - monitor.left, monitor.bottom - monitor.top};
+        info.ptMaxPosition = POINT{0, 0};
+        info.ptMaxTrackSize = info.ptMaxSize;
+        Send(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+        m_rcRestore = m_rcWindow;
+        m_bMaximized = true;
+        const RECT target{monitor.left + info.ptMaxPosition.x, monitor.top + info.ptMaxPosition.y,
+                          monitor.left + info.ptMaxPosition.x + info.ptMaxSize.x,
+                          monitor.top + info.ptMaxPosition.y + info.ptMaxSize.y};
+        if (target == m_rcWindow) {
+            SendSize();
+        } else {
+            SetRect(target);
+        }
+    } else if (nCmdShow == SW_RESTORE || nCmdShow == SW_SHOWNORMAL) {
+        if (m_bMinimized) {
+            m_bMinimized = false;
+            if (m_pNative) m_pNative->Restore();
+            m_bInvalid = true;
+            SendSize();
+        } else if (m_bMaximized) {
+            m_bMaximized = false;
+            const RECT restore = m_rcRestore;
+            if (restore == m_rcWindow) {
+                SendSize();
+            } else {
+                SetRect(restore);
+            }
+        }
+    }
+    if (Activates(nCmdShow) && m_bEnabled) queue.Router().Activate(m_hWnd);
+    return wasVisible;
+}
+
+bool CNativeWindow::Enable(bool bEnable) {
+    const bool wasDisabled = !m_bEnabled;
+    m_bEnabled = bEnable;
+    return wasDisabled;
+}
+
+void CNativeWindow::SetRegion(const CGdiRegion* pRegion) {
+    if (pRegion == nullptr) {
+        m_region.reset();
+    } else {
+        m_region.emplace(pRegion->Bounds(), pRegion->EllipseWidth(), pRegion->EllipseHeight());
+    }
+    ApplyShape();
+    Invalidate();
+}
+
+void CNativeWindow::ApplyShape() {
+    if (m_pNative) m_pNative->SetShape(m_region ? &*m_region : nullptr, Width(), Height());
+}
+
+void CNativeWindow::SetIcon(const std::string& strPngPath) {
+    if (m_pNative) m_pNative->SetIcon(strPngPath);
+}
+
+void CNativeWindow::PaintNow() {
+    if (!m_bVisible || m_bMinimized || m_bDestroyed) return;
+    m_bInvalid = false;
+    Send(WM_PAINT, 0, 0);
+}
+
+CGdiBitmap& CNativeWindow::BackBuffer() {
+    if (!m_pBackBuffer || m_pBackBuffer->Width() != std::max(Width(), 1) ||
+        m_pBackBuffer->Height() != std::max(Height(), 1)) {
+        m_pBackBuffer = std::make_unique<CGdiBitmap>(Width(), Height());
+    }
+    return *m_pBackBuffer;
+}
+
+void CNativeWindow::Present() {
+    if (m_pNative && m_bVisible && !m_bMinimized) m_pNative->Present(BackBuffer());
+}
+
+bool CNativeWindow::WritePng(const std::string& strPath) {
+    CGdiBitmap& buffer = BackBuffer();
+    CGdiBitmap copy(buffer.Width(), buffer.Height());
+    std::copy(buffer.Pixels(), buffer.Pixels() + static_cast<std::size_t>(buffer.Width()) * buffer.Height(),
+              copy.Pixels());
+    if (m_region) {
+        for (int y = 0; y < copy.Height(); ++y) {
+            for (int x = 0; x < copy.Width(); ++x) {
+                if (!m_region->Contains(x, y)) copy.Pixels()[static_cast<std::size_t>(y) * copy.Width() + x] = 0;
+            }
+        }
+    }
+    return copy.WritePng(strPath.c_str());
+}

@@ -1,0 +1,169 @@
+#include "toolkit/RenderEngine.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "toolkit/AttributeParse.h"
+#include "toolkit/ControlUI.h"
+#include "toolkit/DeviceContext.h"
+#include "toolkit/ImageCache.h"
+#include "toolkit/PaintManagerUI.h"
+#include "toolkit/TextRenderer.h"
+#include "toolkit/Utf8.h"
+#include "toolkit/WinApi.h"
+
+namespace DuiLib {
+
+namespace {
+
+struct CImageSpec {
+    std::wstring strFile;
+    bool bSource = false;
+    RECT rcSource;
+    bool bDest = false;
+    RECT rcDest;
+};
+
+// "file='a.png' source='0,0,10,10' dest='...'" or just "a.png".
+CImageSpec ParseImageSpec(const std::wstring& text) {
+    CImageSpec spec;
+    if (text.find(L'\'') == std::wstring::npos) {
+        spec.strFile = text;
+        return spec;
+    }
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t eq = text.find(L'=', pos);
+        if (eq == std::wstring::npos) break;
+        const std::size_t open = text.find(L'\'', eq);
+        const std::size_t close = open == std::wstring::npos ? open : text.find(L'\'', open + 1);
+        if (close == std::wstring::npos) break;
+        std::wstring key = text.substr(pos, eq - pos);
+        key.erase(0, key.find_first_not_of(L" \t"));
+        key.erase(key.find_last_not_of(L" \t") + 1);
+        const std::wstring value = text.substr(open + 1, close - open - 1);
+        if (key == L"file") spec.strFile = value;
+        if (key == L"source") {
+            spec.bSource = true;
+            spec.rcSource = ParseRect(value);
+        }
+        if (key == L"dest") {
+            spec.bDest = true;
+            spec.rcDest = ParseRect(value);
+        }
+        pos = close + 1;
+    }
+    return spec;
+}
+
+void SetColor(cairo_t* cr, DWORD dwColor) {
+    cairo_set_source_rgba(cr, ((dwColor >> 16) & 0xFF) / 255.0, ((dwColor >> 8) & 0xFF) / 255.0, (dwColor & 0xFF) / 255.0,
+                          ((dwColor >> 24) & 0xFF) / 255.0);
+}
+
+const CGdiFont& FontOf(CPaintManagerUI* pManager, int iFont) {
+    static CGdiFont* fallback =
+        new CGdiFont(CTextRenderer::kDefaultFamily, CTextRenderer::kDefaultSize, false, false, false);
+    if (pManager == nullptr) return *fallback;
+    return *pManager->GetFont(iFont);
+}
+
+}  // namespace
+
+HBITMAP CRenderEngine::GenerateBitmap(CPaintManagerUI* pManager, CControlUI* pControl, RECT rc) {
+    const int width = rc.right - rc.left;
+    const int height = rc.bottom - rc.top;
+    if (pControl == nullptr || width <= 0 || height <= 0) return nullptr;
+    (void)pManager;  // the control paints with its own manager's fonts and pictures
+    HBITMAP bitmap = CreateDIBSection32(width, height, nullptr);
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    cairo_t* cr = memory->Cairo();
+    cairo_save(cr);
+    cairo_translate(cr, -rc.left, -rc.top);
+    pControl->DoPaint(memory, rc);
+    cairo_restore(cr);
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    return bitmap;
+}
+
+void CRenderEngine::DrawColor(HDC hDC, const RECT& rc, DWORD dwColor) {
+    cairo_t* cr = hDC == nullptr ? nullptr : hDC->Cairo();
+    if (cr == nullptr || rc.right <= rc.left || rc.bottom <= rc.top || (dwColor >> 24) == 0) return;
+    cairo_save(cr);
+    SetColor(cr, dwColor);
+    cairo_rectangle(cr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void CRenderEngine::DrawBorder(HDC hDC, const RECT& rc, int nSize, DWORD dwColor) {
+    cairo_t* cr = hDC == nullptr ? nullptr : hDC->Cairo();
+    if (cr == nullptr || nSize <= 0 || rc.right <= rc.left || rc.bottom <= rc.top) return;
+    cairo_save(cr);
+    SetColor(cr, dwColor);
+    cairo_set_line_width(cr, nSize);
+    const double half = nSize / 2.0;
+    cairo_rectangle(cr, rc.left + half, rc.top + half, rc.right - rc.left - nSize, rc.bottom - rc.top - nSize);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI*, const RECT& rcItem, const RECT& rcPaint,
+                                    const std::wstring& strImage) {
+    cairo_t* cr = hDC == nullptr ? nullptr : hDC->Cairo();
+    if (cr == nullptr) return false;
+    const CImageSpec spec = ParseImageSpec(strImage);
+    if (spec.strFile.empty()) return false;
+    const std::wstring path = spec.strFile[0] == L'/' ? spec.strFile : CPaintManagerUI::GetResourcePath() + spec.strFile;
+    cairo_surface_t* image = CImageCache::Get(toolkit::ToUtf8(path));
+    if (image == nullptr) return false;
+    const int iw = cairo_image_surface_get_width(image);
+    const int ih = cairo_image_surface_get_height(image);
+    RECT source{0, 0, iw, ih};
+    if (spec.bSource) {
+        source = RECT{std::clamp<LONG>(spec.rcSource.left, 0, iw), std::clamp<LONG>(spec.rcSource.top, 0, ih),
+                      std::clamp<LONG>(spec.rcSource.right, 0, iw), std::clamp<LONG>(spec.rcSource.bottom, 0, ih)};
+    }
+    RECT dest = rcItem;
+    if (spec.bDest) {
+        dest = RECT{rcItem.left + spec.rcDest.left, rcItem.top + spec.rcDest.top, rcItem.left + spec.rcDest.right,
+                    rcItem.top + spec.rcDest.bottom};
+    }
+    const int sw = source.right - source.left;
+    const int sh = source.bottom - source.top;
+    const int dw = dest.right - dest.left;
+    const int dh = dest.bottom - dest.top;
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return true;
+    const RECT clip{std::max(dest.left, rcPaint.left), std::max(dest.top, rcPaint.top),
+                    std::min(dest.right, rcPaint.right), std::min(dest.bottom, rcPaint.bottom)};
+    if (clip.left >= clip.right || clip.top >= clip.bottom) return true;
+    cairo_save(cr);
+    cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+    cairo_clip(cr);
+    cairo_translate(cr, dest.left, dest.top);
+    const bool scaled = sw != dw || sh != dh;
+    if (scaled) cairo_scale(cr, static_cast<double>(dw) / sw, static_cast<double>(dh) / sh);
+    cairo_set_source_surface(cr, image, -source.left, -source.top);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    cairo_pattern_set_filter(pattern, scaled ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr, 0, 0, sw, sh);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    return true;
+}
+
+void CRenderEngine::DrawText(HDC hDC, CPaintManagerUI* pManager, const RECT& rc, const std::wstring& strText,
+                             DWORD dwColor, int iFont, UINT uStyle) {
+    cairo_t* cr = hDC == nullptr ? nullptr : hDC->Cairo();
+    if (cr == nullptr) return;
+    CTextRenderer::Draw(cr, FontOf(pManager, iFont), strText, rc, dwColor, uStyle);
+}
+
+SIZE CRenderEngine::GetTextSize(CPaintManagerUI* pManager, const std::wstring& strText, int iFont) {
+    return CTextRenderer::Measure(FontOf(pManager, iFont), strText);
+}
+
+}  // namespace DuiLib

@@ -1,0 +1,167 @@
+#include "toolkit/TextRenderer.h"
+
+#include <pango/pangocairo.h>
+
+#include <list>
+#include <mutex>
+#include <unordered_map>
+
+#include "toolkit/Utf8.h"
+
+namespace {
+
+constexpr std::size_t kCacheCapacity = 512;
+
+// The process's pango state. Own font map (not pango's per-thread default), so that tests that
+// run the UI on a new thread each time share one set of loaded fonts.
+class CPangoState {
+public:
+    CPangoState() {
+        m_pFontMap = pango_cairo_font_map_new();
+        m_pContext = pango_font_map_create_context(m_pFontMap);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        pango_cairo_context_set_font_options(m_pContext, options);
+        cairo_font_options_destroy(options);
+    }
+
+    // A layout of the text, from the cache or made now. nWidth < 0: no width (one line, no wrap).
+    PangoLayout* Layout(const CGdiFont& font, const std::wstring& text, int nWidth, bool bWrap, bool bEllipsis,
+                        UINT uAlign) {
+        const std::string utf8 = toolkit::ToUtf8(text);
+        std::string key = font.Key();
+        key += '|' + std::to_string(nWidth) + (bWrap ? "w" : "") + (bEllipsis ? "e" : "") + std::to_string(uAlign) +
+               '|' + utf8;
+        auto found = m_mapCache.find(key);
+        if (found != m_mapCache.end()) {
+            m_lstOrder.splice(m_lstOrder.begin(), m_lstOrder, found->second.second);
+            return found->second.first;
+        }
+        PangoLayout* layout = pango_layout_new(m_pContext);
+        pango_layout_set_font_description(layout, font.Description());
+        pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
+        if (font.Underline()) {
+            PangoAttrList* attrs = pango_attr_list_new();
+            pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+            pango_layout_set_attributes(layout, attrs);
+            pango_attr_list_unref(attrs);
+        }
+        if (nWidth >= 0) {
+            pango_layout_set_width(layout, nWidth * PANGO_SCALE);
+            pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+            if (!bWrap) pango_layout_set_single_paragraph_mode(layout, TRUE);
+            if (bEllipsis) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+            pango_layout_set_alignment(layout, (uAlign & DT_CENTER)  ? PANGO_ALIGN_CENTER
+                                               : (uAlign & DT_RIGHT) ? PANGO_ALIGN_RIGHT
+                                                                     : PANGO_ALIGN_LEFT);
+        }
+        m_lstOrder.push_front(key);
+        m_mapCache.emplace(key, std::make_pair(layout, m_lstOrder.begin()));
+        if (m_mapCache.size() > kCacheCapacity) {
+            auto last = m_mapCache.find(m_lstOrder.back());
+            g_object_unref(last->second.first);
+            m_mapCache.erase(last);
+            m_lstOrder.pop_back();
+        }
+        return layout;
+    }
+
+    void Clear() {
+        for (auto& entry : m_mapCache) g_object_unref(entry.second.first);
+        m_mapCache.clear();
+        m_lstOrder.clear();
+    }
+
+    std::mutex m_mtx;
+
+private:
+    PangoFontMap* m_pFontMap = nullptr;
+    PangoContext* m_pContext = nullptr;
+    std::list<std::string> m_lstOrder;
+    std::unordered_map<std::string, std::pair<PangoLayout*, std::list<std::string>::iterator>> m_mapCache;
+};
+
+CPangoState& State() {
+    static CPangoState* state = new CPangoState();  // lives to the end of the process
+    return *state;
+}
+
+SIZE PixelSize(PangoLayout* layout) {
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    return SIZE{logical.width, logical.height};
+}
+
+}  // namespace
+
+SIZE CTextRenderer::Measure(const CGdiFont& font, const std::wstring& text) {
+    if (text.empty()) return SIZE{};
+    std::lock_guard<std::mutex> lock(State().m_mtx);
+    return PixelSize(State().Layout(font, text, -1, false, false, 0));
+}
+
+void CTextRenderer::Draw(cairo_t* cr, const CGdiFont& font, const std::wstring& text, const RECT& rc, DWORD dwColor,
+                         UINT uFormat) {
+    const int width = rc.right - rc.left;
+    const int height = rc.bottom - rc.top;
+    if (cr == nullptr || text.empty() || width <= 0 || height <= 0) return;
+    const bool wrap = (uFormat & DT_WORDBREAK) != 0 && (uFormat & DT_SINGLELINE) == 0;
+    const bool ellipsis = (uFormat & DT_END_ELLIPSIS) != 0;
+    std::lock_guard<std::mutex> lock(State().m_mtx);
+    const bool fitted = wrap || ellipsis;
+    PangoLayout* layout = State().Layout(font, text, fitted ? width : -1, wrap, ellipsis, uFormat & (DT_CENTER | DT_RIGHT));
+    const SIZE size = PixelSize(layout);
+    double x = rc.left;
+    if (!fitted) {
+        if (uFormat & DT_CENTER) x += (width - size.cx) / 2.0;
+        if (uFormat & DT_RIGHT) x += width - size.cx;
+    }
+    double y = rc.top;
+    if (uFormat & DT_VCENTER) y += (height - size.cy) / 2.0;
+    if (uFormat & DT_BOTTOM) y += height - size.cy;
+    cairo_save(cr);
+    cairo_rectangle(cr, rc.left, rc.top, width, height);
+    cairo_clip(cr);
+    cairo_set_source_rgba(cr, ((dwColor >> 16) & 0xFF) / 255.0, ((dwColor >> 8) & 0xFF) / 255.0, (dwColor & 0xFF) / 255.0,
+                          ((dwColor >> 24) & 0xFF) / 255.0);
+    cairo_move_to(cr, static_cast<int>(x), static_cast<int>(y));
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+}
+
+int CTextRenderer::MissingGlyphs(const CGdiFont& font, const std::wstring& text) {
+    if (text.empty()) return 0;
+    std::lock_guard<std::mutex> lock(State().m_mtx);
+    return pango_layout_get_unknown_glyphs_count(State().Layout(font, text, -1, false, false, 0));
+}
+
+int CTextRenderer::HitTest(const CGdiFont& font, const std::wstring& text, int x) {
+    if (text.empty() || x <= 0) return 0;
+    std::lock_guard<std::mutex> lock(State().m_mtx);
+    PangoLayout* layout = State().Layout(font, text, -1, false, false, 0);
+    int index = 0;
+    int trailing = 0;
+    pango_layout_xy_to_index(layout, x * PANGO_SCALE, 0, &index, &trailing);
+    const char* utf8 = pango_layout_get_text(layout);
+    const long offset = g_utf8_pointer_to_offset(utf8, utf8 + index) + trailing;
+    return static_cast<int>(std::min<long>(offset, static_cast<long>(text.size())));
+}
+
+int CTextRenderer::OffsetOf(const CGdiFont& font, const std::wstring& text, int nIndex) {
+    if (text.empty() || nIndex <= 0) return 0;
+    std::lock_guard<std::mutex> lock(State().m_mtx);
+    PangoLayout* layout = State().Layout(font, text, -1, false, false, 0);
+    if (nIndex >= static_cast<int>(text.size())) return PixelSize(layout).cx;
+    const char* utf8 = pango_layout_get_text(layout);
+    const int byteIndex = static_cast<int>(g_utf8_offset_to_pointer(utf8, nIndex) - utf8);
+    PangoRectangle pos;
+    pango_layout_index_to_pos(layout, byteIndex, &pos);
+    return PANGO_PIXELS(pos.x);
+}
+
+void CTextRenderer::ClearCache() {
+    std::lock_guard<std::mutex> lock(State().m_mtx);
+    State().Clear();
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Wide text (one code point per wchar_t) to UTF-8 and back, for pango and file names. Code
+// points that cannot be encoded, and bytes that do not decode, become U+FFFD: text shown on
+// screen should never vanish because of one bad character.
+#include <string>
+
+namespace toolkit {
+
+std::string ToUtf8(const std::wstring& text);
+std::wstring FromUtf8(const std::string& text);
+
+}  // namespace toolkit
