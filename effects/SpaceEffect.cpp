@@ -142,18 +142,18 @@ void CSpaceEffect::AddSpatialRotate(double p, const CPicture& to) {
 }
 
 void CSpaceEffect::AddDoor(double p, const CPicture& to) {
-    // Two doors hinged at the left and right edges swing shut, each carrying half the new picture.
+    // Two doors hinged at the left and right edges swing shut toward the viewer, each carrying
+    // half the new picture. They open away from the viewer, so they stay in sight.
     const double open = (kPi / 2.0) * (1.0 - motion::EaseInOut(p));
     const double half = m_nWidth / 2.0;
     Quad left = FlatQuad(to, 0, 0, half, m_nHeight);
-    left.u = TurnVector(left.u, -open, true);
-    left.v = TurnVector(left.v, -open, true);
+    left.u = TurnVector(left.u, open, true);
     left.nShade = FaceShade(open);
     left.bCullBack = false;
     Quad right = FlatQuad(to, half, 0, m_nWidth - half, m_nHeight);
-    right.origin = Turn(right.origin, Vec3{static_cast<double>(m_nWidth), 0, 0}, open, true);
-    right.u = TurnVector(right.u, open, true);
-    right.v = TurnVector(right.v, open, true);
+    const Vec3 hinge{static_cast<double>(m_nWidth), 0, 0};
+    right.origin = Turn(right.origin, hinge, -open, true);
+    right.u = TurnVector(right.u, -open, true);
     right.nShade = FaceShade(open);
     right.bCullBack = false;
     m_vecQuads.push_back(left);
