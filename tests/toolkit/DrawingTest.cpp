@@ -1,0 +1,225 @@
+// Drawing checked by pixel probes at known spots (no golden pictures): backgrounds, pictures,
+// button looks, text colour and alignment, progress, hidden controls, CJK glyphs, GenerateBitmap
+// and AlphaBlend, text measuring, and the window's rounded region in its screenshot.
+#include <cstdlib>
+
+#include "ToolkitFixture.h"
+#include "toolkit/TextRenderer.h"
+
+namespace toolkittest {
+namespace {
+
+constexpr std::uint32_t kRed = 0xFFFF0000;
+constexpr std::uint32_t kGreen = 0xFF00FF00;
+constexpr std::uint32_t kBlue = 0xFF0000FF;
+constexpr std::uint32_t kYellow = 0xFFFFFF00;
+constexpr std::uint32_t kGrey = 0xFF808080;
+
+bool Near(std::uint32_t a, std::uint32_t b, int tolerance = 8) {
+    return std::abs(Red(a) - Red(b)) <= tolerance && std::abs(Green(a) - Green(b)) <= tolerance &&
+           std::abs(Blue(a) - Blue(b)) <= tolerance && std::abs(Alpha(a) - Alpha(b)) <= tolerance;
+}
+
+// Pixels in the rectangle whose colour is close to the given one.
+int CountNear(toolkit::CTestDriver& driver, const std::wstring& window, RECT rc, std::uint32_t color) {
+    return driver.Call([&] {
+        HWND hWnd = ::FindWindowW(window.c_str(), nullptr);
+        CPaintManagerUI* manager = CPaintManagerUI::FromWindow(hWnd);
+        manager->Paint();
+        HDC dc = manager->GetPaintDC();
+        CGdiBitmap* buffer = dc->Target();
+        int count = 0;
+        for (int y = rc.top; y < rc.bottom; ++y) {
+            for (int x = rc.left; x < rc.right; ++x) count += Near(buffer->PixelAt(x, y), color, 60) ? 1 : 0;
+        }
+        return count;
+    });
+}
+
+class CDrawingTest : public CToolkitTest {
+protected:
+    void SetUp() override {
+        CToolkitTest::SetUp();
+        WritePicture(m_dir / "bg.png", 200, 150, kRed);
+        WritePicture(m_dir / "normal.png", 10, 10, kBlue);
+        WritePicture(m_dir / "hot.png", 10, 10, kYellow);
+        WritePicture(m_dir / "disabled.png", 10, 10, kGrey);
+        WritePicture(m_dir / "halves.png", 20, 10, kGreen, kBlue);
+    }
+};
+
+const wchar_t* kPicture = LR"(<Window size="200,150">
+  <VerticalLayout name="root" bkcolor="#FF000000" bkimage="file='bg.png'">
+    <Label name="patch" float="true" pos="10,10,60,30" bkcolor="#FF00FF00"/>
+    <Button name="btn" float="true" pos="100,10,140,30" normalimage="file='normal.png'" hotimage="hot.png"
+            disabledimage="file='disabled.png'"/>
+    <Control name="right" float="true" pos="10,100,50,120" bkimage="file='halves.png' source='10,0,20,10'"/>
+    <Control name="hidden" float="true" pos="150,100,190,140" bkcolor="#FF00FF00" visible="false"/>
+    <Control name="missing" float="true" pos="60,100,90,140" bkimage="file='nowhere.png'"/>
+  </VerticalLayout></Window>)";
+
+TEST_F(CDrawingTest, BackgroundsPicturesAndButtonLooksShowWhereTheLayoutPutsThem) {
+    ASSERT_NE(Open(L"Pic", kPicture), nullptr);
+    EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 100, 80), kRed));       // background picture over colour
+    EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 35, 20), kGreen));      // floating patch
+    EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 120, 20), kBlue));      // button, normal picture stretched
+    EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 12, 110), kBlue));      // source part of a picture
+    EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 48, 110), kBlue));
+    EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 170, 120), kRed));      // hidden control not drawn
+    EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 75, 120), kRed));       // a missing picture draws nothing
+
+    ASSERT_TRUE(m_driver.Hover(L"Pic", L"btn"));
+    EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 120, 20), kYellow));
+    Ui([] {
+        ::FindWindowW(L"Pic", nullptr);
+        CPaintManagerUI::FromWindow(::FindWindowW(L"Pic", nullptr))->FindControl(L"btn")->SetEnabled(false);
+    });
+    EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 120, 20), kGrey));
+}
+
+const wchar_t* kTexts = LR"(<Window size="300,200">
+  <Font id="1" name="DejaVu Sans" size="20" bold="true"/>
+  <VerticalLayout bkcolor="#FF000000">
+    <Label name="left" float="true" pos="0,0,300,40" text="MMMM" font="1" textcolor="#FFFFFFFF"/>
+    <Label name="right" float="true" pos="0,50,300,90" text="MMMM" font="1" textcolor="#FFFFFFFF" align="right"/>
+    <Label name="dim" float="true" pos="0,100,300,140" text="MMMM" font="1" textcolor="#FFFFFFFF"
+           disabledtextcolor="#FF00FF00" enabled="false"/>
+    <Progress name="bar" float="true" pos="0,150,200,170" bkcolor="#FF0000FF" forecolor="#FFFF0000" value="40"/>
+  </VerticalLayout></Window>)";
+
+TEST_F(CDrawingTest, TextIsDrawnInItsColourOnTheSideItsAlignmentSays) {
+    ASSERT_NE(Open(L"Texts", kTexts), nullptr);
+    const int white = 0xFFFFFFFF;
+    EXPECT_GT(CountNear(m_driver, L"Texts", RECT{0, 0, 150, 40}, white), 50);
+    EXPECT_EQ(CountNear(m_driver, L"Texts", RECT{150, 0, 300, 40}, white), 0);
+    EXPECT_EQ(CountNear(m_driver, L"Texts", RECT{0, 50, 150, 90}, white), 0);
+    EXPECT_GT(CountNear(m_driver, L"Texts", RECT{150, 50, 300, 90}, white), 50);
+    // Disabled text takes the disabled colour.
+    EXPECT_EQ(CountNear(m_driver, L"Texts", RECT{0, 100, 300, 140}, white), 0);
+    EXPECT_GT(CountNear(m_driver, L"Texts", RECT{0, 100, 300, 140}, 0xFF00FF00), 50);
+}
+
+TEST_F(CDrawingTest, ProgressFillsTheShareOfItsValue) {
+    ASSERT_NE(Open(L"Texts", kTexts), nullptr);
+    EXPECT_TRUE(Near(m_driver.PixelAt(L"Texts", 70, 160), kRed));
+    EXPECT_TRUE(Near(m_driver.PixelAt(L"Texts", 90, 160), kBlue));
+    Ui([] {
+        auto* bar = static_cast<CProgressUI*>(
+            CPaintManagerUI::FromWindow(::FindWindowW(L"Texts", nullptr))->FindControl(L"bar")->GetInterface(L"Progress"));
+        bar->SetValue(150);  // beyond the maximum: full
+    });
+    EXPECT_TRUE(Near(m_driver.PixelAt(L"Texts", 195, 160), kRed));
+}
+
+TEST_F(CDrawingTest, JapaneseAndChineseTextHaveGlyphs) {
+    const std::wstring japanese = L"ダウンロード";  // katakana
+    const std::wstring chinese = L"下载安装";
+    for (const wchar_t* family : {L"DejaVu Sans", CTextRenderer::kDefaultFamily}) {
+        CGdiFont font(family, 14, false, false, false);
+        EXPECT_EQ(CTextRenderer::MissingGlyphs(font, japanese), 0) << family;
+        EXPECT_EQ(CTextRenderer::MissingGlyphs(font, chinese), 0) << family;
+        EXPECT_GT(CTextRenderer::Measure(font, chinese).cx, 30);
+    }
+    CRecordingWindow* window = Open(L"Cjk", LR"(<Window size="200,40"><VerticalLayout bkcolor="#FF000000">
+        <Label name="t" textcolor="#FFFFFFFF"/></VerticalLayout></Window>)");
+    ASSERT_NE(window, nullptr);
+    Ui([&] { window->Find(L"t")->SetText(chinese.c_str()); });
+    EXPECT_GT(CountNear(m_driver, L"Cjk", RECT{0, 0, 200, 40}, 0xFFFFFFFF), 30);
+}
+
+TEST_F(CDrawingTest, MeasuredWidthGrowsWithTextAndWeightAndMatchesTheEngine) {
+    CRecordingWindow* window = Open(L"Measure", LR"(<Window size="100,40"><Font id="6" size="13"/>
+        <Font id="7" size="13" bold="true"/><Control/></Window>)");
+    ASSERT_NE(window, nullptr);
+    Ui([&] {
+        HDC dc = window->m_pm.GetPaintDC();
+        ASSERT_NE(dc, nullptr);
+        ::SetBkMode(dc, TRANSPARENT);
+        auto measure = [&](int font, const std::wstring& text) {
+            HGDIOBJ old = ::SelectObject(dc, window->m_pm.GetFont(font));
+            SIZE size;
+            EXPECT_TRUE(::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size));
+            EXPECT_EQ(::SelectObject(dc, old), window->m_pm.GetFont(font));
+            return size;
+        };
+        const SIZE shortText = measure(6, L"I agree");
+        const SIZE longText = measure(6, L"I agree to the terms");
+        const SIZE bold = measure(7, L"I agree to the terms");
+        EXPECT_GT(shortText.cx, 20);
+        EXPECT_GT(longText.cx, shortText.cx);
+        EXPECT_GT(bold.cx, longText.cx);
+        EXPECT_GE(longText.cy, 13);
+        EXPECT_EQ(longText, CRenderEngine::GetTextSize(&window->m_pm, L"I agree to the terms", 6));
+        EXPECT_EQ(measure(6, L""), (SIZE{0, 0}));
+    });
+}
+
+TEST_F(CDrawingTest, GenerateBitmapCapturesTheControlAndAlphaBlendDrawsItBack) {
+    CRecordingWindow* window = Open(L"Capture", LR"(<Window size="200,150">
+      <VerticalLayout name="root" bkcolor="#FF000000">
+        <VerticalLayout name="panel" float="true" pos="50,40,150,100" bkimage="bg.png">
+          <Control name="child" float="true" pos="10,10,30,30" bkcolor="#FF0000FF"/>
+        </VerticalLayout>
+        <Control name="glass" float="true" pos="0,120,20,140"/>
+      </VerticalLayout></Window>)");
+    ASSERT_NE(window, nullptr);
+    Ui([&] {
+        CControlUI* panel = window->Find(L"panel");
+        HBITMAP bitmap = CRenderEngine::GenerateBitmap(&window->m_pm, panel, panel->GetPos());
+        ASSERT_NE(bitmap, nullptr);
+        BITMAP info;
+        ASSERT_EQ(::GetObjectW(bitmap, sizeof(info), &info), static_cast<int>(sizeof(info)));
+        EXPECT_EQ(info.bmWidth, 100);
+        EXPECT_EQ(info.bmHeight, 60);
+        EXPECT_EQ(info.bmBitsPixel, 32);
+        const auto* pixels = static_cast<const std::uint32_t*>(info.bmBits);
+        EXPECT_TRUE(Near(pixels[5 * 100 + 5], kRed));     // the panel's picture, top-down
+        EXPECT_TRUE(Near(pixels[15 * 100 + 15], kBlue));  // its child
+        EXPECT_EQ(CRenderEngine::GenerateBitmap(&window->m_pm, window->Find(L"glass"), RECT{0, 0, 0, 0}), nullptr);
+
+        // Draw the capture, made half transparent, into the window's context elsewhere.
+        HDC memory = ::CreateCompatibleDC(window->m_pm.GetPaintDC());
+        HGDIOBJ previous = ::SelectObject(memory, bitmap);
+        auto* writable = static_cast<std::uint32_t*>(info.bmBits);
+        for (int i = 0; i < 100 * 60; ++i) writable[i] = 0x80000080;  // premultiplied half blue
+        window->m_pm.Paint();
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        EXPECT_TRUE(::AlphaBlend(window->m_pm.GetPaintDC(), 0, 0, 100, 60, memory, 0, 0, 100, 60, blend));
+        CGdiBitmap* target = window->m_pm.GetPaintDC()->Target();
+        EXPECT_TRUE(Near(target->PixelAt(10, 10), 0xFF000080, 3));  // over black
+        EXPECT_TRUE(Near(target->PixelAt(120, 10), 0xFF000000, 0));  // outside: untouched
+        EXPECT_FALSE(::DeleteObject(bitmap));  // still selected
+        ::SelectObject(memory, previous);
+        EXPECT_TRUE(::DeleteDC(memory));
+        EXPECT_TRUE(::DeleteObject(bitmap));
+    });
+}
+
+class CRoundDialog : public WindowImplBase {
+public:
+    LPCTSTR GetWindowClassName() const override { return L"RoundDialog"; }
+    std::wstring GetSkinFile() override { return L"round.xml"; }
+};
+
+TEST_F(CDrawingTest, RoundedRegionMakesTheScreenshotCornersTransparent) {
+    testsupport::WriteFile(m_dir / "round.xml",
+                           R"(<Window size="120,80" roundcorner="24,24"><VerticalLayout bkcolor="#FF00FF00"/></Window>)");
+    auto dialog = std::make_shared<CRoundDialog>();
+    ASSERT_TRUE(Ui([&] { return dialog->Create(nullptr, L"Round", WS_POPUP | WS_VISIBLE, 0, 0, 0, 10, 10) != nullptr; }));
+    const auto png = (m_dir / "round.png").string();
+    ASSERT_TRUE(m_driver.Screenshot(L"RoundDialog", png));
+    cairo_surface_t* shot = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(shot), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(shot), 120);
+    const auto* data = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(shot));
+    const int stride = cairo_image_surface_get_stride(shot) / 4;
+    EXPECT_EQ(data[0], 0u);                                 // top-left corner cut off
+    EXPECT_EQ(data[79 * stride + 119], 0u);                 // bottom-right
+    EXPECT_TRUE(Near(data[40 * stride + 60], kGreen));      // middle
+    EXPECT_TRUE(Near(data[0 * stride + 60], kGreen));       // middle of the top edge
+    cairo_surface_destroy(shot);
+    Ui([&] { ::DestroyWindow(dialog->GetHWND()); });
+}
+
+}  // namespace
+}  // namespace toolkittest
