@@ -1,6 +1,8 @@
 #include "download/DownloadFile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -256,6 +258,43 @@ TEST_F(DownloadFileTest, UnwritablePartEndsEachAttemptAtOnce) {
     range.Stop();
     EXPECT_EQ(watch.Failed(), std::vector<int>{CURLE_WRITE_ERROR});
     EXPECT_EQ(server.CountRequests("GET"), 3u);
+}
+
+// A file-size limit on this test process makes the part refuse bytes past 3000, as a full disk
+// would: only what reached the part counts, each attempt ends at once, and once the limit is gone
+// the next Start fetches exactly the bytes the part lacks.
+TEST_F(DownloadFileTest, WriteFailureMidRangeKeepsWhatReachedThePart) {
+    auto& server = StartFaultServer();
+    const std::string content = PatternBytes(5000);
+    server.SetContent(content);
+    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
+    CRangeWatch watch;
+    range.SetRange(0, 5000, 5000);
+    watch.Attach(range);
+
+    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead of ending the process
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limited = old;
+    limited.rlim_cur = 3000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    ASSERT_TRUE(range.Start());
+    const bool failed = watch.WaitFailed();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(range.Stop());
+    EXPECT_FALSE(range.IsDone());
+    EXPECT_EQ(watch.Failed(), std::vector<int>{CURLE_WRITE_ERROR});
+    EXPECT_EQ(Part(range), content.substr(0, 3000));
+    auto requests = server.Requests();
+    ASSERT_EQ(server.CountRequests("GET"), 3u);
+    EXPECT_EQ(requests.back().strRange, "bytes=3000-4999");
+
+    ASSERT_TRUE(range.Start());
+    ASSERT_TRUE(watch.WaitFinished());
+    range.Stop();
+    EXPECT_EQ(Part(range), content);
+    EXPECT_EQ(server.Requests().back().strRange, "bytes=3000-4999");
 }
 
 TEST_F(DownloadFileTest, StopThenStartResumesFromThePart) {
