@@ -3,7 +3,9 @@
 namespace platform {
 namespace {
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+bool IsBlank(wchar_t c) {
+    return c == L' ' || c == L'\t';
+}
 
 void SkipBlanks(const std::wstring& text, size_t& pos) {
     while (pos < text.size() && IsBlank(text[pos])) ++pos;
@@ -82,7 +84,9 @@ std::vector<std::wstring> SplitCommandLine(const std::wstring& commandLine) {
     return args;
 }
 
-std::vector<std::wstring> SplitArguments(const std::wstring& parameters) { return SplitFrom(parameters, 0); }
+std::vector<std::wstring> SplitArguments(const std::wstring& parameters) {
+    return SplitFrom(parameters, 0);
+}
 
 std::wstring QuoteArgument(const std::wstring& text) {
     std::wstring out = L"\"";

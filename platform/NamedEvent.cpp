@@ -21,7 +21,9 @@ struct EventBlock {
     sem_t sem;
 };
 
-EventBlock* Block(const CSharedObject& object) { return reinterpret_cast<EventBlock*>(object.View()); }
+EventBlock* Block(const CSharedObject& object) {
+    return reinterpret_cast<EventBlock*>(object.View());
+}
 
 timespec DeadlineAfter(unsigned ms) {
     timespec ts{};

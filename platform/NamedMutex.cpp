@@ -19,7 +19,9 @@ struct MutexBlock {
     pthread_mutex_t mtx;
 };
 
-MutexBlock* Block(const CSharedObject& object) { return reinterpret_cast<MutexBlock*>(object.View()); }
+MutexBlock* Block(const CSharedObject& object) {
+    return reinterpret_cast<MutexBlock*>(object.View());
+}
 
 bool InitShared(pthread_mutex_t* mtx) {
     pthread_mutexattr_t attr;
@@ -65,6 +67,8 @@ CNamedMutex::LockResult CNamedMutex::Lock() {
     return LockResult::Failed;
 }
 
-void CNamedMutex::Unlock() { ::pthread_mutex_unlock(&Block(*m_pObject)->mtx); }
+void CNamedMutex::Unlock() {
+    ::pthread_mutex_unlock(&Block(*m_pObject)->mtx);
+}
 
 }  // namespace platform

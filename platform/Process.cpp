@@ -66,7 +66,8 @@ std::unique_ptr<CProcess> CProcess::Start(const CSignedImage& image, const std::
     return StartDescriptor(static_cast<int>(image.m_hImage), args);
 }
 
-std::unique_ptr<CProcess> CProcess::StartFile(const std::wstring& path, const std::vector<std::wstring>& args) {
+std::unique_ptr<CProcess> CProcess::StartFile(const std::wstring& path,
+                                              const std::vector<std::wstring>& args) {
     const std::string utf8 = WideToUtf8(path);
     if (utf8.empty()) return nullptr;
     const int fd = ::open(utf8.c_str(), O_RDONLY | O_CLOEXEC);
@@ -126,7 +127,8 @@ void CProcess::Reap(bool block) {
 bool CProcess::Wait(unsigned timeoutMs) {
     if (m_bEnded) return true;
     if (m_nIdHandle >= 0) {
-        const int ms = timeoutMs == kWaitInfinite ? -1 : static_cast<int>(std::min<unsigned>(timeoutMs, INT_MAX));
+        const int ms =
+            timeoutMs == kWaitInfinite ? -1 : static_cast<int>(std::min<unsigned>(timeoutMs, INT_MAX));
         pollfd pfd{m_nIdHandle, POLLIN, 0};
         int rc;
         do rc = ::poll(&pfd, 1, ms);
@@ -157,10 +159,12 @@ WaitOutcome WaitForProcessOrEvent(CProcess& process, CNamedEvent& event, unsigne
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         if (process.Wait(0)) return WaitOutcome::ProcessEnded;
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         const unsigned spent = static_cast<unsigned>(elapsed.count());
         const bool last = timeoutMs != kWaitInfinite && spent >= timeoutMs;
-        const unsigned slice = timeoutMs == kWaitInfinite ? kSliceMs : (last ? 0 : std::min(kSliceMs, timeoutMs - spent));
+        const unsigned slice =
+            timeoutMs == kWaitInfinite ? kSliceMs : (last ? 0 : std::min(kSliceMs, timeoutMs - spent));
         if (event.Wait(slice)) return WaitOutcome::EventSignalled;
         if (last) return WaitOutcome::TimedOut;
     }

@@ -25,7 +25,8 @@ public:
     // Starts the checked bytes of `image`. Null when the process cannot be started.
     static std::unique_ptr<CProcess> Start(const CSignedImage& image, const std::vector<std::wstring>& args);
     // Starts the program file at `path` as it stands, with no signature check (tools and tests).
-    static std::unique_ptr<CProcess> StartFile(const std::wstring& path, const std::vector<std::wstring>& args);
+    static std::unique_ptr<CProcess> StartFile(const std::wstring& path,
+                                               const std::vector<std::wstring>& args);
 
     // True when the process has ended within `timeoutMs` (kWaitInfinite: no limit; 0: a look).
     bool Wait(unsigned timeoutMs);

@@ -36,7 +36,8 @@ std::string ImageNameUtf8(uint32_t id) {
     if (n > 0) {
         std::string path(target, static_cast<size_t>(n));
         const std::string deleted = " (deleted)";
-        if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+        if (path.size() > deleted.size() &&
+            path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
             path.resize(path.size() - deleted.size());
         std::string name = path.substr(path.rfind('/') + 1);
         if (name.rfind("memfd:", 0) == 0) name.erase(0, 6);  // a program started from checked bytes
@@ -69,7 +70,9 @@ bool SnapshotProcesses(std::vector<ProcessEntry>& out) {
     return true;
 }
 
-std::wstring ImageNameOf(uint32_t id) { return Utf8ToWideLenient(ImageNameUtf8(id)); }
+std::wstring ImageNameOf(uint32_t id) {
+    return Utf8ToWideLenient(ImageNameUtf8(id));
+}
 
 bool EndProcess(const ProcessEntry& entry, unsigned waitMs) {
     if (entry.nId == 0 || entry.nId > static_cast<uint32_t>(INT_MAX)) return false;
@@ -83,7 +86,8 @@ bool EndProcess(const ProcessEntry& entry, unsigned waitMs) {
             ::syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0) == 0) {
             ended = true;
             pollfd pfd{handle, POLLIN, 0};
-            while (::poll(&pfd, 1, static_cast<int>(std::min<unsigned>(waitMs, INT_MAX))) < 0 && errno == EINTR) {
+            while (::poll(&pfd, 1, static_cast<int>(std::min<unsigned>(waitMs, INT_MAX))) < 0 &&
+                   errno == EINTR) {
             }
         }
         ::close(handle);

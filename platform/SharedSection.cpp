@@ -21,8 +21,12 @@ std::unique_ptr<CSharedSection> CSharedSection::Open(const std::wstring& name) {
     return std::unique_ptr<CSharedSection>(new CSharedSection(std::move(object)));
 }
 
-uint8_t* CSharedSection::View() const { return m_pObject->View(); }
+uint8_t* CSharedSection::View() const {
+    return m_pObject->View();
+}
 
-size_t CSharedSection::Size() const { return m_pObject->Size(); }
+size_t CSharedSection::Size() const {
+    return m_pObject->Size();
+}
 
 }  // namespace platform

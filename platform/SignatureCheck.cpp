@@ -91,10 +91,12 @@ bool AllowsCodeSigning(X509* cert, bool leaf) {
 
 TrustResult CheckSigner(X509_STORE* store, X509* signer, STACK_OF(X509) * certs) {
     std::unique_ptr<X509_STORE_CTX, StoreCtxFree> ctx(X509_STORE_CTX_new());
-    if (!ctx || X509_STORE_CTX_init(ctx.get(), store, signer, certs) != 1) return TrustResult::UntrustedSigner;
+    if (!ctx || X509_STORE_CTX_init(ctx.get(), store, signer, certs) != 1)
+        return TrustResult::UntrustedSigner;
     if (X509_verify_cert(ctx.get()) != 1) {
         const int err = X509_STORE_CTX_get_error(ctx.get());
-        if (err == X509_V_ERR_CERT_HAS_EXPIRED || err == X509_V_ERR_CERT_NOT_YET_VALID) return TrustResult::Expired;
+        if (err == X509_V_ERR_CERT_HAS_EXPIRED || err == X509_V_ERR_CERT_NOT_YET_VALID)
+            return TrustResult::Expired;
         return TrustResult::UntrustedSigner;
     }
     STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(ctx.get());
@@ -134,7 +136,8 @@ const char* TrustResultName(TrustResult result) {
 TrustResult VerifyAppendedSignature(const uint8_t* bytes, size_t size, const std::wstring& trustedRoots) {
     ErrorQueueGuard guard;
     if (bytes == nullptr || size < kInfoSize + kMagicSize) return TrustResult::NotSigned;
-    if (std::memcmp(bytes + size - kMagicSize, kSignatureMagic, kMagicSize) != 0) return TrustResult::NotSigned;
+    if (std::memcmp(bytes + size - kMagicSize, kSignatureMagic, kMagicSize) != 0)
+        return TrustResult::NotSigned;
 
     const uint8_t* info = bytes + size - kMagicSize - kInfoSize;
     if (info[0] != 0 || info[1] != 0 || info[2] != kIdPkcs7 || info[3] != 0 || info[4] != 0)
@@ -163,8 +166,8 @@ TrustResult VerifyAppendedSignature(const uint8_t* bytes, size_t size, const std
     std::unique_ptr<BIO, BioFree> content(BIO_new_mem_buf(bytes, static_cast<int>(contentSize)));
     if (!content) return TrustResult::Unreadable;
     // The chains are checked below, with the code-signing rules instead of the e-mail ones.
-    if (CMS_verify(cms.get(), nullptr, store.get(), content.get(), nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) !=
-        1)
+    if (CMS_verify(cms.get(), nullptr, store.get(), content.get(), nullptr,
+                   CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1)
         return TrustResult::BadSignature;
 
     std::unique_ptr<STACK_OF(X509), SignersFree> signers(CMS_get0_signers(cms.get()));

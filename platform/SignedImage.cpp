@@ -93,7 +93,8 @@ TrustResult CSignedImage::Load(const std::wstring& path, const std::wstring& tru
     if (utf8.empty()) return TrustResult::Unreadable;
     CFd source(::open(utf8.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     struct stat st {};
-    if (source.Get() < 0 || ::fstat(source.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return TrustResult::Unreadable;
+    if (source.Get() < 0 || ::fstat(source.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return TrustResult::Unreadable;
 
     CFd memory(MakeSealableMemory(path));
     size_t size = 0;

@@ -1,0 +1,174 @@
+#include "runners/ConfigOLInteract.h"
+
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cwctype>
+#include <filesystem>
+#include <memory>
+
+#include "app/InstallPublic.h"
+#include "platform/CommandLine.h"
+#include "platform/Process.h"
+#include "platform/ProcessList.h"
+#include "platform/SignedImage.h"
+#include "platform/TextConv.h"
+
+namespace {
+
+constexpr size_t kProgressBytes = 128;
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
+constexpr unsigned kEndProcessWaitMs = 2000;
+
+std::wstring Lower(std::wstring text) {
+    for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+    return text;
+}
+
+class CFd {
+public:
+    explicit CFd(int fd) : m_fd(fd) {}
+    ~CFd() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Copies a regular file to a new file; neither end follows a link, and the target must not exist.
+bool CopyWithoutLinks(const std::string& from, const std::string& to) {
+    CFd source(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (source.Get() < 0 || ::fstat(source.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    CFd target(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (target.Get() < 0) return false;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(source.Get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (!WriteAll(target.Get(), buffer, static_cast<size_t>(n))) return false;
+    }
+}
+
+// The C runtime's atof, independent of the process locale's decimal point.
+double ParseLeadingNumber(const char* text) {
+    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return ::strtod_l(text, nullptr, cLocale);
+}
+
+}  // namespace
+
+CConfigOLInteract::CConfigOLInteract(const std::wstring& setupPath, const std::wstring& progressPath,
+                                     const std::wstring& displayName, const InstallProgressFn& fnProgress)
+    : IOLInteract(setupPath, progressPath, displayName, fnProgress) {}
+
+CConfigOLInteract::~CConfigOLInteract() {
+    StopWorker();
+}
+
+bool CConfigOLInteract::Run() {
+    StopWorker();  // a runner run twice: the first polling has ended
+    m_bStop = false;
+    EndProcessByName(kProductImageName);
+
+    CInstallPublic* state = CInstallPublic::Instance();
+    const std::wstring installDir = state->GetInstallDir();
+    const std::wstring tempDir = state->GetTempDir();
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(platform::WideToUtf8(installDir)), ec);
+
+    std::unique_ptr<platform::CSignedImage> image;
+    if (platform::CSignedImage::Load(m_strSetupPath, state->GetSigningRoots(), image) !=
+        platform::TrustResult::Trusted) {
+        SetRunOutcome(RUN_SIGNATURE_REFUSED);
+        return false;
+    }
+
+    const std::wstring parameters = BuildParameters(tempDir, installDir, state->GetLanguage(),
+                                                    state->GetExperience(), !state->IsNetFrameworkSkipped());
+    std::vector<std::wstring> args{m_strSetupPath};
+    for (std::wstring& arg : platform::SplitArguments(parameters)) args.push_back(std::move(arg));
+    std::unique_ptr<platform::CProcess> process = platform::CProcess::Start(*image, args);
+
+    m_thWorker = std::thread([this] { PollProgress(); });
+    // A setup that could not start leaves nothing to wait for; the polling then ends at once.
+    if (process) process->Wait(platform::kWaitInfinite);
+    m_bStop = true;
+    SetRunOutcome(process ? RUN_COMPLETED : RUN_START_FAILED);
+    return true;
+}
+
+void CConfigOLInteract::PollProgress() {
+    while (!m_bStop) {
+        if (GetProgress() >= 100) {
+            m_bStop = true;
+            return;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+double CConfigOLInteract::GetProgress() {
+    if (m_strProgressPath.empty()) return 0;
+    const std::string progress = platform::WideToUtf8(m_strProgressPath);
+    const std::string copy = progress + "1";
+    ::unlink(copy.c_str());  // removes a link itself, never what it points to
+    CopyWithoutLinks(progress, copy);
+
+    CFd in(::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (in.Get() < 0) return 0;
+    char text[kProgressBytes + 1] = {};
+    size_t got = 0;
+    while (got < kProgressBytes) {
+        const ssize_t n = ::read(in.Get(), text + got, kProgressBytes - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    if (got == 0) return 0;
+    const double value = ParseLeadingNumber(text);
+    ReportProgress(value);
+    return value;
+}
+
+bool CConfigOLInteract::EndProcessByName(const std::wstring& imageName) {
+    std::vector<platform::ProcessEntry> processes;
+    if (!platform::SnapshotProcesses(processes)) return false;
+    const std::wstring wanted = Lower(imageName);
+    for (const platform::ProcessEntry& entry : processes) {
+        if (Lower(entry.strImageName) == wanted) return platform::EndProcess(entry, kEndProcessWaitMs);
+    }
+    return false;
+}
+
+std::wstring CConfigOLInteract::BuildParameters(const std::wstring& tempDir, const std::wstring& installDir,
+                                                const std::wstring& language, bool experience,
+                                                bool installNet) {
+    using platform::QuoteArgument;
+    std::wstring parameters = L"/progress=" + QuoteArgument(tempDir + L"progress.txt") +
+                              L" /VERYSILENT /LOG=" + QuoteArgument(installDir + L"/Innosetuplog.txt") +
+                              L" /NORESTART /DIR=" + QuoteArgument(installDir) + L" /LANG=" +
+                              Lower(language) + L" agreeImprove=" + (experience ? L"1" : L"0");
+    if (installNet) parameters += L" /installnet";
+    return parameters;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// MmioChainer: the side of the chainer protocol that starts the chained installer. It makes the
+// section (65536 bytes), the event, the "_send" event and the "_mutex" mutex fresh, writes the
+// start values, and runs the protocol loop that follows the installer to its end.
+// Used by one thread (the install thread).
+#include <string>
+
+#include "runners/MmioChainerBase.h"
+#include "runners/ProgressObserver.h"
+
+namespace platform {
+class CProcess;
+}
+
+class MmioChainer : public MmioChainerBase {
+public:
+    // Objects that cannot be made stay missing; with no section IsDone is true at once.
+    MmioChainer(const std::wstring& sectionName, const std::wstring& eventName);
+    ~MmioChainer() override;
+
+    // Until both finished flags are set: waits up to 100 ms for the process or the event; on the
+    // event reports the progress and answers a pending message through the observer. When the
+    // process ends first, Finished gets the result (E_FAIL for a result still E_PENDING) and the
+    // loop ends; when the flags are set, Finished gets GetResult.
+    void Run(platform::CProcess& process, IProgressObserver& observer);
+
+private:
+    void WriteStartValues(const std::wstring& eventName);
+};

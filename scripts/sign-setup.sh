@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Signs a setup program the way the installer checks it (platform/SignatureCheck.h): appends a
+# detached CMS (PKCS#7) signature over the file's bytes, a 12-byte info block and a fixed trailer,
+#   [program][DER signature][0 0 2 0 0 0 0 0][signature length, 32-bit big-endian]["~Setup signature appended~\n"]
+# The file is replaced in one step, keeping its mode. A file that already carries a signature is
+# refused, so a signature never covers another one by mistake.
+#
+# Usage: scripts/sign-setup.sh FILE KEY CERT [CHAIN]
+#   KEY    the signer's private key (PEM)
+#   CERT   the signer's certificate (PEM); it should allow code signing
+#   CHAIN  optional PEM file of intermediate certificates to carry in the signature
+set -euo pipefail
+
+if (($# < 3 || $# > 4)); then
+  echo "usage: $0 FILE KEY CERT [CHAIN]" >&2
+  exit 2
+fi
+file=$1 key=$2 cert=$3 chain=${4:-}
+magic='~Setup signature appended~'$'\n'
+
+for f in "$file" "$key" "$cert" ${chain:+"$chain"}; do
+  [ -f "$f" ] || { echo "sign-setup: no such file: $f" >&2; exit 1; }
+done
+if [ "$(stat -c %s "$file")" -ge ${#magic} ] && tail -c ${#magic} "$file" | cmp -s - <(printf '%s' "$magic"); then
+  echo "sign-setup: $file is already signed" >&2
+  exit 1
+fi
+
+work=$(mktemp -d)
+out=
+trap 'rm -rf "$work" ${out:+"$out"}' EXIT
+openssl cms -sign -binary -md sha256 -nosmimecap -in "$file" -signer "$cert" -inkey "$key" \
+  ${chain:+-certfile "$chain"} -outform DER -out "$work/sig.der"
+
+len=$(stat -c %s "$work/sig.der")
+byte() { printf "\\$(printf '%03o' $(( ($1) & 255 )))"; }
+{
+  cat "$file" "$work/sig.der"
+  printf '\000\000\002\000\000\000\000\000'
+  byte $((len >> 24)); byte $((len >> 16)); byte $((len >> 8)); byte $len
+  printf '%s' "$magic"
+} > "$work/signed"
+
+out=$(mktemp "$file.signing.XXXXXX")
+cat "$work/signed" > "$out"
+chmod --reference="$file" "$out"
+mv -f "$out" "$file"

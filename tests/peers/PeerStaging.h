@@ -1,0 +1,23 @@
+#pragma once
+// Puts a stand-in setup program where a test (or the demo) wants it: a copy of the peer program,
+// signed with the test PKI, and its config file "<target>.ini" beside it (keys: PeerConfig.h).
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "support/SigningKeys.h"
+
+namespace testsupport {
+
+enum class PeerKind { ProductSetup, FrameworkInstaller };
+
+// The built peer program.
+std::filesystem::path PeerProgram(PeerKind kind);
+
+// Copies the peer to `target` (executable, replacing what was there), signs it with `signer`
+// when `keys` is given (left unsigned otherwise), and writes the config. True on success.
+bool StagePeer(PeerKind kind, const std::filesystem::path& target,
+               const std::map<std::string, std::string>& config, const CSigningKeys* keys,
+               Signer signer = Signer::Trusted);
+
+}  // namespace testsupport

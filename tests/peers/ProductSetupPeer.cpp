@@ -1,0 +1,146 @@
+// A stand-in for the product's setup program. It takes the installer's command line
+//   /progress="<file>" /VERYSILENT /LOG="<file>" /NORESTART /DIR="<folder>" /LANG=<code>
+//   agreeImprove=<0|1> [/installnet]
+// writes its progress in percent to the progress file in steps up to 100, makes the product
+// executable in the /DIR folder, writes the log, and records its uninstall entry ("InstallLocation")
+// in the registry store, in the 32-bit view as a 32-bit setup program does.
+// Modes (see PeerConfig.h): die-halfway (killed at 50, nothing installed), never-100 (installs
+// but stops writing at 90), not-a-number (writes text that is no number, installs), hold (writes
+// 10 and then waits until it is ended).
+// Exit codes: 0 done, 2 command line without /progress or /DIR.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "PeerConfig.h"
+#include "platform/RegistryStore.h"
+#include "platform/Services.h"
+#include "platform/SystemInfo.h"
+#include "platform/TextConv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr wchar_t kUninstallKey[] =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VX-3E61B0A9-47C2-4F1D-9A53-C2D8E07B6F14_is1";
+
+struct Arguments {
+    std::string strProgress;
+    std::string strLog;
+    std::string strDir;
+    std::string strLanguage;
+    bool bVerySilent = false;
+    bool bInstallNet = false;
+};
+
+bool TakeValue(const std::string& arg, const std::string& prefix, std::string& out) {
+    if (arg.rfind(prefix, 0) != 0) return false;
+    out = arg.substr(prefix.size());
+    return true;
+}
+
+Arguments Parse(int argc, char** argv) {
+    Arguments args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        std::string ignored;
+        if (TakeValue(arg, "/progress=", args.strProgress) || TakeValue(arg, "/LOG=", args.strLog) ||
+            TakeValue(arg, "/DIR=", args.strDir) || TakeValue(arg, "/LANG=", args.strLanguage) ||
+            TakeValue(arg, "agreeImprove=", ignored))
+            continue;
+        if (arg == "/VERYSILENT") args.bVerySilent = true;
+        if (arg == "/installnet") args.bInstallNet = true;
+    }
+    return args;
+}
+
+void RecordArguments(const std::string& file, int argc, char** argv) {
+    if (file.empty()) return;
+    std::ofstream out(file, std::ios::trunc);
+    for (int i = 0; i < argc; ++i) out << argv[i] << "\n";
+}
+
+// Replaces the progress file in one step, so a reader never sees half a number.
+void WriteProgress(const std::string& path, const std::string& text) {
+    const std::string temp = path + ".peer";
+    {
+        std::ofstream out(temp, std::ios::trunc | std::ios::binary);
+        out << text;
+    }
+    std::rename(temp.c_str(), path.c_str());
+}
+
+void Log(const std::string& path, const std::string& line) {
+    if (path.empty()) return;
+    std::ofstream out(path, std::ios::app);
+    out << line << "\n";
+}
+
+bool MachineIs64Bit(const peers::CPeerConfig& config) {
+    const std::string machine = config.Get("machine");
+    if (machine == "x86") return false;
+    if (machine == "amd64") return true;
+    return platform::Is64BitArchitecture(platform::CLinuxSystemInfo().Native().wProcessorArchitecture);
+}
+
+void Install(const Arguments& args, const peers::CPeerConfig& config) {
+    const fs::path exe = fs::path(args.strDir) / config.Get("product_exe", "MoveloApp.exe");
+    {
+        std::ofstream out(exe, std::ios::trunc);
+        out << "#!/bin/sh\necho 'Vantorel Movelo (stand-in product)'\n";
+    }
+    ::chmod(exe.c_str(), 0755);
+    const std::wstring root = config.Get("registry_root").empty()
+                                  ? platform::DefaultRegistryRoot()
+                                  : platform::Utf8ToWideLenient(config.Get("registry_root"));
+    platform::CRegistryStore registry(root, MachineIs64Bit(config));
+    platform::RegValue location{platform::RegType::String, platform::Utf8ToWideLenient(args.strDir), 0};
+    registry.SetValue(platform::RegHive::LocalMachine, kUninstallKey, L"InstallLocation", 0, location, true);
+    Log(args.strLog, "installed " + exe.string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const peers::CPeerConfig config(argv[0]);
+    RecordArguments(config.Get("args_file"), argc, argv);
+    const Arguments args = Parse(argc, argv);
+    if (args.strProgress.empty() || args.strDir.empty()) return 2;
+
+    const std::string mode = config.Get("mode", "normal");
+    const auto step = std::chrono::milliseconds(config.GetNumber("step_ms", 20));
+    std::error_code ec;
+    fs::create_directories(args.strDir, ec);
+    Log(args.strLog, "setup started, language " + args.strLanguage);
+
+    if (mode == "hold") {
+        WriteProgress(args.strProgress, "10\r\n");
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    // After its last progress text the setup stays a while, as a real one does while it finishes,
+    // so the installer's 100 ms polling sees that text before the process ends.
+    const auto linger = std::chrono::milliseconds(config.GetNumber("linger_ms", 500));
+    for (int percent = 10; percent <= 90; percent += 10) {
+        std::this_thread::sleep_for(step);
+        char text[32];
+        std::snprintf(text, sizeof text, "%d.5\r\n", percent);
+        WriteProgress(args.strProgress, mode == "not-a-number" ? "installing files\r\n" : text);
+        if (mode == "die-halfway" && percent == 50) {
+            std::this_thread::sleep_for(linger);
+            ::kill(::getpid(), SIGKILL);
+        }
+    }
+    Install(args, config);
+    if (mode == "normal") WriteProgress(args.strProgress, "100\r\n");
+    std::this_thread::sleep_for(linger);
+    Log(args.strLog, "setup finished");
+    return 0;
+}

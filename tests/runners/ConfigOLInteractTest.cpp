@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "RunnerFixture.h"
+#include "platform/Process.h"
+#include "runners/ConfigOLInteract.h"
+#include "support/ScratchDir.h"
+
+using namespace runnertest;
+using testsupport::PeerKind;
+using testsupport::ReadFile;
+using testsupport::Signer;
+using testsupport::WriteFile;
+
+namespace {
+
+class ConfigOLInteract : public RunnerFixture {
+protected:
+    fs::path SetupFile() const { return Downloads() / "MoveloSetup 3.0.exe"; }
+
+    std::unique_ptr<CConfigOLInteract> Runner(const std::wstring& displayName = L"Vantorel Movelo") {
+        return std::make_unique<CConfigOLInteract>(W(SetupFile()), ProgressPath(), displayName,
+                                                   m_progress.Fn());
+    }
+
+    bool Stage(const std::string& mode = "normal", Signer signer = Signer::Trusted) {
+        return testsupport::StagePeer(PeerKind::ProductSetup, SetupFile(), PeerSettings(mode), &m_keys,
+                                      signer);
+    }
+
+    std::vector<std::string> RecordedArgs() const {
+        std::vector<std::string> args;
+        std::istringstream in(ReadFile(ArgsFile()));
+        for (std::string line; std::getline(in, line);) args.push_back(line);
+        return args;
+    }
+
+    fs::path Product() const { return InstallDir() / "MoveloApp.exe"; }
+};
+
+bool Contains(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+}  // namespace
+
+TEST(ConfigOLInteractParameters, BuiltInTheSetupProgramsOrder) {
+    EXPECT_EQ(CConfigOLInteract::BuildParameters(L"/tmp/vantorel-movelo-x1/", L"/opt/Vantorel Movelo", L"EN",
+                                                 true, false),
+              L"/progress=\"/tmp/vantorel-movelo-x1/progress.txt\" /VERYSILENT "
+              L"/LOG=\"/opt/Vantorel Movelo/Innosetuplog.txt\" /NORESTART /DIR=\"/opt/Vantorel Movelo\" "
+              L"/LANG=en agreeImprove=1");
+    EXPECT_EQ(CConfigOLInteract::BuildParameters(L"/t/", L"/opt/m", L"zh-CN", false, true),
+              L"/progress=\"/t/progress.txt\" /VERYSILENT /LOG=\"/opt/m/Innosetuplog.txt\" /NORESTART "
+              L"/DIR=\"/opt/m\" /LANG=zh-cn agreeImprove=0 /installnet");
+}
+
+TEST_F(ConfigOLInteract, ProgressIsTheNumberAtTheStartOfTheFirst128BytesOfTheCopy) {
+    const struct {
+        const char* label;
+        std::string text;
+        bool exists;
+        double value;
+        bool reported;
+    } cases[] = {
+        {"number and line end", "42.5\r\n", true, 42.5, true},
+        {"one hundred", "100", true, 100.0, true},
+        {"no number", "installing files\r\n", true, 0.0, true},
+        {"blanks, sign and exponent", "  -7e1xyz", true, -70.0, true},
+        {"500 bytes: digits past byte 128 do not count",
+         std::string(126, ' ') + "12345" + std::string(369, '6'), true, 12.0, true},
+        {"empty file", "", true, 0.0, false},
+        {"no file yet", "", false, 0.0, false},
+    };
+    for (const auto& c : cases) {
+        const fs::path progress = platform::WideToUtf8(ProgressPath());
+        fs::remove(progress);
+        if (c.exists) WriteFile(progress, c.text);
+        CProgressLog log;
+        CConfigOLInteract runner(L"/d/MoveloSetup.exe", ProgressPath(), L"", log.Fn());
+        EXPECT_EQ(runner.GetProgress(), c.value) << c.label;
+        const auto entries = log.Entries();
+        ASSERT_EQ(entries.size(), c.reported ? 1u : 0u) << c.label;
+        if (c.reported) {
+            EXPECT_EQ(entries[0].first, L"/d/MoveloSetup.exe") << "no display name: the setup path";
+            EXPECT_EQ(entries[0].second, c.value);
+        }
+        EXPECT_EQ(ReadFile(progress.string() + "1"), c.text) << c.label << ": the copy holds the file";
+    }
+}
+
+TEST_F(ConfigOLInteract, ProgressCopyFollowsNoLinks) {
+    const std::string progress = platform::WideToUtf8(ProgressPath());
+    const fs::path victim = m_scratch.Dir() / "victim.txt";
+    WriteFile(victim, "keep me");
+    WriteFile(progress, "33\n");
+    fs::create_symlink(victim, progress + "1");
+    auto runner = Runner();
+    EXPECT_EQ(runner->GetProgress(), 33.0);
+    EXPECT_EQ(ReadFile(victim), "keep me");
+    EXPECT_FALSE(fs::is_symlink(progress + "1"));
+
+    // A progress file that is a link is not read through.
+    fs::remove(progress);
+    fs::create_symlink(victim, progress);
+    WriteFile(victim, "77\n");
+    EXPECT_EQ(runner->GetProgress(), 0.0);
+}
+
+TEST_F(ConfigOLInteract, RunInstallsThroughTheSetupAndPollsUntil100) {
+    ASSERT_TRUE(Stage());
+    ASSERT_FALSE(fs::exists(InstallDir()));
+    auto runner = Runner();
+    EXPECT_TRUE(runner->Run());
+    runner->Wait();
+    EXPECT_EQ(runner->GetRunOutcome(), RUN_COMPLETED);
+    EXPECT_FALSE(runner->RefusedSignature());
+
+    // The setup received the parameters whole, the folder was made, the product is there and
+    // recorded where the installer state looks for a previous installation.
+    const std::vector<std::string> args = RecordedArgs();
+    ASSERT_FALSE(args.empty());
+    EXPECT_EQ(args[0], SetupFile().string());
+    EXPECT_TRUE(Contains(args, "/DIR=" + InstallDir().string())) << ReadFile(ArgsFile());
+    EXPECT_TRUE(Contains(args, "/LOG=" + InstallDir().string() + "/Innosetuplog.txt"));
+    EXPECT_TRUE(Contains(args, "/progress=" + platform::WideToUtf8(ProgressPath())));
+    EXPECT_TRUE(Contains(args, "/LANG=en"));
+    EXPECT_TRUE(Contains(args, "agreeImprove=1"));
+    EXPECT_TRUE(fs::exists(Product()));
+    EXPECT_EQ(CInstallPublic::Instance()->GetPreviousInstallLocation(), W(InstallDir()));
+
+    const auto entries = m_progress.Entries();
+    ASSERT_FALSE(entries.empty());
+    for (const auto& entry : entries) EXPECT_EQ(entry.first, L"Vantorel Movelo");
+    const std::vector<double> values = m_progress.Values();
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_EQ(values.back(), 100.0);
+    EXPECT_EQ(std::count(values.begin(), values.end(), 100.0), 1) << "polling stops at 100";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(m_progress.Entries().size(), entries.size()) << "no polling after Wait";
+}
+
+TEST_F(ConfigOLInteract, InstallNetFollowsTheConfigSetting) {
+    const struct {
+        const char* setting;  // null: missing
+        bool installNet;
+    } cases[] = {{"1", false}, {"01", false}, {" 1", false}, {"2", true}, {"", true}, {nullptr, true}};
+    for (const auto& c : cases) {
+        ReadConfig(c.setting ? std::string("install_netframe=") + c.setting + "\r\n" : "");
+        ASSERT_TRUE(Stage());
+        auto runner = Runner();
+        ASSERT_TRUE(runner->Run());
+        runner->Wait();
+        EXPECT_EQ(Contains(RecordedArgs(), "/installnet"), c.installNet)
+            << (c.setting ? c.setting : "(missing)");
+        ResetState();
+    }
+}
+
+TEST_F(ConfigOLInteract, SetupsThatFailOrReportBadlyStillEndTheRun) {
+    const struct {
+        const char* mode;
+        double lastValue;
+        bool installed;
+    } cases[] = {
+        {"die-halfway", 50.5, false},
+        {"never-100", 90.5, true},
+        {"not-a-number", 0.0, true},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(InstallDir());
+        fs::remove(platform::WideToUtf8(ProgressPath()));
+        ASSERT_TRUE(Stage(c.mode));
+        CProgressLog log;
+        CConfigOLInteract runner(W(SetupFile()), ProgressPath(), L"", log.Fn());
+        EXPECT_TRUE(runner.Run()) << c.mode;
+        runner.Wait();
+        EXPECT_EQ(runner.GetRunOutcome(), RUN_COMPLETED);
+        const std::vector<double> values = log.Values();
+        ASSERT_FALSE(values.empty()) << c.mode;
+        EXPECT_EQ(values.back(), c.lastValue) << c.mode;
+        EXPECT_EQ(fs::exists(Product()), c.installed) << c.mode;
+    }
+}
+
+TEST_F(ConfigOLInteract, SetupWhoseSignatureFailsIsNeverStarted) {
+    const struct {
+        const char* label;
+        bool sign;
+        Signer signer;
+    } cases[] = {{"unsigned", false, Signer::Trusted}, {"untrusted publisher", true, Signer::Stranger}};
+    for (const auto& c : cases) {
+        fs::remove(ArgsFile());
+        ASSERT_TRUE(testsupport::StagePeer(PeerKind::ProductSetup, SetupFile(), PeerSettings(),
+                                           c.sign ? &m_keys : nullptr, c.signer));
+        auto runner = Runner();
+        EXPECT_FALSE(runner->Run()) << c.label;
+        runner->Wait();
+        EXPECT_TRUE(runner->RefusedSignature()) << c.label;
+        EXPECT_EQ(runner->GetRunOutcome(), RUN_SIGNATURE_REFUSED);
+        EXPECT_FALSE(fs::exists(ArgsFile())) << c.label << ": the setup must not have run";
+        EXPECT_TRUE(m_progress.Entries().empty());
+    }
+}
+
+TEST_F(ConfigOLInteract, RunEndsTheRunningProduct) {
+    const fs::path product = m_scratch.Dir() / "old" / "MoveloApp.exe";
+    fs::create_directories(product.parent_path());
+    fs::copy_file("/bin/sleep", product);
+    auto running = platform::CProcess::StartFile(W(product), {W(product), L"60"});
+    ASSERT_TRUE(running);
+    ASSERT_TRUE(Stage());
+    auto runner = Runner();
+    EXPECT_TRUE(runner->Run());
+    runner->Wait();
+    EXPECT_TRUE(running->Wait(10000));
+}
+
+TEST(ConfigOLInteractEndProcess, EndsOnlyTheFirstProcessWithTheNameIgnoringCase) {
+    // A name of this test's own, so that no other test's processes are involved.
+    testsupport::ScratchDir dir;
+    const std::string name = "MoveloApp-" + std::to_string(::getpid()) + ".exe";
+    fs::copy_file("/bin/sleep", dir / name);
+    auto first = platform::CProcess::StartFile(W(dir / name), {W(dir / name), L"60"});
+    auto second = platform::CProcess::StartFile(W(dir / name), {W(dir / name), L"60"});
+    ASSERT_TRUE(first && second);
+    ASSERT_LT(first->Id(), second->Id()) << "process ids wrapped around; run again";
+
+    std::string shouting = name;
+    std::transform(shouting.begin(), shouting.end(), shouting.begin(), ::toupper);
+    EXPECT_TRUE(CConfigOLInteract::EndProcessByName(platform::Utf8ToWide(shouting)));
+    EXPECT_TRUE(first->Wait(10000));
+    EXPECT_FALSE(second->Wait(100));
+    EXPECT_TRUE(CConfigOLInteract::EndProcessByName(platform::Utf8ToWide(name)));
+    EXPECT_TRUE(second->Wait(10000));
+    EXPECT_FALSE(CConfigOLInteract::EndProcessByName(platform::Utf8ToWide(name)));
+}
