@@ -109,6 +109,7 @@ bool CPartMerger::Merge(const MergeRequest& request, const CompletionFn& complet
 
 void CPartMerger::Work() {
     MergeResult result;
+    std::unique_ptr<char[]> buffer;
     for (auto group = m_mapRequest.begin(); group != m_mapRequest.end();) {
         const auto end = m_mapRequest.upper_bound(group->first);
         std::vector<std::wstring> parts;
@@ -117,7 +118,7 @@ void CPartMerger::Work() {
             result[it->first] = it->second;
             parts.push_back(it->second);
         }
-        if (!JoinGroup(group->first, parts)) {
+        if (!JoinGroup(group->first, parts, buffer)) {
             Complete(result);
             return;
         }
@@ -126,7 +127,8 @@ void CPartMerger::Work() {
     Complete(result);
 }
 
-bool CPartMerger::JoinGroup(const std::wstring& target, const std::vector<std::wstring>& parts) {
+bool CPartMerger::JoinGroup(const std::wstring& target, const std::vector<std::wstring>& parts,
+                            std::unique_ptr<char[]>& buffer) {
     std::error_code ec;
     if (parts.size() == 1) {
         // A failed rename is not reported: the target is then missing, which its runner notices.
@@ -137,9 +139,9 @@ bool CPartMerger::JoinGroup(const std::wstring& target, const std::vector<std::w
     CFd out(::open(Native(target).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (out.Get() < 0) return false;
     // Untouched pages of the buffer cost no memory while the kernel does the copying.
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBlock]);
+    if (!buffer) buffer.reset(new (std::nothrow) char[kCopyBlock]);
     if (!buffer) {
-        std::printf("CPartMerger: cannot allocate the %zu-byte copy buffer\n", kCopyBlock);
+        std::printf("%s\n", std::bad_alloc().what());
         std::fflush(stdout);
         return false;
     }

@@ -4,9 +4,11 @@
 // One process-wide instance, made on first use.
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <boost/signals2/signal.hpp>
 
@@ -45,7 +47,9 @@ public:
 private:
     void Work();
     // False when the merge must stop (the target or a part could not be opened).
-    bool JoinGroup(const std::wstring& target, const std::vector<std::wstring>& parts);
+    // `buffer` is made by the first group with several parts and kept for the rest of the merge.
+    bool JoinGroup(const std::wstring& target, const std::vector<std::wstring>& parts,
+                   std::unique_ptr<char[]>& buffer);
     void Complete(const MergeResult& result);
 
     std::wstring m_strCurrentTarget;
