@@ -31,6 +31,19 @@ uint32_t XorShift(uint32_t& s) {
     return s;
 }
 
+// atan2 to about a thousandth of a radian, several times faster than the library's: plenty for
+// the edge of a wipe, and it keeps the table cheap to build.
+float FastAtan2(float y, float x) {
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    const float big = std::max(ax, ay);
+    if (big == 0.0f) return 0.0f;
+    const float z = std::min(ax, ay) / big;
+    float a = z * (0.7853982f - (z - 1.0f) * (0.2447f + 0.0663f * z));
+    if (ay > ax) a = 1.5707963f - a;
+    if (x < 0.0f) a = 3.1415927f - a;
+    return y < 0.0f ? -a : a;
+}
+
 // Edge weight of a pixel whose signed distance inside the revealed area is d pixels.
 inline uint32_t EdgeWeight(double d) { return Weight(d + 0.5); }
 
@@ -57,11 +70,11 @@ void CMaskEffect::MakeAngleTable() {
         for (int x = 0; x < m_nWidth; ++x) {
             const double dx = x + 0.5 - cx;
             const double dy = y + 0.5 - cy;
-            double a = std::atan2(dx, -dy);  // 0 straight up, growing clockwise (y points down)
-            if (a < 0) a += kTwoPi;
+            float a = FastAtan2(static_cast<float>(dx), static_cast<float>(-dy));  // 0 up, clockwise (y down)
+            if (a < 0) a += static_cast<float>(kTwoPi);
             const size_t i = static_cast<size_t>(y) * m_nWidth + x;
-            m_vecAngle[i] = static_cast<float>(a);
-            m_vecRadius[i] = static_cast<float>(std::max(std::hypot(dx, dy), 1.0));
+            m_vecAngle[i] = a;
+            m_vecRadius[i] = static_cast<float>(std::max(std::sqrt(dx * dx + dy * dy), 1.0));
         }
     }
 }
@@ -193,7 +206,7 @@ void CMaskEffect::RenderAngular(double p, const CPicture& from, const CPicture& 
     for (size_t i = 0; i < n; ++i) {
         double a = m_vecAngle[i] - turn;
         if (a < 0) a += kTwoPi;
-        if (!bClock) a = std::fmod(a, sector);
+        if (!bClock) a -= sector * std::floor(a / sector);
         const double r = m_vecRadius[i];
         // Soft on both edges of the revealed wedge, about a pixel wide at every radius.
         const double d = std::min(sweep - a, a) * r;

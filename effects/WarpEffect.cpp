@@ -23,11 +23,6 @@ inline uint32_t SampleRow(const CPicture& pic, int y, double x) {
     return Lerp(pic.At(x0, y), pic.At(x0 + 1, y), static_cast<uint32_t>((s - fl) * 256.0));
 }
 
-// Like SampleRow, but positions past the ends take the end pixels' colour.
-inline uint32_t SampleRowClamped(const CPicture& pic, int y, double x) {
-    return SampleRow(pic, y, std::clamp(x, 0.5, pic.Width() - 0.5));
-}
-
 // Running sums of four 8-bit channels.
 struct Sum4 {
     uint32_t a = 0, r = 0, g = 0, b = 0;
@@ -187,13 +182,24 @@ void CWarpEffect::RenderWave(double p, const CPicture& from, const CPicture& to,
     const double amplitude = 0.06 * m_nWidth;
     const double wavelength = std::max(24.0, m_nHeight / 5.0);
     const uint32_t w = Weight(pos);
+    // A row moves as a whole, so one shift (whole pixels and a blend weight) serves the row;
+    // pixels shifted in from past the ends repeat the end pixels.
+    auto shifted = [&](const uint32_t* src, int x, int whole, uint32_t frac) {
+        const int a = std::clamp(x + whole, 0, m_nWidth - 1), b = std::clamp(x + whole + 1, 0, m_nWidth - 1);
+        return Lerp(src[a], src[b], frac);
+    };
     for (int y = 0; y < m_nHeight; ++y) {
         const double phase = std::sin(2.0 * kPi * (y / wavelength + 2.0 * p));
-        const double shiftOld = amplitude * pos * phase;
+        const double shiftOld = -amplitude * pos * phase;
         const double shiftNew = amplitude * (1.0 - pos) * phase;
+        const double floorOld = std::floor(shiftOld), floorNew = std::floor(shiftNew);
+        const int wholeOld = static_cast<int>(floorOld), wholeNew = static_cast<int>(floorNew);
+        const uint32_t fracOld = Weight(shiftOld - floorOld), fracNew = Weight(shiftNew - floorNew);
+        const uint32_t* f = from.Row(y);
+        const uint32_t* t = to.Row(y);
         uint32_t* row = out.Row(y);
         for (int x = 0; x < m_nWidth; ++x) {
-            row[x] = Lerp(SampleRowClamped(from, y, x + 0.5 - shiftOld), SampleRowClamped(to, y, x + 0.5 + shiftNew), w);
+            row[x] = Lerp(shifted(f, x, wholeOld, fracOld), shifted(t, x, wholeNew, fracNew), w);
         }
     }
 }
