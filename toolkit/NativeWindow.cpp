@@ -80,7 +80,6 @@ bool CNativeWindow::Start(WndProc fnProc) {
         return false;
     }
     if (m_bDestroyed) return false;
-    m_bStarted = true;
     SendSize();
     Send(WM_MOVE, 0, MAKELPARAM(m_rcWindow.left, m_rcWindow.top));
     if (visible && !m_bDestroyed) Show(SW_SHOW);
@@ -143,9 +142,9 @@ void CNativeWindow::SetRect(const RECT& rc, bool bFromDisplay) {
     if (sized) {
         ApplyShape();
         Invalidate();
-        if (m_bStarted) SendSize();
+        if (m_fnProc) SendSize();  // also while WM_CREATE is handled, as Windows does
     }
-    if (moved && m_bStarted) Send(WM_MOVE, 0, MAKELPARAM(fixed.left, fixed.top));
+    if (moved && m_fnProc) Send(WM_MOVE, 0, MAKELPARAM(fixed.left, fixed.top));
 }
 
 void CNativeWindow::SendSize() {

@@ -98,7 +98,6 @@ private:
     bool m_bEnabled = true;
     bool m_bInvalid = false;
     bool m_bDestroyed = false;
-    bool m_bStarted = false;
     std::optional<CGdiRegion> m_region;
     std::unique_ptr<CGdiBitmap> m_pBackBuffer;
     std::unique_ptr<IBackendWindow> m_pNative;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/ScratchDir.h"
+#include "toolkit/MessageQueue.h"
 #include "toolkit/TestDriver.h"
 #include "toolkit/UIlib.h"
 
