@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "effects/EffectCatalog.h"
 #include "effects/Pixel.h"
@@ -62,7 +63,14 @@ bool CTransition::WriteNextFrame(Clock::time_point now) {
         return true;
     }
     FrameTarget out{static_cast<uint32_t*>(m_params.pBits), m_params.nWidth, m_params.nHeight};
-    m_pEffect->Render(static_cast<double>(m_nFrame) / count, *m_pFromPicture, *m_pToPicture, out);
+    try {
+        m_pEffect->Render(static_cast<double>(m_nFrame) / count, *m_pFromPicture, *m_pToPicture, out);
+    } catch (const std::bad_alloc&) {
+        // No memory for a frame's scratch tables: skip to the end rather than show a broken frame.
+        m_nFrame = count;
+        WriteLastFrame();
+        return true;
+    }
     return false;
 }
 
