@@ -27,9 +27,12 @@ protected:
                                                    m_progress.Fn());
     }
 
-    bool Stage(const std::string& mode = "normal", Signer signer = Signer::Trusted) {
-        return testsupport::StagePeer(PeerKind::ProductSetup, SetupFile(), PeerSettings(mode), &m_keys,
-                                      signer);
+    // `lingerMs`: how long the setup stays after its last progress text; long where a test looks at
+    // the last value the polling saw, so that a loaded machine cannot make it miss that text.
+    bool Stage(const std::string& mode = "normal", Signer signer = Signer::Trusted, int lingerMs = 500) {
+        auto settings = PeerSettings(mode);
+        settings["linger_ms"] = std::to_string(lingerMs);
+        return testsupport::StagePeer(PeerKind::ProductSetup, SetupFile(), settings, &m_keys, signer);
     }
 
     std::vector<std::string> RecordedArgs() const {
@@ -112,7 +115,7 @@ TEST_F(ConfigOLInteract, ProgressCopyFollowsNoLinks) {
 }
 
 TEST_F(ConfigOLInteract, RunInstallsThroughTheSetupAndPollsUntil100) {
-    ASSERT_TRUE(Stage());
+    ASSERT_TRUE(Stage("normal", Signer::Trusted, 2000));
     ASSERT_FALSE(fs::exists(InstallDir()));
     auto runner = Runner();
     EXPECT_TRUE(runner->Run());
@@ -174,7 +177,7 @@ TEST_F(ConfigOLInteract, SetupsThatFailOrReportBadlyStillEndTheRun) {
     for (const auto& c : cases) {
         fs::remove_all(InstallDir());
         fs::remove(platform::WideToUtf8(ProgressPath()));
-        ASSERT_TRUE(Stage(c.mode));
+        ASSERT_TRUE(Stage(c.mode, Signer::Trusted, 2000));
         CProgressLog log;
         CConfigOLInteract runner(W(SetupFile()), ProgressPath(), L"", log.Fn());
         EXPECT_TRUE(runner.Run()) << c.mode;
@@ -228,7 +231,8 @@ TEST(ConfigOLInteractEndProcess, EndsOnlyTheFirstProcessWithTheNameIgnoringCase)
     auto first = platform::CProcess::StartFile(W(dir / name), {W(dir / name), L"60"});
     auto second = platform::CProcess::StartFile(W(dir / name), {W(dir / name), L"60"});
     ASSERT_TRUE(first && second);
-    ASSERT_LT(first->Id(), second->Id()) << "process ids wrapped around; run again";
+    // The first in process order is the one with the lower id.
+    if (second->Id() < first->Id()) std::swap(first, second);
 
     std::string shouting = name;
     std::transform(shouting.begin(), shouting.end(), shouting.begin(), ::toupper);
