@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -119,6 +120,37 @@ TEST_F(SignatureCheck, EveryByteOfTheSignatureBlockCounts) {
     const fs::path info = Signed("info.exe");
     FlipByte(info, 12 + sizeof(kSignatureMagic) - 1 - 2);  // the id type (2: PKCS#7)
     EXPECT_EQ(Load(info, Roots()), TrustResult::Malformed);
+}
+
+TEST_F(SignatureCheck, WeakDigestsAndEmbeddedContentAreRefused) {
+    // Signatures made by hand with other options than the script's, appended the same way.
+    const struct {
+        const char* label;
+        const char* options;
+        TrustResult expected;
+    } cases[] = {
+        {"SHA-256, as the script signs", "-md sha256", TrustResult::Trusted},
+        {"SHA-1 digest", "-md sha1", TrustResult::BadSignature},
+        {"content inside the signature", "-md sha256 -nodetach", TrustResult::Malformed},
+    };
+    for (const auto& c : cases) {
+        const fs::path program = m_dir / "program.exe";
+        const fs::path der = m_dir / "sig.der";
+        fs::copy_file("/bin/true", program, fs::copy_options::overwrite_existing);
+        const std::string command =
+            std::string("openssl cms -sign -binary ") + c.options + " -in " + program.string() + " -signer " +
+            m_keys.CertFile(Signer::Trusted).string() + " -inkey " +
+            m_keys.KeyFile(Signer::Trusted).string() + " -certfile " +
+            m_keys.ChainFile(Signer::Trusted).string() + " -outform DER -out " + der.string();
+        ASSERT_EQ(std::system(command.c_str()), 0) << c.label;
+        const std::string signature = ReadFile(der);
+        const uint32_t size = static_cast<uint32_t>(signature.size());
+        std::string info("\0\0\2\0\0\0\0\0", 8);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            info.push_back(static_cast<char>((size >> shift) & 0xFF));
+        WriteFile(program, ReadFile(program) + signature + info + kSignatureMagic);
+        EXPECT_EQ(Load(program, Roots()), c.expected) << c.label;
+    }
 }
 
 TEST_F(SignatureCheck, SigningScriptRefusesAFileThatIsAlreadySigned) {
