@@ -1,5 +1,6 @@
 #include "toolkit/SdlBackend.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "toolkit/Utf8.h"
@@ -215,6 +216,7 @@ void CSdlBackend::Register(Uint32 nWindowId, HWND hWnd, SDL_Window* pWindow) {
 void CSdlBackend::Unregister(Uint32 nWindowId) {
     auto found = m_mapWindows.find(nWindowId);
     if (found == m_mapWindows.end()) return;
+    if (m_hPressed == found->second) m_hPressed = nullptr;
     m_mapSdlWindows.erase(found->second);
     m_mapWindows.erase(found);
 }
@@ -222,6 +224,32 @@ void CSdlBackend::Unregister(Uint32 nWindowId) {
 void CSdlBackend::PumpEvents(std::vector<CInputEvent>& vecOut) {
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) Translate(e, vecOut);
+    PollPressedPointer(vecOut);
+}
+
+void CSdlBackend::PollPressedPointer(std::vector<CInputEvent>& vecOut) {
+    if (m_hPressed == nullptr) return;
+    auto found = m_mapSdlWindows.find(m_hPressed);
+    if (found == m_mapSdlWindows.end()) {
+        m_hPressed = nullptr;
+        return;
+    }
+    int x = 0;
+    int y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    if (x == m_ptLastPointer.x && y == m_ptLastPointer.y) return;
+    m_ptLastPointer = POINT{x, y};
+    int wx = 0;
+    int wy = 0;
+    SDL_GetWindowPosition(found->second, &wx, &wy);
+    CInputEvent ev;
+    ev.kind = CInputEvent::EKind::MouseMove;
+    ev.hwnd = m_hPressed;
+    ev.ptClient = POINT{x - wx, y - wy};
+    ev.ptScreen = POINT{x, y};
+    ev.bHasScreen = true;
+    ev.nMods = ToMods(static_cast<Uint16>(SDL_GetModState()));
+    vecOut.push_back(ev);
 }
 
 void CSdlBackend::Translate(const SDL_Event& e, std::vector<CInputEvent>& vecOut) {
@@ -245,15 +273,19 @@ void CSdlBackend::Translate(const SDL_Event& e, std::vector<CInputEvent>& vecOut
     };
     switch (e.type) {
         case SDL_MOUSEMOTION:
-            mouse(CInputEvent::EKind::MouseMove, e.motion.windowID, e.motion.x, e.motion.y);
+            if (m_hPressed == nullptr) mouse(CInputEvent::EKind::MouseMove, e.motion.windowID, e.motion.x, e.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT) {
                 mouse(CInputEvent::EKind::MouseDown, e.button.windowID, e.button.x, e.button.y);
+                m_hPressed = hwndOf(e.button.windowID);
+                m_ptLastPointer = ev.ptScreen;
             }
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.button == SDL_BUTTON_LEFT) {
+                PollPressedPointer(vecOut);  // the last position before the release
+                m_hPressed = nullptr;
                 mouse(CInputEvent::EKind::MouseUp, e.button.windowID, e.button.x, e.button.y);
             }
             break;
@@ -312,6 +344,7 @@ void CSdlBackend::Translate(const SDL_Event& e, std::vector<CInputEvent>& vecOut
 }
 
 void CSdlBackend::WaitForEvents(int nTimeoutMs) {
+    if (m_hPressed != nullptr) nTimeoutMs = nTimeoutMs < 0 ? 10 : std::min(nTimeoutMs, 10);
     if (nTimeoutMs < 0) {
         SDL_WaitEvent(nullptr);
     } else {

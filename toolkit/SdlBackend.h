@@ -5,7 +5,9 @@
 // Notes from measuring on X11: SDL_HINT_FRAMEBUFFER_ACCELERATION must be "0" before the video
 // starts (otherwise SDL re-creates the X window on first use of its surface, which drops the
 // window shape and draws several times slower); without a window manager nothing else moves or
-// focuses windows, so dragging and activation are done by the toolkit itself.
+// focuses windows, so dragging and activation are done by the toolkit itself. While the button
+// is held the pointer is polled (every 10 ms), since SDL reports no motion while a dragged
+// window keeps its place under the pointer.
 #include <SDL.h>
 
 #include <map>
@@ -37,9 +39,14 @@ public:
 private:
     CSdlBackend() = default;
     void Translate(const SDL_Event& e, std::vector<CInputEvent>& vecOut);
+    void PollPressedPointer(std::vector<CInputEvent>& vecOut);
 
     std::string m_strName;
     Uint32 m_nWakeEvent = 0;
     std::map<Uint32, HWND> m_mapWindows;
     std::map<HWND, SDL_Window*> m_mapSdlWindows;
+    // While the left button is held the pointer is followed by polling: SDL drops motion whose
+    // position relative to the window repeats, which is exactly what a dragged window produces.
+    HWND m_hPressed = nullptr;
+    POINT m_ptLastPointer;
 };
