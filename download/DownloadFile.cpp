@@ -30,7 +30,7 @@ CDownloadFile::CDownloadFile(const std::string& url, const std::wstring& targetP
 }
 
 CDownloadFile::~CDownloadFile() {
-    m_bStop.store(true);
+    RequestStop();
     if (m_thWorker.joinable()) {
         // Destroyed from one of its own callbacks: the worker cannot wait for itself.
         if (m_thWorker.get_id() == std::this_thread::get_id())
@@ -81,7 +81,7 @@ bool CDownloadFile::Stop() {
     m_nState.compare_exchange_strong(running, STATE_STOPPED);
     int fresh = STATE_NEW;
     m_nState.compare_exchange_strong(fresh, STATE_STOPPED);
-    m_bStop.store(true);
+    RequestStop();
     m_thWorker.join();
     std::lock_guard<std::mutex> lock(m_mtxHandle);
     if (m_pHandle != nullptr) {
@@ -118,12 +118,25 @@ void CDownloadFile::WorkerLoop() {
     while (!m_bStop.load()) {
         while (m_nFailedAttempts < kMaxFailedAttempts && !m_bStop.load()) {
             if (m_nState.load() == STATE_RUNNING) Attempt();
-            std::this_thread::sleep_for(kPause);
+            Pause();
         }
         m_nFailedAttempts = 0;
-        std::this_thread::sleep_for(kPause);
+        Pause();
     }
     m_bWorkerLive.store(false);
+}
+
+void CDownloadFile::Pause() {
+    std::unique_lock<std::mutex> lock(m_mtxPause);
+    m_cvPause.wait_for(lock, kPause, [this] { return m_bStop.load(); });
+}
+
+void CDownloadFile::RequestStop() {
+    {
+        std::lock_guard<std::mutex> lock(m_mtxPause);
+        m_bStop.store(true);
+    }
+    m_cvPause.notify_all();
 }
 
 void CDownloadFile::Attempt() {

@@ -12,6 +12,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -89,6 +90,9 @@ private:
     enum class EResponse { Unchecked, Accepted, RejectedStatus, RejectedRange };
 
     void WorkerLoop();
+    // The pause between attempts; ends early once the stop flag is set.
+    void Pause();
+    void RequestStop();
     void Attempt();
     bool Prepare();
     CURLcode Transfer();
@@ -122,6 +126,8 @@ private:
     std::atomic<uint32_t> m_nTotalSize{0};
     std::mutex m_mtxHandle;   // guards closing the handle from outside an attempt
     std::mutex m_mtxControl;  // one Start or Stop at a time
+    std::mutex m_mtxPause;
+    std::condition_variable m_cvPause;
     std::wstring m_strTargetPath;
     std::wstring m_strPartPath;
     std::string m_strUrl;

@@ -75,6 +75,25 @@ bool CopyInKernel(int in, int out) {
 
 std::string Native(const std::wstring& path) { return platform::WideToUtf8(path); }
 
+// Renames the first part to the target and opens it for appending (at its end; no O_APPEND, which
+// copy_file_range refuses). Without a first part the target is left empty, as a join that stops at
+// its first part leaves it; -1 then, and when the target cannot take the part's place.
+int OpenFirstPartAsTarget(const std::wstring& target, const std::wstring& firstPart) {
+    const std::string targetPath = Native(target), partPath = Native(firstPart);
+    if (::access(partPath.c_str(), F_OK) != 0) {
+        const int fd = ::open(targetPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    if (::rename(partPath.c_str(), targetPath.c_str()) != 0) return -1;
+    const int fd = ::open(targetPath.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0 && ::lseek(fd, 0, SEEK_END) < 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 CPartMerger::~CPartMerger() {
@@ -136,7 +155,9 @@ bool CPartMerger::JoinGroup(const std::wstring& target, const std::vector<std::w
         fs::rename(fs::path(Native(parts.front())), fs::path(Native(target)), ec);
         return true;
     }
-    CFd out(::open(Native(target).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    // The first part becomes the target and the others are appended to it: the same file and the
+    // same parts gone as when every part is copied into a fresh target, without copying the first.
+    CFd out(OpenFirstPartAsTarget(target, parts.front()));
     if (out.Get() < 0) return false;
     // Untouched pages of the buffer cost no memory while the kernel does the copying.
     if (!buffer) buffer.reset(new (std::nothrow) char[kCopyBlock]);
@@ -145,11 +166,11 @@ bool CPartMerger::JoinGroup(const std::wstring& target, const std::vector<std::w
         std::fflush(stdout);
         return false;
     }
-    for (const std::wstring& part : parts) {
-        CFd in(::open(Native(part).c_str(), O_RDONLY | O_CLOEXEC));
+    for (size_t i = 1; i < parts.size(); ++i) {
+        CFd in(::open(Native(parts[i]).c_str(), O_RDONLY | O_CLOEXEC));
         if (in.Get() < 0) return false;
         if (!m_bKernelCopy || !CopyInKernel(in.Get(), out.Get())) CopyWithBuffer(in.Get(), out.Get(), buffer.get());
-        ::unlink(Native(part).c_str());
+        ::unlink(Native(parts[i]).c_str());
     }
     return true;
 }

@@ -54,14 +54,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "download_one: no size for %s\n", url.c_str());
         return 1;
     }
+    // As the message manager does it: the last range to finish starts the merge from its own
+    // worker; the ranges are collected (Stop) only afterwards.
     Progress progress;
     const auto ranges = PlanRanges(url, output, size);
+    MergeRequest request;
+    for (const auto& range : ranges) request.emplace(range->GetTargetPath(), range->GetPartPath());
+    auto onMerged = [&](const MergeResult&) {
+        std::lock_guard<std::mutex> lock(progress.mtx);
+        progress.merged = true;
+        progress.cv.notify_all();
+    };
     for (const auto& range : ranges) {
         range->SetCallbacks([](const _tagDownloadInfo&) {},
                             [&](const std::wstring&) {
                                 std::lock_guard<std::mutex> lock(progress.mtx);
-                                ++progress.finished;
-                                progress.cv.notify_all();
+                                if (++progress.finished == ranges.size()) CPartMerger::Instance()->Merge(request, onMerged);
                             },
                             [&](const int& code) {
                                 std::lock_guard<std::mutex> lock(progress.mtx);
@@ -72,26 +80,15 @@ int main(int argc, char** argv) {
     for (const auto& range : ranges) range->Start();
     {
         std::unique_lock<std::mutex> lock(progress.mtx);
-        progress.cv.wait(lock, [&] { return progress.finished == ranges.size() || progress.failedCode != 0; });
+        progress.cv.wait(lock, [&] { return progress.merged || progress.failedCode != 0; });
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (const auto& range : ranges) range->Stop();
     if (progress.failedCode != 0) {
         std::fprintf(stderr, "download_one: a range failed with %d\n", progress.failedCode);
         return 1;
     }
-    MergeRequest request;
-    for (const auto& range : ranges) request.emplace(range->GetTargetPath(), range->GetPartPath());
-    CPartMerger::Instance()->Merge(request, [&](const MergeResult&) {
-        std::lock_guard<std::mutex> lock(progress.mtx);
-        progress.merged = true;
-        progress.cv.notify_all();
-    });
-    {
-        std::unique_lock<std::mutex> lock(progress.mtx);
-        progress.cv.wait(lock, [&] { return progress.merged; });
-    }
     CPartMerger::Release();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%u bytes in %zu ranges, %.3f s, %.1f MB/s\n", size, ranges.size(), seconds, size / seconds / 1e6);
     CInstallPublic::Release();
     curl_global_cleanup();

@@ -96,6 +96,16 @@ TEST_F(PartMergerTest, MissingMiddlePartStopsTheMerge) {
     EXPECT_FALSE(std::filesystem::exists(P("zz.exe")));
 }
 
+TEST_F(PartMergerTest, MissingFirstPartLeavesAnEmptyTarget) {
+    WriteFile(P("f.exe"), "older");
+    WriteFile(P("f.exe_1"), "second");
+    const MergeResult result = MergeAndWait({{W("f.exe"), W("f.exe_0")}, {W("f.exe"), W("f.exe_1")}});
+    EXPECT_EQ(result, (MergeResult{{W("f.exe"), W("f.exe_1")}}));
+    EXPECT_EQ(ReadFile(P("f.exe")), "");
+    EXPECT_TRUE(std::filesystem::exists(P("f.exe")));
+    EXPECT_EQ(ReadFile(P("f.exe_1")), "second");
+}
+
 TEST_F(PartMergerTest, TwoTargetsInAscendingOrder) {
     WriteFile(P("b.exe_0"), "b0");
     WriteFile(P("b.exe_1"), "b1");
