@@ -161,6 +161,7 @@ std::unique_ptr<IBackend> CSdlBackend::Create(const char* pszVideoDriver) {
     bool started = false;
     std::string name;
     if (pszVideoDriver != nullptr) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, pszVideoDriver);  // "dummy" offers itself only when named here
         started = SDL_VideoInit(pszVideoDriver) == 0;
         name = pszVideoDriver;
     } else {
