@@ -5,7 +5,8 @@
 //
 //   download_bench [--quick]
 //
-// (a) 512 MiB unlimited; (b) 128 MiB with limit_rate 20m per connection; (c) 1 GiB, peak memory.
+// (a) 512 MiB unlimited, 5 turns, median; (b) 128 MiB with limit_rate 20m per connection; (c) 1 GiB,
+// peak memory.
 // --quick runs (a) with 128 MiB and skips (c). Prints seconds, MB/s and peak resident memory of
 // each child (wait4's ru_maxrss). Needs nginx, curl and aria2c (scripts/install-deps.sh).
 #include <openssl/evp.h>
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -108,11 +110,18 @@ void MakeFile(const fs::path& path, uint64_t size, uint64_t seed) {
     }
 }
 
-void Report(const std::string& what, uint64_t size, const RunResult& r, const std::string& sha, const std::string& want) {
-    std::printf("  %-28s %8.2f s %9.1f MB/s %7.2f s cpu %7.1f MiB peak  %s\n", what.c_str(), r.seconds,
-                r.seconds > 0 ? size / r.seconds / 1e6 : 0.0, r.cpuSeconds, r.peakMiB,
-                !r.ok ? "FAILED" : (sha == want ? "sha256 ok" : "SHA256 MISMATCH"));
+// One line: wall time and throughput, CPU time, peak memory, best wall time (when several runs).
+void Report(const std::string& what, uint64_t size, const RunResult& r, double best = 0) {
+    std::printf("  %-26s %7.2f s %8.1f MB/s %6.2f s cpu %6.1f MiB peak", what.c_str(), r.seconds,
+                r.seconds > 0 ? size / r.seconds / 1e6 : 0.0, r.cpuSeconds, r.peakMiB);
+    if (best > 0) std::printf("  best %6.1f MB/s", size / best / 1e6);
+    std::printf("  %s\n", r.ok ? "sha256 ok" : "FAILED or SHA256 MISMATCH");
     std::fflush(stdout);
+}
+
+RunResult Checked(RunResult r, const fs::path& out, const std::string& want) {
+    r.ok = r.ok && Sha256(out) == want;
+    return r;
 }
 
 struct Bench {
@@ -121,25 +130,44 @@ struct Bench {
     fs::path log = dir / "children.log";
     std::string ca;
 
-    // One file by every tool; each output is checked and removed.
+    // One file by every tool, `rounds` times with the tools taking turns (so a change of load on
+    // the machine hits them alike); each output is checked and removed. Prints each tool's median
+    // run (wall time, CPU), its best wall time and its largest peak memory.
     void Compare(testsupport::CNginxServer& nginx, const std::string& urlPath, const fs::path& source,
-                 const std::vector<int>& connections) {
+                 const std::vector<int>& connections, int rounds) {
         const uint64_t size = fs::file_size(source);
         const std::string want = Sha256(source), url = nginx.Url(urlPath);
         const fs::path out = dir / "out.bin";
-        auto check = [&](const std::string& what, const RunResult& r) {
-            Report(what, size, r, Sha256(out), want);
-            fs::remove(out);
-        };
-        check("curl (1 connection)", Run({"curl", "-s", "-S", "--cacert", ca, "-o", out.string(), url}, log));
+        std::vector<std::pair<std::string, std::vector<std::string>>> tools = {
+            {"curl (1 connection)", {"curl", "-s", "-S", "--cacert", ca, "-o", out.string(), url}}};
         for (int n : connections) {
-            check("aria2c (" + std::to_string(n) + " connections)",
-                  Run({"aria2c", "-q", "-x", std::to_string(n), "-s", std::to_string(n), "-k", "1M",
-                       "--ca-certificate=" + ca, "--file-allocation=none", "--allow-overwrite=true",
-                       "--auto-file-renaming=false", "-d", dir.Path().string(), "-o", "out.bin", url},
-                      log));
-            check("installer (" + std::to_string(n) + " ranges)",
-                  Run({(bin / "download_one").string(), url, out.string(), ca, std::to_string(n)}, log));
+            tools.push_back({"aria2c (" + std::to_string(n) + " connections)",
+                             {"aria2c", "-q", "-x", std::to_string(n), "-s", std::to_string(n), "-k", "1M",
+                              "--ca-certificate=" + ca, "--file-allocation=none", "--allow-overwrite=true",
+                              "--auto-file-renaming=false", "-d", dir.Path().string(), "-o", "out.bin", url}});
+            tools.push_back({"installer (" + std::to_string(n) + " ranges)",
+                             {(bin / "download_one").string(), url, out.string(), ca, std::to_string(n)}});
+        }
+        std::vector<std::vector<RunResult>> results(tools.size());
+        std::vector<bool> allOk(tools.size(), true);
+        for (int round = 0; round < rounds; ++round) {
+            for (size_t t = 0; t < tools.size(); ++t) {
+                RunResult r = Run(tools[t].second, log);
+                r.ok = r.ok && Sha256(out) == want;
+                allOk[t] = allOk[t] && r.ok;
+                results[t].push_back(r);
+                fs::remove(out);
+            }
+        }
+        for (size_t t = 0; t < tools.size(); ++t) {
+            auto runs = results[t];
+            std::sort(runs.begin(), runs.end(), [](const RunResult& a, const RunResult& b) { return a.seconds < b.seconds; });
+            RunResult median = runs[runs.size() / 2];
+            double peak = 0;
+            for (const RunResult& r : runs) peak = std::max(peak, r.peakMiB);
+            median.peakMiB = peak;
+            median.ok = allOk[t];
+            Report(tools[t].first, size, median, runs.front().seconds);
         }
     }
 
@@ -164,15 +192,15 @@ struct Bench {
             if (std::strcmp(mode, "buffer") == 0) args.push_back("--buffer");
             args.push_back(out.string());
             for (const std::string& p : split()) args.push_back(p);
-            const RunResult r = Run(args, log);
-            Report(std::string("CPartMerger (") + mode + " copy)", size, r, Sha256(out), want);
+            const RunResult r = Checked(Run(args, log), out, want);
+            Report(std::string("CPartMerger (") + mode + " copy)", size, r);
             fs::remove(out);
         }
         std::vector<std::string> args = {"cat"};
         const auto names = split();
         for (const std::string& p : names) args.push_back(p);
-        const RunResult r = Run(args, log, out);
-        Report("cat", size, r, Sha256(out), want);
+        const RunResult r = Checked(Run(args, log, out), out, want);
+        Report("cat", size, r);
         fs::remove(out);
         for (const std::string& p : names) fs::remove(p);
     }
@@ -203,12 +231,13 @@ int main(int argc, char** argv) {
 
     const uint64_t sizeA = (quick ? 128 : 512) * kMiB;
     MakeFile(www / "a.bin", sizeA, 1);
-    std::printf("(a) %llu MiB, unlimited\n", static_cast<unsigned long long>(sizeA / kMiB));
-    bench.Compare(nginx, "a.bin", www / "a.bin", {2, 4});
+    std::printf("(a) %llu MiB, unlimited, median of %d turns\n", static_cast<unsigned long long>(sizeA / kMiB),
+                quick ? 1 : 5);
+    bench.Compare(nginx, "a.bin", www / "a.bin", {2, 4}, quick ? 1 : 5);
 
     MakeFile(www / "capped/b.bin", 128 * kMiB, 2);
     std::printf("(b) 128 MiB, limit_rate 20m per connection (ranges x 20 MiB/s expected)\n");
-    bench.Compare(nginx, "capped/b.bin", www / "capped/b.bin", {2, 4});
+    bench.Compare(nginx, "capped/b.bin", www / "capped/b.bin", {2, 4}, 1);
     fs::remove(www / "capped/b.bin");
 
     std::printf("merge alone: %llu MiB in 2 and 4 parts, from the page cache\n",
@@ -222,9 +251,10 @@ int main(int argc, char** argv) {
         std::printf("(c) 1 GiB - 1 byte, unlimited: peak memory\n");
         const fs::path out = bench.dir / "out.bin";
         const std::string want = Sha256(www / "c.bin");
-        const RunResult r = Run({(bench.bin / "download_one").string(), nginx.Url("c.bin"), out.string(), bench.ca, "2"},
-                                bench.log);
-        Report("installer (2 ranges)", 1024 * kMiB - 1, r, Sha256(out), want);
+        const RunResult r = Checked(
+            Run({(bench.bin / "download_one").string(), nginx.Url("c.bin"), out.string(), bench.ca, "2"}, bench.log),
+            out, want);
+        Report("installer (2 ranges)", 1024 * kMiB - 1, r);
     }
     nginx.Stop();
     return 0;
