@@ -1,6 +1,8 @@
 #pragma once
 // Joins the part files of downloaded targets on a worker thread of its own: a target with one part
-// gets the part renamed to it; a target with several gets them appended in request order.
+// gets the part renamed to it; a target with several becomes its parts' bytes in request order
+// (the first part is renamed to the target, the others are appended by the kernel's
+// copy_file_range where it serves, else through a 25 MiB buffer, and deleted).
 // One process-wide instance, made on first use.
 #include <functional>
 #include <map>

@@ -320,6 +320,23 @@ TEST_F(DownloadFileTest, StopThenStartResumesFromThePart) {
     EXPECT_TRUE(watch.Failed().empty());
 }
 
+TEST_F(DownloadFileTest, StopEndsATransferThatReceivesNothing) {
+    auto& server = StartFaultServer();
+    server.SetContent(PatternBytes(1000));
+    server.SetGetDefault(EFault::Stall);  // the request is read, no answer comes
+    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
+    CRangeWatch watch;
+    range.SetRange(0, 1000, 1000);
+    watch.Attach(range);
+    ASSERT_TRUE(range.Start());
+    ASSERT_TRUE(server.WaitForRequests("GET", 1, kWaitSeconds));
+    EXPECT_TRUE(range.Stop());  // within the test's time limit, not the attempt's 180 s
+    EXPECT_EQ(range.GetState(), CDownloadFile::STATE_STOPPED);
+    EXPECT_EQ(Part(range), "");
+    EXPECT_TRUE(watch.Failed().empty());
+    EXPECT_EQ(server.CountRequests("GET"), 1u);
+}
+
 TEST_F(DownloadFileTest, DoneRangeRefusesStartAndReportsItsShare) {
     auto& server = StartFaultServer();
     const std::string content = PatternBytes(100);
