@@ -27,20 +27,27 @@ CMessageQueue::CMessageQueue() : m_nClockOffset(-RealMilliseconds()) {}
 
 IBackend& CMessageQueue::Backend() {
     if (!m_pBackend) {
-        m_pBackend = CSdlBackend::Create(nullptr);
-        if (!m_pBackend) m_pBackend = std::make_unique<CHeadlessBackend>();
+        std::unique_ptr<IBackend> backend = CSdlBackend::Create(nullptr);
+        if (!backend) backend = std::make_unique<CHeadlessBackend>();
+        SetBackend(std::move(backend));
     }
     return *m_pBackend;
 }
 
-void CMessageQueue::SetBackend(std::unique_ptr<IBackend> pBackend) { m_pBackend = std::move(pBackend); }
+void CMessageQueue::SetBackend(std::unique_ptr<IBackend> pBackend) {
+    std::unique_ptr<IBackend> old;
+    {
+        // Other threads wake the backend under this lock, so none can reach the old one after.
+        std::lock_guard<std::mutex> lock(m_mtx);
+        old = std::move(m_pBackend);
+        m_pBackend = std::move(pBackend);
+    }
+}
 
 void CMessageQueue::Enqueue(CItem item) {
-    {
-        std::lock_guard<std::mutex> lock(m_mtx);
-        m_queItems.push_back(std::move(item));
-        m_bIdle = false;
-    }
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_queItems.push_back(std::move(item));
+    m_bIdle = false;
     if (m_pBackend) m_pBackend->Wake();
 }
 
@@ -66,12 +73,10 @@ void CMessageQueue::PostInput(const CInputEvent& ev) {
 }
 
 void CMessageQueue::PostQuit(int nExitCode) {
-    {
-        std::lock_guard<std::mutex> lock(m_mtx);
-        m_bQuit = true;
-        m_nQuitCode = nExitCode;
-        m_bIdle = false;
-    }
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_bQuit = true;
+    m_nQuitCode = nExitCode;
+    m_bIdle = false;
     if (m_pBackend) m_pBackend->Wake();
 }
 

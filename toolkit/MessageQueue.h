@@ -29,7 +29,10 @@ public:
     IBackend& Backend();
     // Replaces the backend; only while no window exists. UI thread.
     void SetBackend(std::unique_ptr<IBackend> pBackend);
-    bool HasBackend() const { return m_pBackend != nullptr; }
+    bool HasBackend() const {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        return m_pBackend != nullptr;
+    }
 
     // Any thread.
     void Post(const MSG& msg);
@@ -88,7 +91,7 @@ private:
     bool TakeDueTimer(MSG& msg);
     int MillisecondsToNextTimer() const;
 
-    std::unique_ptr<IBackend> m_pBackend;
+    std::unique_ptr<IBackend> m_pBackend;  // replaced under m_mtx; read without it on the UI thread
     CInputRouter m_router;
 
     mutable std::mutex m_mtx;
