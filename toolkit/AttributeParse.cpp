@@ -46,12 +46,15 @@ int ParseInt(const std::wstring& text) {
     return numbers.empty() ? 0 : static_cast<int>(numbers[0]);
 }
 
-bool ParseBool(const std::wstring& text) { return text == L"true" || text == L"1"; }
+bool ParseBool(const std::wstring& text) {
+    return text == L"true" || text == L"1";
+}
 
 RECT ParseRect(const std::wstring& text) {
     auto n = Numbers(text);
     n.resize(4, 0);
-    return RECT{static_cast<LONG>(n[0]), static_cast<LONG>(n[1]), static_cast<LONG>(n[2]), static_cast<LONG>(n[3])};
+    return RECT{static_cast<LONG>(n[0]), static_cast<LONG>(n[1]), static_cast<LONG>(n[2]),
+                static_cast<LONG>(n[3])};
 }
 
 SIZE ParseSize(const std::wstring& text) {

@@ -4,9 +4,13 @@
 
 namespace DuiLib {
 
-CButtonUI::CButtonUI() { m_uTextStyle = DT_CENTER | DT_VCENTER | DT_SINGLELINE; }
+CButtonUI::CButtonUI() {
+    m_uTextStyle = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+}
 
-LPCTSTR CButtonUI::GetClass() const { return L"ButtonUI"; }
+LPCTSTR CButtonUI::GetClass() const {
+    return L"ButtonUI";
+}
 
 void* CButtonUI::GetInterface(LPCTSTR pstrName) {
     if (pstrName != nullptr && std::wstring(pstrName) == L"Button") return this;

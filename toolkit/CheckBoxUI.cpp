@@ -2,7 +2,9 @@
 
 namespace DuiLib {
 
-LPCTSTR CCheckBoxUI::GetClass() const { return L"CheckBoxUI"; }
+LPCTSTR CCheckBoxUI::GetClass() const {
+    return L"CheckBoxUI";
+}
 
 void* CCheckBoxUI::GetInterface(LPCTSTR pstrName) {
     if (pstrName != nullptr && std::wstring(pstrName) == L"CheckBox") return this;

@@ -24,7 +24,9 @@ CComboUI::~CComboUI() {
     if (m_pManager != nullptr && m_pManager->GetOverlay() == this) m_pManager->SetOverlay(nullptr);
 }
 
-LPCTSTR CComboUI::GetClass() const { return L"ComboUI"; }
+LPCTSTR CComboUI::GetClass() const {
+    return L"ComboUI";
+}
 
 void* CComboUI::GetInterface(LPCTSTR pstrName) {
     if (pstrName != nullptr && std::wstring(pstrName) == L"Combo") return this;
@@ -63,7 +65,8 @@ bool CComboUI::SelectItem(int iIndex, bool bTakeFocus) {
     Item(iIndex)->Select(true);
     if (bTakeFocus) SetFocus();
     Invalidate();
-    if (m_pManager != nullptr) m_pManager->SendNotify(this, L"itemselect", static_cast<WPARAM>(m_iCurSel), old);
+    if (m_pManager != nullptr)
+        m_pManager->SendNotify(this, L"itemselect", static_cast<WPARAM>(m_iCurSel), old);
     return true;
 }
 
@@ -247,8 +250,8 @@ void CComboUI::PaintText(HDC hDC) {
     if (text.empty()) return;
     const RECT rc{m_rcItem.left + m_rcTextPadding.left, m_rcItem.top + m_rcTextPadding.top,
                   m_rcItem.right - m_rcTextPadding.right, m_rcItem.bottom - m_rcTextPadding.bottom};
-    CRenderEngine::DrawText(hDC, m_pManager, rc, text, IsEnabled() ? m_dwTextColor : m_dwDisabledTextColor, m_iFont,
-                            DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    CRenderEngine::DrawText(hDC, m_pManager, rc, text, IsEnabled() ? m_dwTextColor : m_dwDisabledTextColor,
+                            m_iFont, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
 }
 
 void CComboUI::PaintOverlay(HDC hDC) {
@@ -263,7 +266,8 @@ void CComboUI::PaintOverlay(HDC hDC) {
         } else if (index == m_iCurSel) {
             CRenderEngine::DrawColor(hDC, row, m_dwItemSelectedBkColor);
         }
-        const RECT textRect{row.left + m_rcTextPadding.left, row.top, row.right - m_rcTextPadding.right, row.bottom};
+        const RECT textRect{row.left + m_rcTextPadding.left, row.top, row.right - m_rcTextPadding.right,
+                            row.bottom};
         CRenderEngine::DrawText(hDC, m_pManager, textRect, item->GetText(),
                                 item->IsEnabled() ? m_dwItemTextColor : m_dwDisabledTextColor, m_iFont,
                                 DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
@@ -292,7 +296,8 @@ void CComboUI::DoOverlayEvent(TEventUI& event) {
             m_nScrollTop -= static_cast<int>(static_cast<LPARAM>(event.wParam));
             KeepHotInView();
             {
-                const int visibleRows = std::max(1, (GetOverlayRect().bottom - GetOverlayRect().top - 2) / m_nItemHeight);
+                const int visibleRows =
+                    std::max(1, (GetOverlayRect().bottom - GetOverlayRect().top - 2) / m_nItemHeight);
                 const int rows = static_cast<int>(ListedIndexes().size());
                 m_nScrollTop = std::clamp(m_nScrollTop, 0, std::max(0, rows - visibleRows));
             }

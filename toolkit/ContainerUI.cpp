@@ -14,7 +14,9 @@ CContainerUI::~CContainerUI() {
     for (CControlUI* item : items) delete item;
 }
 
-LPCTSTR CContainerUI::GetClass() const { return L"ContainerUI"; }
+LPCTSTR CContainerUI::GetClass() const {
+    return L"ContainerUI";
+}
 
 void* CContainerUI::GetInterface(LPCTSTR pstrName) {
     if (pstrName != nullptr) {
@@ -35,9 +37,13 @@ int CContainerUI::GetItemIndex(CControlUI* pControl) const {
     return it == m_vecItems.end() ? -1 : static_cast<int>(it - m_vecItems.begin());
 }
 
-int CContainerUI::GetCount() const { return static_cast<int>(m_vecItems.size()); }
+int CContainerUI::GetCount() const {
+    return static_cast<int>(m_vecItems.size());
+}
 
-bool CContainerUI::Add(CControlUI* pControl) { return AddAt(pControl, GetCount()); }
+bool CContainerUI::Add(CControlUI* pControl) {
+    return AddAt(pControl, GetCount());
+}
 
 bool CContainerUI::AddAt(CControlUI* pControl, int iIndex) {
     if (pControl == nullptr || GetItemIndex(pControl) >= 0) return false;
@@ -93,8 +99,8 @@ RECT CContainerUI::InnerRect() const {
 
 void CContainerUI::PlaceFloat(CControlUI* pChild) {
     const RECT& offsets = pChild->GetFloatPos();
-    pChild->SetPos(RECT{m_rcItem.left + offsets.left, m_rcItem.top + offsets.top, m_rcItem.left + offsets.right,
-                        m_rcItem.top + offsets.bottom},
+    pChild->SetPos(RECT{m_rcItem.left + offsets.left, m_rcItem.top + offsets.top,
+                        m_rcItem.left + offsets.right, m_rcItem.top + offsets.bottom},
                    false);
 }
 

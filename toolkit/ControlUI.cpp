@@ -11,7 +11,8 @@ namespace DuiLib {
 namespace {
 
 bool Intersects(const RECT& a, const RECT& b) {
-    return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+    return std::max(a.left, b.left) < std::min(a.right, b.right) &&
+           std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
 }
 
 }  // namespace
@@ -22,9 +23,13 @@ CControlUI::~CControlUI() {
     if (m_pManager != nullptr) m_pManager->ReapObjects(this);
 }
 
-void CControlUI::SetName(LPCTSTR pstrName) { m_strName = pstrName == nullptr ? L"" : pstrName; }
+void CControlUI::SetName(LPCTSTR pstrName) {
+    m_strName = pstrName == nullptr ? L"" : pstrName;
+}
 
-LPCTSTR CControlUI::GetClass() const { return L"ControlUI"; }
+LPCTSTR CControlUI::GetClass() const {
+    return L"ControlUI";
+}
 
 void* CControlUI::GetInterface(LPCTSTR pstrName) {
     if (pstrName != nullptr && std::wstring(pstrName) == L"Control") return this;
@@ -37,7 +42,9 @@ void CControlUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool
     m_pParent = pParent;
 }
 
-std::wstring CControlUI::GetText() const { return m_strText; }
+std::wstring CControlUI::GetText() const {
+    return m_strText;
+}
 
 void CControlUI::SetText(LPCTSTR pstrText) {
     const std::wstring text = pstrText == nullptr ? L"" : pstrText;
@@ -46,7 +53,9 @@ void CControlUI::SetText(LPCTSTR pstrText) {
     Invalidate();
 }
 
-void CControlUI::SetUserData(LPCTSTR pstrText) { m_strUserData = pstrText == nullptr ? L"" : pstrText; }
+void CControlUI::SetUserData(LPCTSTR pstrText) {
+    m_strUserData = pstrText == nullptr ? L"" : pstrText;
+}
 
 void CControlUI::SetPos(RECT rc, bool bNeedInvalidate) {
     if (rc.right < rc.left) rc.right = rc.left;
@@ -55,7 +64,8 @@ void CControlUI::SetPos(RECT rc, bool bNeedInvalidate) {
     m_rcItem = rc;
     if (m_bFloat && m_pParent != nullptr) {
         const RECT& parent = m_pParent->GetPos();
-        m_rcFloat = RECT{rc.left - parent.left, rc.top - parent.top, rc.right - parent.left, rc.bottom - parent.top};
+        m_rcFloat =
+            RECT{rc.left - parent.left, rc.top - parent.top, rc.right - parent.left, rc.bottom - parent.top};
     }
     if (bNeedInvalidate) Invalidate();  // the new place
 }
@@ -81,7 +91,9 @@ void CControlUI::SetPadding(RECT rc) {
     NeedParentUpdate();
 }
 
-SIZE CControlUI::EstimateSize(SIZE) { return m_cxyFixed; }
+SIZE CControlUI::EstimateSize(SIZE) {
+    return m_cxyFixed;
+}
 
 void CControlUI::SetVisible(bool bVisible) {
     if (m_bVisible == bVisible) return;
@@ -211,7 +223,9 @@ void CControlUI::PaintBorder(HDC hDC) {
 
 void CControlUI::DoEvent(TEventUI&) {}
 
-bool CControlUI::Activate() { return IsVisible() && IsEnabled(); }
+bool CControlUI::Activate() {
+    return IsVisible() && IsEnabled();
+}
 
 CControlUI* CControlUI::FindControl(const FindProc& proc, const POINT* pPoint, UINT uFlags) {
     if ((uFlags & UIFIND_VISIBLE) && !IsVisible()) return nullptr;

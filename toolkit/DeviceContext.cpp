@@ -13,8 +13,8 @@ CDeviceContext::CDeviceContext(std::function<CGdiBitmap*()> fnTarget) : m_fnTarg
 }
 
 void CDeviceContext::SelectStockFont() {
-    m_pStockFont = std::make_unique<CGdiFont>(CTextRenderer::kDefaultFamily, CTextRenderer::kDefaultSize, false,
-                                              false, false);
+    m_pStockFont = std::make_unique<CGdiFont>(CTextRenderer::kDefaultFamily, CTextRenderer::kDefaultSize,
+                                              false, false, false);
     m_hFont = m_pStockFont.get();
     m_hFont->m_nSelected++;
 }
@@ -25,7 +25,9 @@ CDeviceContext::~CDeviceContext() {
     m_hFont->m_nSelected--;
 }
 
-CGdiBitmap* CDeviceContext::Target() { return m_fnTarget ? m_fnTarget() : m_hBitmap; }
+CGdiBitmap* CDeviceContext::Target() {
+    return m_fnTarget ? m_fnTarget() : m_hBitmap;
+}
 
 cairo_t* CDeviceContext::Cairo() {
     CGdiBitmap* target = Target();

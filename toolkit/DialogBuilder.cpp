@@ -1,10 +1,9 @@
 #include "toolkit/DialogBuilder.h"
 
-#include <pugixml.hpp>
-
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <pugixml.hpp>
 #include <sstream>
 
 #include "toolkit/AttributeParse.h"
@@ -27,7 +26,9 @@ namespace DuiLib {
 
 namespace {
 
-std::wstring Wide(const char* text) { return toolkit::FromUtf8(text == nullptr ? "" : text); }
+std::wstring Wide(const char* text) {
+    return toolkit::FromUtf8(text == nullptr ? "" : text);
+}
 
 bool ReadFile(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
@@ -48,7 +49,8 @@ CControlUI* CDialogBuilder::Create(STRINGorID xml, LPCTSTR, IDialogBuilderCallba
         m_strText = toolkit::ToUtf8(given);
     } else {
         m_strSource = given;
-        const std::wstring path = (!given.empty() && given[0] == L'/') ? given : CPaintManagerUI::GetResourcePath() + given;
+        const std::wstring path =
+            (!given.empty() && given[0] == L'/') ? given : CPaintManagerUI::GetResourcePath() + given;
         if (given.empty() || !ReadFile(toolkit::ToUtf8(path), m_strText)) {
             Report(pugi::xml_node(), L"cannot read the layout file " + path);
             return nullptr;
@@ -164,7 +166,8 @@ CControlUI* CDialogBuilder::Build(const pugi::xml_node& node) {
         const std::wstring name = Wide(attribute.name());
         const std::wstring value = Wide(attribute.value());
         if (!control->SetAttribute(name.c_str(), value.c_str())) {
-            Report(node, L"unknown or invalid attribute " + name + L"=\"" + value + L"\" of " + type + L" skipped");
+            Report(node,
+                   L"unknown or invalid attribute " + name + L"=\"" + value + L"\" of " + type + L" skipped");
         }
     }
     auto* container = static_cast<IContainerUI*>(control->GetInterface(L"IContainer"));

@@ -33,8 +33,9 @@ public:
     // With a paint manager, the layout's window settings (size, caption, round corner, fonts)
     // go to it, and a window size resizes its window. With a parent container, the root is
     // added to it. pstrType is not used.
-    CControlUI* Create(STRINGorID xml, LPCTSTR pstrType = nullptr, IDialogBuilderCallback* pCallback = nullptr,
-                       CPaintManagerUI* pManager = nullptr, CControlUI* pParent = nullptr);
+    CControlUI* Create(STRINGorID xml, LPCTSTR pstrType = nullptr,
+                       IDialogBuilderCallback* pCallback = nullptr, CPaintManagerUI* pManager = nullptr,
+                       CControlUI* pParent = nullptr);
 
     // What the last Create reported, one line each.
     const std::vector<std::wstring>& GetErrors() const { return m_vecErrors; }

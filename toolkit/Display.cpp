@@ -9,7 +9,9 @@ namespace toolkit {
 
 namespace {
 
-bool AnyWindow() { return !CNativeWindow::All().empty(); }
+bool AnyWindow() {
+    return !CNativeWindow::All().empty();
+}
 
 }  // namespace
 

@@ -14,7 +14,9 @@ namespace DuiLib {
 
 namespace {
 
-bool Held(int nVirtKey) { return (GetKeyState(nVirtKey) & 0x8000) != 0; }
+bool Held(int nVirtKey) {
+    return (GetKeyState(nVirtKey) & 0x8000) != 0;
+}
 
 }  // namespace
 
@@ -23,7 +25,9 @@ CEditUI::CEditUI() {
     m_rcTextPadding = RECT{4, 0, 4, 0};
 }
 
-LPCTSTR CEditUI::GetClass() const { return L"EditUI"; }
+LPCTSTR CEditUI::GetClass() const {
+    return L"EditUI";
+}
 
 void* CEditUI::GetInterface(LPCTSTR pstrName) {
     if (pstrName != nullptr && std::wstring(pstrName) == L"Edit") return this;
@@ -42,7 +46,9 @@ void CEditUI::SetReadOnly(bool bReadOnly) {
     Invalidate();
 }
 
-void CEditUI::SetMaxChar(int nMax) { m_nMaxChar = std::max(nMax, 0); }
+void CEditUI::SetMaxChar(int nMax) {
+    m_nMaxChar = std::max(nMax, 0);
+}
 
 void CEditUI::SetSel(int nStart, int nEnd) {
     const int size = static_cast<int>(m_strText.size());
@@ -143,9 +149,11 @@ void CEditUI::PaintText(HDC hDC) {
     GetSel(start, end);
     const bool focused = IsFocused();
     // Text first, then the selection painted over it with the selected text clipped inside.
-    const RECT line{origin, area.top, std::max(area.right, origin + CTextRenderer::Measure(*font, m_strText).cx + 1),
+    const RECT line{origin, area.top,
+                    std::max(area.right, origin + CTextRenderer::Measure(*font, m_strText).cx + 1),
                     area.bottom};
-    CTextRenderer::Draw(cr, *font, m_strText, line, CurrentTextColor(), m_uTextStyle & ~(DT_CENTER | DT_RIGHT));
+    CTextRenderer::Draw(cr, *font, m_strText, line, CurrentTextColor(),
+                        m_uTextStyle & ~(DT_CENTER | DT_RIGHT));
     if (focused && start != end) {
         const int x1 = origin + CTextRenderer::OffsetOf(*font, m_strText, start);
         const int x2 = origin + CTextRenderer::OffsetOf(*font, m_strText, end);
@@ -154,7 +162,8 @@ void CEditUI::PaintText(HDC hDC) {
         cairo_save(cr);
         cairo_rectangle(cr, x1, top, x2 - x1, lineHeight);
         cairo_clip(cr);
-        CTextRenderer::Draw(cr, *font, m_strText, line, m_dwSelectedTextColor, m_uTextStyle & ~(DT_CENTER | DT_RIGHT));
+        CTextRenderer::Draw(cr, *font, m_strText, line, m_dwSelectedTextColor,
+                            m_uTextStyle & ~(DT_CENTER | DT_RIGHT));
         cairo_restore(cr);
     }
     if (focused && !m_bReadOnly) {

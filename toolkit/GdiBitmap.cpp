@@ -8,7 +8,10 @@ std::atomic<std::uint64_t> g_nNextSerial{1};
 }  // namespace
 
 CGdiBitmap::CGdiBitmap(int cx, int cy)
-    : CGdiObject(EKind::Bitmap), m_nWidth(std::max(cx, 1)), m_nHeight(std::max(cy, 1)), m_nSerial(g_nNextSerial++) {
+    : CGdiObject(EKind::Bitmap),
+      m_nWidth(std::max(cx, 1)),
+      m_nHeight(std::max(cy, 1)),
+      m_nSerial(g_nNextSerial++) {
     const std::size_t count = static_cast<std::size_t>(m_nWidth) * static_cast<std::size_t>(m_nHeight);
     m_pPixels.reset(new std::uint32_t[count]());
     m_pSurface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(m_pPixels.get()),

@@ -16,4 +16,6 @@ CGdiFont::CGdiFont(const std::wstring& strFamily, int nSize, bool bBold, bool bI
                (bUnderline ? "u" : "");
 }
 
-CGdiFont::~CGdiFont() { pango_font_description_free(m_pDesc); }
+CGdiFont::~CGdiFont() {
+    pango_font_description_free(m_pDesc);
+}

@@ -49,11 +49,17 @@ void CHeadlessBackend::GetScreen(HWND, RECT& rcMonitor, RECT& rcWork) {
     rcWork = m_rcWork;
 }
 
-bool CHeadlessBackend::GetMousePosition(POINT&) { return false; }
+bool CHeadlessBackend::GetMousePosition(POINT&) {
+    return false;
+}
 
-std::wstring CHeadlessBackend::GetClipboardText() { return m_strClipboard; }
+std::wstring CHeadlessBackend::GetClipboardText() {
+    return m_strClipboard;
+}
 
-void CHeadlessBackend::SetClipboardText(const std::wstring& strText) { m_strClipboard = strText; }
+void CHeadlessBackend::SetClipboardText(const std::wstring& strText) {
+    m_strClipboard = strText;
+}
 
 void CHeadlessBackend::SetScreen(const RECT& rcMonitor, const RECT& rcWork) {
     m_rcMonitor = rcMonitor;

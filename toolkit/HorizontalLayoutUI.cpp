@@ -4,7 +4,9 @@
 
 namespace DuiLib {
 
-LPCTSTR CHorizontalLayoutUI::GetClass() const { return L"HorizontalLayoutUI"; }
+LPCTSTR CHorizontalLayoutUI::GetClass() const {
+    return L"HorizontalLayoutUI";
+}
 
 void* CHorizontalLayoutUI::GetInterface(LPCTSTR pstrName) {
     if (pstrName != nullptr && std::wstring(pstrName) == L"HorizontalLayout") return this;

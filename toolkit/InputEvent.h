@@ -29,11 +29,11 @@ struct CInputEvent {
 
     EKind kind = EKind::MouseMove;
     HWND hwnd = nullptr;
-    POINT ptClient;          // mouse position in the window
-    POINT ptScreen;          // the same on the screen, when bHasScreen
+    POINT ptClient;  // mouse position in the window
+    POINT ptScreen;  // the same on the screen, when bHasScreen
     bool bHasScreen = false;
-    int nKey = 0;            // virtual key (VK_*, or 'A'..'Z', '0'..'9')
+    int nKey = 0;  // virtual key (VK_*, or 'A'..'Z', '0'..'9')
     int nMods = 0;
-    int nWheel = 0;          // wheel steps, positive away from the user
+    int nWheel = 0;  // wheel steps, positive away from the user
     std::wstring strText;
 };

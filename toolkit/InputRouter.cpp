@@ -33,7 +33,8 @@ void CInputRouter::Route(const CInputEvent& original) {
     // follows the display's screen position, whose differences stay right even when a window
     // manager placed the window elsewhere.
     const POINT ptScreen{window->WindowRect().left + ev.ptClient.x, window->WindowRect().top + ev.ptClient.y};
-    m_ptTrueOffset = ev.bHasScreen ? POINT{ev.ptScreen.x - ptScreen.x, ev.ptScreen.y - ptScreen.y} : POINT{0, 0};
+    m_ptTrueOffset =
+        ev.bHasScreen ? POINT{ev.ptScreen.x - ptScreen.x, ev.ptScreen.y - ptScreen.y} : POINT{0, 0};
     switch (ev.kind) {
         case CInputEvent::EKind::MouseDown:
             m_nMods = ev.nMods;
@@ -48,8 +49,9 @@ void CInputRouter::Route(const CInputEvent& original) {
             break;
         case CInputEvent::EKind::MouseWheel:
             if (window->IsEnabled()) {
-                window->Send(WM_MOUSEWHEEL, MouseKeys(ev.nMods, false) | (static_cast<WPARAM>(
-                                                static_cast<WORD>(ev.nWheel * WHEEL_DELTA)) << 16),
+                window->Send(WM_MOUSEWHEEL,
+                             MouseKeys(ev.nMods, false) |
+                                 (static_cast<WPARAM>(static_cast<WORD>(ev.nWheel * WHEEL_DELTA)) << 16),
                              MAKELPARAM(ptScreen.x, ptScreen.y));
             }
             break;
@@ -101,7 +103,8 @@ void CInputRouter::MouseDown(const CInputEvent& ev, POINT ptScreen) {
     m_hCapture = ev.hwnd;
     const POINT client = ToClient(*window, ptScreen);
     const bool dbl = doubleClick && (window->ClassStyle() & CS_DBLCLKS) != 0;
-    window->Send(dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MouseKeys(ev.nMods, true), MAKELPARAM(client.x, client.y));
+    window->Send(dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MouseKeys(ev.nMods, true),
+                 MAKELPARAM(client.x, client.y));
 }
 
 void CInputRouter::MouseMove(const CInputEvent& ev, POINT ptScreen) {
@@ -202,4 +205,6 @@ void CInputRouter::Forget(HWND hWnd) {
     if (m_hActive == hWnd) m_hActive = nullptr;
 }
 
-void CInputRouter::Reset() { *this = CInputRouter(); }
+void CInputRouter::Reset() {
+    *this = CInputRouter();
+}

@@ -8,7 +8,9 @@ namespace DuiLib {
 
 CLabelUI::CLabelUI() = default;
 
-LPCTSTR CLabelUI::GetClass() const { return L"LabelUI"; }
+LPCTSTR CLabelUI::GetClass() const {
+    return L"LabelUI";
+}
 
 void* CLabelUI::GetInterface(LPCTSTR pstrName) {
     if (pstrName != nullptr && std::wstring(pstrName) == L"Label") return this;
@@ -72,7 +74,9 @@ RECT CLabelUI::TextRect() const {
                 m_rcItem.right - m_rcTextPadding.right, m_rcItem.bottom - m_rcTextPadding.bottom};
 }
 
-DWORD CLabelUI::CurrentTextColor() const { return IsEnabled() ? m_dwTextColor : m_dwDisabledTextColor; }
+DWORD CLabelUI::CurrentTextColor() const {
+    return IsEnabled() ? m_dwTextColor : m_dwDisabledTextColor;
+}
 
 void CLabelUI::PaintText(HDC hDC) {
     const std::wstring text = GetText();

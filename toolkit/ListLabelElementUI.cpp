@@ -2,7 +2,9 @@
 
 namespace DuiLib {
 
-LPCTSTR CListLabelElementUI::GetClass() const { return L"ListLabelElementUI"; }
+LPCTSTR CListLabelElementUI::GetClass() const {
+    return L"ListLabelElementUI";
+}
 
 void* CListLabelElementUI::GetInterface(LPCTSTR pstrName) {
     if (pstrName != nullptr) {

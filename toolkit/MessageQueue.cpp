@@ -128,7 +128,8 @@ bool CMessageQueue::GetMessage(MSG& msg) {
             }
         }
         for (auto& window : CNativeWindow::All()) {
-            if (window->IsInvalid() && window->IsVisible() && !window->IsMinimized() && !window->IsDestroyed()) {
+            if (window->IsInvalid() && window->IsVisible() && !window->IsMinimized() &&
+                !window->IsDestroyed()) {
                 window->Validate();
                 msg = MSG{};
                 msg.hwnd = window->Handle();
@@ -189,7 +190,8 @@ bool CMessageQueue::TakeDueTimer(MSG& msg) {
     CTimer* due = nullptr;
     for (CTimer& timer : m_vecTimers) {
         if (timer.nDue > now) continue;
-        if (due == nullptr || timer.nDue < due->nDue || (timer.nDue == due->nDue && timer.nOrder < due->nOrder)) {
+        if (due == nullptr || timer.nDue < due->nDue ||
+            (timer.nDue == due->nDue && timer.nOrder < due->nOrder)) {
             due = &timer;
         }
     }

@@ -20,7 +20,9 @@ CRegistry& Registry() {
     return *registry;
 }
 
-std::uintptr_t Key(HWND hWnd) { return reinterpret_cast<std::uintptr_t>(hWnd); }
+std::uintptr_t Key(HWND hWnd) {
+    return reinterpret_cast<std::uintptr_t>(hWnd);
+}
 
 bool Activates(int nCmdShow) {
     return nCmdShow == SW_SHOWNORMAL || nCmdShow == SW_SHOW || nCmdShow == SW_SHOWMAXIMIZED ||
@@ -30,8 +32,8 @@ bool Activates(int nCmdShow) {
 }  // namespace
 
 std::shared_ptr<CNativeWindow> CNativeWindow::Make(const std::wstring& strClass, UINT nClassStyle,
-                                                   const std::wstring& strTitle, DWORD dwStyle, DWORD dwExStyle,
-                                                   const RECT& rc, HWND hOwner) {
+                                                   const std::wstring& strTitle, DWORD dwStyle,
+                                                   DWORD dwExStyle, const RECT& rc, HWND hOwner) {
     if (hOwner != nullptr && !Exists(hOwner)) return nullptr;
     std::shared_ptr<CNativeWindow> window(new CNativeWindow());
     window->m_strClass = strClass;
@@ -61,7 +63,9 @@ std::shared_ptr<CNativeWindow> CNativeWindow::Find(HWND hWnd) {
     return found == registry.map.end() ? nullptr : found->second;
 }
 
-bool CNativeWindow::Exists(HWND hWnd) { return Find(hWnd) != nullptr; }
+bool CNativeWindow::Exists(HWND hWnd) {
+    return Find(hWnd) != nullptr;
+}
 
 std::vector<std::shared_ptr<CNativeWindow>> CNativeWindow::All() {
     CRegistry& registry = Registry();
@@ -272,7 +276,8 @@ bool CNativeWindow::WritePng(const std::string& strPath) {
     if (m_region) {
         for (int y = 0; y < copy.Height(); ++y) {
             for (int x = 0; x < copy.Width(); ++x) {
-                if (!m_region->Contains(x, y)) copy.Pixels()[static_cast<std::size_t>(y) * copy.Width() + x] = 0;
+                if (!m_region->Contains(x, y))
+                    copy.Pixels()[static_cast<std::size_t>(y) * copy.Width() + x] = 0;
             }
         }
     }

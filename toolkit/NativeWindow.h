@@ -18,8 +18,9 @@ public:
     using WndProc = std::function<LRESULT(UINT, WPARAM, LPARAM)>;
 
     // Registers a hidden window; no message is sent yet (see Start). Null when the owner is not a window.
-    static std::shared_ptr<CNativeWindow> Make(const std::wstring& strClass, UINT nClassStyle, const std::wstring& strTitle,
-                                               DWORD dwStyle, DWORD dwExStyle, const RECT& rc, HWND hOwner);
+    static std::shared_ptr<CNativeWindow> Make(const std::wstring& strClass, UINT nClassStyle,
+                                               const std::wstring& strTitle, DWORD dwStyle, DWORD dwExStyle,
+                                               const RECT& rc, HWND hOwner);
     static std::shared_ptr<CNativeWindow> Find(HWND hWnd);
     static bool Exists(HWND hWnd);  // any thread
     // Every window, oldest first.
@@ -55,7 +56,7 @@ public:
     bool IsMinimized() const { return m_bMinimized; }
     bool IsMaximized() const { return m_bMaximized; }
     bool IsEnabled() const { return m_bEnabled; }
-    bool Show(int nCmdShow);  // returns whether it was visible
+    bool Show(int nCmdShow);    // returns whether it was visible
     bool Enable(bool bEnable);  // returns whether it was disabled
 
     void SetRegion(const CGdiRegion* pRegion);

@@ -7,7 +7,9 @@
 
 namespace DuiLib {
 
-LPCTSTR COptionUI::GetClass() const { return L"OptionUI"; }
+LPCTSTR COptionUI::GetClass() const {
+    return L"OptionUI";
+}
 
 void* COptionUI::GetInterface(LPCTSTR pstrName) {
     if (pstrName != nullptr && std::wstring(pstrName) == L"Option") return this;
@@ -23,7 +25,8 @@ void COptionUI::Selected(bool bSelected, bool bTriggerEvent) {
         m_pManager->GetRoot()->FindControl(
             [&](CControlUI* control) {
                 auto* option = static_cast<COptionUI*>(control->GetInterface(L"Option"));
-                if (option != nullptr && option != this && option->m_strGroup == m_strGroup) others.push_back(option);
+                if (option != nullptr && option != this && option->m_strGroup == m_strGroup)
+                    others.push_back(option);
                 return false;  // visit every control
             },
             nullptr, UIFIND_ALL);
@@ -32,7 +35,9 @@ void COptionUI::Selected(bool bSelected, bool bTriggerEvent) {
     if (bTriggerEvent && m_pManager != nullptr) m_pManager->SendNotify(this, L"selectchanged");
 }
 
-void COptionUI::SetGroup(LPCTSTR pstrGroup) { m_strGroup = pstrGroup == nullptr ? L"" : pstrGroup; }
+void COptionUI::SetGroup(LPCTSTR pstrGroup) {
+    m_strGroup = pstrGroup == nullptr ? L"" : pstrGroup;
+}
 
 void COptionUI::SetSelectedImage(LPCTSTR pstrImage) {
     m_strSelectedImage = pstrImage == nullptr ? L"" : pstrImage;

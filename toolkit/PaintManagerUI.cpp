@@ -32,7 +32,9 @@ bool Inside(const RECT& rc, POINT pt) {
     return pt.x >= rc.left && pt.x < rc.right && pt.y >= rc.top && pt.y < rc.bottom;
 }
 
-POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
+POINT PointOf(LPARAM lParam) {
+    return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+}
 
 }  // namespace
 
@@ -142,8 +144,8 @@ HFONT CPaintManagerUI::GetDefaultFont() {
     auto found = m_mapFonts.find(m_nDefaultFont);
     if (found != m_mapFonts.end()) return found->second.get();
     if (!m_pFallbackFont) {
-        m_pFallbackFont = std::make_unique<CGdiFont>(CTextRenderer::kDefaultFamily, CTextRenderer::kDefaultSize, false,
-                                                     false, false);
+        m_pFallbackFont = std::make_unique<CGdiFont>(CTextRenderer::kDefaultFamily,
+                                                     CTextRenderer::kDefaultSize, false, false, false);
     }
     return m_pFallbackFont.get();
 }
@@ -151,7 +153,8 @@ HFONT CPaintManagerUI::GetDefaultFont() {
 CControlUI* CPaintManagerUI::FindControl(LPCTSTR pstrName) const {
     if (m_pRoot == nullptr || pstrName == nullptr) return nullptr;
     const std::wstring name = pstrName;
-    return m_pRoot->FindControl([&](CControlUI* control) { return control->GetName() == name; }, nullptr, UIFIND_ALL);
+    return m_pRoot->FindControl([&](CControlUI* control) { return control->GetName() == name; }, nullptr,
+                                UIFIND_ALL);
 }
 
 CControlUI* CPaintManagerUI::FindControl(POINT pt) {
@@ -194,7 +197,8 @@ void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
 
 bool CPaintManagerUI::AddNotifier(INotifyUI* pNotifier) {
     if (pNotifier == nullptr) return false;
-    if (std::find(m_vecNotifiers.begin(), m_vecNotifiers.end(), pNotifier) != m_vecNotifiers.end()) return false;
+    if (std::find(m_vecNotifiers.begin(), m_vecNotifiers.end(), pNotifier) != m_vecNotifiers.end())
+        return false;
     m_vecNotifiers.push_back(pNotifier);
     return true;
 }
@@ -216,7 +220,8 @@ void CPaintManagerUI::SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPAR
     // that left meanwhile.
     const std::vector<INotifyUI*> notifiers = m_vecNotifiers;
     for (INotifyUI* notifier : notifiers) {
-        if (std::find(m_vecNotifiers.begin(), m_vecNotifiers.end(), notifier) == m_vecNotifiers.end()) continue;
+        if (std::find(m_vecNotifiers.begin(), m_vecNotifiers.end(), notifier) == m_vecNotifiers.end())
+            continue;
         notifier->Notify(msg);
     }
 }
@@ -380,7 +385,8 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
                 event.wParam = static_cast<WPARAM>(static_cast<LPARAM>(steps));
                 m_pOverlay->DoOverlayEvent(event);
             } else {
-                SendEvent(FindControl(pt), UIEVENT_SCROLLWHEEL, pt, static_cast<WPARAM>(static_cast<LPARAM>(steps)));
+                SendEvent(FindControl(pt), UIEVENT_SCROLLWHEEL, pt,
+                          static_cast<WPARAM>(static_cast<LPARAM>(steps)));
             }
             return true;
         }

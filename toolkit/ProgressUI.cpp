@@ -8,9 +8,13 @@
 
 namespace DuiLib {
 
-CProgressUI::CProgressUI() { m_uTextStyle = DT_CENTER | DT_VCENTER | DT_SINGLELINE; }
+CProgressUI::CProgressUI() {
+    m_uTextStyle = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+}
 
-LPCTSTR CProgressUI::GetClass() const { return L"ProgressUI"; }
+LPCTSTR CProgressUI::GetClass() const {
+    return L"ProgressUI";
+}
 
 void* CProgressUI::GetInterface(LPCTSTR pstrName) {
     if (pstrName != nullptr && std::wstring(pstrName) == L"Progress") return this;

@@ -57,8 +57,8 @@ CImageSpec ParseImageSpec(const std::wstring& text) {
 }
 
 void SetColor(cairo_t* cr, DWORD dwColor) {
-    cairo_set_source_rgba(cr, ((dwColor >> 16) & 0xFF) / 255.0, ((dwColor >> 8) & 0xFF) / 255.0, (dwColor & 0xFF) / 255.0,
-                          ((dwColor >> 24) & 0xFF) / 255.0);
+    cairo_set_source_rgba(cr, ((dwColor >> 16) & 0xFF) / 255.0, ((dwColor >> 8) & 0xFF) / 255.0,
+                          (dwColor & 0xFF) / 255.0, ((dwColor >> 24) & 0xFF) / 255.0);
 }
 
 const CGdiFont& FontOf(CPaintManagerUI* pManager, int iFont) {
@@ -105,7 +105,8 @@ void CRenderEngine::DrawBorder(HDC hDC, const RECT& rc, int nSize, DWORD dwColor
     SetColor(cr, dwColor);
     cairo_set_line_width(cr, nSize);
     const double half = nSize / 2.0;
-    cairo_rectangle(cr, rc.left + half, rc.top + half, rc.right - rc.left - nSize, rc.bottom - rc.top - nSize);
+    cairo_rectangle(cr, rc.left + half, rc.top + half, rc.right - rc.left - nSize,
+                    rc.bottom - rc.top - nSize);
     cairo_stroke(cr);
     cairo_restore(cr);
 }
@@ -116,20 +117,22 @@ bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI*, const RECT& rcIte
     if (cr == nullptr) return false;
     const CImageSpec spec = ParseImageSpec(strImage);
     if (spec.strFile.empty()) return false;
-    const std::wstring path = spec.strFile[0] == L'/' ? spec.strFile : CPaintManagerUI::GetResourcePath() + spec.strFile;
+    const std::wstring path =
+        spec.strFile[0] == L'/' ? spec.strFile : CPaintManagerUI::GetResourcePath() + spec.strFile;
     cairo_surface_t* image = CImageCache::Get(toolkit::ToUtf8(path));
     if (image == nullptr) return false;
     const int iw = cairo_image_surface_get_width(image);
     const int ih = cairo_image_surface_get_height(image);
     RECT source{0, 0, iw, ih};
     if (spec.bSource) {
-        source = RECT{std::clamp<LONG>(spec.rcSource.left, 0, iw), std::clamp<LONG>(spec.rcSource.top, 0, ih),
-                      std::clamp<LONG>(spec.rcSource.right, 0, iw), std::clamp<LONG>(spec.rcSource.bottom, 0, ih)};
+        source =
+            RECT{std::clamp<LONG>(spec.rcSource.left, 0, iw), std::clamp<LONG>(spec.rcSource.top, 0, ih),
+                 std::clamp<LONG>(spec.rcSource.right, 0, iw), std::clamp<LONG>(spec.rcSource.bottom, 0, ih)};
     }
     RECT dest = rcItem;
     if (spec.bDest) {
-        dest = RECT{rcItem.left + spec.rcDest.left, rcItem.top + spec.rcDest.top, rcItem.left + spec.rcDest.right,
-                    rcItem.top + spec.rcDest.bottom};
+        dest = RECT{rcItem.left + spec.rcDest.left, rcItem.top + spec.rcDest.top,
+                    rcItem.left + spec.rcDest.right, rcItem.top + spec.rcDest.bottom};
     }
     const int sw = source.right - source.left;
     const int sh = source.bottom - source.top;

@@ -11,30 +11,50 @@ int ToVirtualKey(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
     if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
     switch (key) {
-        case SDLK_BACKSPACE: return VK_BACK;
-        case SDLK_TAB: return VK_TAB;
+        case SDLK_BACKSPACE:
+            return VK_BACK;
+        case SDLK_TAB:
+            return VK_TAB;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return VK_RETURN;
-        case SDLK_ESCAPE: return VK_ESCAPE;
-        case SDLK_SPACE: return VK_SPACE;
-        case SDLK_PAGEUP: return VK_PRIOR;
-        case SDLK_PAGEDOWN: return VK_NEXT;
-        case SDLK_END: return VK_END;
-        case SDLK_HOME: return VK_HOME;
-        case SDLK_LEFT: return VK_LEFT;
-        case SDLK_UP: return VK_UP;
-        case SDLK_RIGHT: return VK_RIGHT;
-        case SDLK_DOWN: return VK_DOWN;
-        case SDLK_INSERT: return VK_INSERT;
-        case SDLK_DELETE: return VK_DELETE;
-        case SDLK_F4: return VK_F4;
+        case SDLK_KP_ENTER:
+            return VK_RETURN;
+        case SDLK_ESCAPE:
+            return VK_ESCAPE;
+        case SDLK_SPACE:
+            return VK_SPACE;
+        case SDLK_PAGEUP:
+            return VK_PRIOR;
+        case SDLK_PAGEDOWN:
+            return VK_NEXT;
+        case SDLK_END:
+            return VK_END;
+        case SDLK_HOME:
+            return VK_HOME;
+        case SDLK_LEFT:
+            return VK_LEFT;
+        case SDLK_UP:
+            return VK_UP;
+        case SDLK_RIGHT:
+            return VK_RIGHT;
+        case SDLK_DOWN:
+            return VK_DOWN;
+        case SDLK_INSERT:
+            return VK_INSERT;
+        case SDLK_DELETE:
+            return VK_DELETE;
+        case SDLK_F4:
+            return VK_F4;
         case SDLK_LSHIFT:
-        case SDLK_RSHIFT: return VK_SHIFT;
+        case SDLK_RSHIFT:
+            return VK_SHIFT;
         case SDLK_LCTRL:
-        case SDLK_RCTRL: return VK_CONTROL;
+        case SDLK_RCTRL:
+            return VK_CONTROL;
         case SDLK_LALT:
-        case SDLK_RALT: return VK_MENU;
-        default: return 0;
+        case SDLK_RALT:
+            return VK_MENU;
+        default:
+            return 0;
     }
 }
 
@@ -46,7 +66,9 @@ int ToMods(Uint16 mod) {
     return mods;
 }
 
-RECT ToRect(const SDL_Rect& r) { return RECT{r.x, r.y, r.x + r.w, r.y + r.h}; }
+RECT ToRect(const SDL_Rect& r) {
+    return RECT{r.x, r.y, r.x + r.w, r.y + r.h};
+}
 
 class CSdlWindow : public IBackendWindow {
 public:
@@ -92,7 +114,8 @@ public:
         SDL_LockSurface(mask);
         for (int y = 0; y < cy; ++y) {
             auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(mask->pixels) + y * mask->pitch);
-            for (int x = 0; x < cx; ++x) row[x] = (pRegion == nullptr || pRegion->Contains(x, y)) ? 0xFFFFFFFFu : 0;
+            for (int x = 0; x < cx; ++x)
+                row[x] = (pRegion == nullptr || pRegion->Contains(x, y)) ? 0xFFFFFFFFu : 0;
         }
         SDL_UnlockSurface(mask);
         SDL_WindowShapeMode mode;
@@ -119,7 +142,8 @@ public:
                 std::memcpy(dst, src, static_cast<std::size_t>(w) * 4);
             } else {
                 for (int x = 0; x < w; ++x) {
-                    dst[x] = SDL_MapRGB(surface->format, (src[x] >> 16) & 0xFF, (src[x] >> 8) & 0xFF, src[x] & 0xFF);
+                    dst[x] = SDL_MapRGB(surface->format, (src[x] >> 16) & 0xFF, (src[x] >> 8) & 0xFF,
+                                        src[x] & 0xFF);
                 }
             }
         }
@@ -274,7 +298,8 @@ void CSdlBackend::Translate(const SDL_Event& e, std::vector<CInputEvent>& vecOut
     };
     switch (e.type) {
         case SDL_MOUSEMOTION:
-            if (m_hPressed == nullptr) mouse(CInputEvent::EKind::MouseMove, e.motion.windowID, e.motion.x, e.motion.y);
+            if (m_hPressed == nullptr)
+                mouse(CInputEvent::EKind::MouseMove, e.motion.windowID, e.motion.x, e.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT) {

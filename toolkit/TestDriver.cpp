@@ -27,7 +27,9 @@ CTestDriver::CTestDriver() : CTestDriver(COptions()) {}
 
 CTestDriver::CTestDriver(const COptions& options) : m_options(options) {}
 
-CTestDriver::~CTestDriver() { Stop(); }
+CTestDriver::~CTestDriver() {
+    Stop();
+}
 
 bool CTestDriver::Start(std::function<void()> fnSetup) {
     if (m_thUi.joinable()) return false;
@@ -81,7 +83,9 @@ void CTestDriver::Stop() {
     m_thUi.join();
 }
 
-void CTestDriver::Post(std::function<void()> fnTask) { CMessageQueue::Get().PostTask(std::move(fnTask)); }
+void CTestDriver::Post(std::function<void()> fnTask) {
+    CMessageQueue::Get().PostTask(std::move(fnTask));
+}
 
 bool CTestDriver::WaitFor(std::future<void>& future) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.nTimeoutMs);
@@ -110,7 +114,9 @@ bool CTestDriver::WaitUntil(std::function<bool()> pred) {
     return false;
 }
 
-CPaintManagerUI* CTestDriver::ManagerOf(HWND hWnd) { return CPaintManagerUI::FromWindow(hWnd); }
+CPaintManagerUI* CTestDriver::ManagerOf(HWND hWnd) {
+    return CPaintManagerUI::FromWindow(hWnd);
+}
 
 CControlUI* CTestDriver::ControlOf(HWND hWnd, const std::wstring& strControl) {
     CPaintManagerUI* manager = ManagerOf(hWnd);
@@ -140,7 +146,8 @@ bool CTestDriver::ClickAt(const std::wstring& strWindow, POINT ptClient) {
     ev.ptClient = ptClient;
     ev.ptScreen = POINT{rc->left + ptClient.x, rc->top + ptClient.y};
     ev.bHasScreen = true;
-    for (auto kind : {CInputEvent::EKind::MouseMove, CInputEvent::EKind::MouseDown, CInputEvent::EKind::MouseUp}) {
+    for (auto kind :
+         {CInputEvent::EKind::MouseMove, CInputEvent::EKind::MouseDown, CInputEvent::EKind::MouseUp}) {
         ev.kind = kind;
         Inject(hWnd, ev);
     }
@@ -158,8 +165,8 @@ bool CTestDriver::Click(const std::wstring& strWindow, const std::wstring& strCo
         RECT rc = control->GetPos();
         RECT client;
         ::GetClientRect(hWnd, &client);
-        rc = RECT{std::max(rc.left, client.left), std::max(rc.top, client.top), std::min(rc.right, client.right),
-                  std::min(rc.bottom, client.bottom)};
+        rc = RECT{std::max(rc.left, client.left), std::max(rc.top, client.top),
+                  std::min(rc.right, client.right), std::min(rc.bottom, client.bottom)};
         if (rc.left >= rc.right || rc.top >= rc.bottom) return std::nullopt;
         return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
     });
@@ -226,7 +233,8 @@ bool CTestDriver::PressKey(const std::wstring& strWindow, int nKey, int nMods) {
     return WaitIdle();
 }
 
-std::optional<std::wstring> CTestDriver::GetText(const std::wstring& strWindow, const std::wstring& strControl) {
+std::optional<std::wstring> CTestDriver::GetText(const std::wstring& strWindow,
+                                                 const std::wstring& strControl) {
     HWND hWnd = FindWindow(strWindow);
     return Call([&]() -> std::optional<std::wstring> {
         CControlUI* control = ControlOf(hWnd, strControl);

@@ -33,9 +33,9 @@ namespace toolkit {
 class CTestDriver {
 public:
     struct COptions {
-        bool bHeadless = true;                 // false: SDL with pszSdlDriver
-        const char* pszSdlDriver = nullptr;    // "x11", "dummy", ...; null tries x11 then wayland
-        bool bManualClock = true;              // timers fire only when AdvanceTime moves the clock
+        bool bHeadless = true;               // false: SDL with pszSdlDriver
+        const char* pszSdlDriver = nullptr;  // "x11", "dummy", ...; null tries x11 then wayland
+        bool bManualClock = true;            // timers fire only when AdvanceTime moves the clock
         int nTimeoutMs = 20000;
     };
 

@@ -28,12 +28,12 @@ public:
     }
 
     // A layout of the text, from the cache or made now. nWidth < 0: no width (one line, no wrap).
-    PangoLayout* Layout(const CGdiFont& font, const std::wstring& text, int nWidth, bool bWrap, bool bEllipsis,
-                        UINT uAlign) {
+    PangoLayout* Layout(const CGdiFont& font, const std::wstring& text, int nWidth, bool bWrap,
+                        bool bEllipsis, UINT uAlign) {
         const std::string utf8 = toolkit::ToUtf8(text);
         std::string key = font.Key();
-        key += '|' + std::to_string(nWidth) + (bWrap ? "w" : "") + (bEllipsis ? "e" : "") + std::to_string(uAlign) +
-               '|' + utf8;
+        key += '|' + std::to_string(nWidth) + (bWrap ? "w" : "") + (bEllipsis ? "e" : "") +
+               std::to_string(uAlign) + '|' + utf8;
         auto found = m_mapCache.find(key);
         if (found != m_mapCache.end()) {
             m_lstOrder.splice(m_lstOrder.begin(), m_lstOrder, found->second.second);
@@ -102,8 +102,8 @@ SIZE CTextRenderer::Measure(const CGdiFont& font, const std::wstring& text) {
     return PixelSize(State().Layout(font, text, -1, false, false, 0));
 }
 
-void CTextRenderer::Draw(cairo_t* cr, const CGdiFont& font, const std::wstring& text, const RECT& rc, DWORD dwColor,
-                         UINT uFormat) {
+void CTextRenderer::Draw(cairo_t* cr, const CGdiFont& font, const std::wstring& text, const RECT& rc,
+                         DWORD dwColor, UINT uFormat) {
     const int width = rc.right - rc.left;
     const int height = rc.bottom - rc.top;
     if (cr == nullptr || text.empty() || width <= 0 || height <= 0) return;
@@ -111,7 +111,8 @@ void CTextRenderer::Draw(cairo_t* cr, const CGdiFont& font, const std::wstring& 
     const bool ellipsis = (uFormat & DT_END_ELLIPSIS) != 0;
     std::lock_guard<std::mutex> lock(State().m_mtx);
     const bool fitted = wrap || ellipsis;
-    PangoLayout* layout = State().Layout(font, text, fitted ? width : -1, wrap, ellipsis, uFormat & (DT_CENTER | DT_RIGHT));
+    PangoLayout* layout =
+        State().Layout(font, text, fitted ? width : -1, wrap, ellipsis, uFormat & (DT_CENTER | DT_RIGHT));
     const SIZE size = PixelSize(layout);
     double x = rc.left;
     if (!fitted) {
@@ -124,8 +125,8 @@ void CTextRenderer::Draw(cairo_t* cr, const CGdiFont& font, const std::wstring& 
     cairo_save(cr);
     cairo_rectangle(cr, rc.left, rc.top, width, height);
     cairo_clip(cr);
-    cairo_set_source_rgba(cr, ((dwColor >> 16) & 0xFF) / 255.0, ((dwColor >> 8) & 0xFF) / 255.0, (dwColor & 0xFF) / 255.0,
-                          ((dwColor >> 24) & 0xFF) / 255.0);
+    cairo_set_source_rgba(cr, ((dwColor >> 16) & 0xFF) / 255.0, ((dwColor >> 8) & 0xFF) / 255.0,
+                          (dwColor & 0xFF) / 255.0, ((dwColor >> 24) & 0xFF) / 255.0);
     cairo_move_to(cr, static_cast<int>(x), static_cast<int>(y));
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);

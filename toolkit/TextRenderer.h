@@ -20,8 +20,8 @@ public:
     static SIZE Measure(const CGdiFont& font, const std::wstring& text);
     // Draws the text in the rectangle with the DT_ format flags (alignment, DT_SINGLELINE,
     // DT_WORDBREAK, DT_END_ELLIPSIS), in colour 0xAARRGGBB, clipped to the rectangle.
-    static void Draw(cairo_t* cr, const CGdiFont& font, const std::wstring& text, const RECT& rc, DWORD dwColor,
-                     UINT uFormat);
+    static void Draw(cairo_t* cr, const CGdiFont& font, const std::wstring& text, const RECT& rc,
+                     DWORD dwColor, UINT uFormat);
     // How many characters of the text could not be shown with the font's families and fallbacks.
     static int MissingGlyphs(const CGdiFont& font, const std::wstring& text);
     // The index of the character boundary nearest to x pixels from the text's start (one line).

@@ -4,7 +4,9 @@
 
 namespace DuiLib {
 
-LPCTSTR CVerticalLayoutUI::GetClass() const { return L"VerticalLayoutUI"; }
+LPCTSTR CVerticalLayoutUI::GetClass() const {
+    return L"VerticalLayoutUI";
+}
 
 void* CVerticalLayoutUI::GetInterface(LPCTSTR pstrName) {
     if (pstrName != nullptr && std::wstring(pstrName) == L"VerticalLayout") return this;

@@ -13,7 +13,9 @@ std::shared_ptr<CNativeWindow> Live(HWND hWnd) {
 
 }  // namespace
 
-BOOL IsWindow(HWND hWnd) { return CNativeWindow::Exists(hWnd) ? TRUE : FALSE; }
+BOOL IsWindow(HWND hWnd) {
+    return CNativeWindow::Exists(hWnd) ? TRUE : FALSE;
+}
 
 BOOL IsWindowVisible(HWND hWnd) {
     auto window = Live(hWnd);
@@ -60,7 +62,9 @@ HWND GetWindow(HWND hWnd, UINT uCmd) {
     return window->Owner();
 }
 
-HWND GetParent(HWND hWnd) { return GetWindow(hWnd, GW_OWNER); }
+HWND GetParent(HWND hWnd) {
+    return GetWindow(hWnd, GW_OWNER);
+}
 
 HWND SetActiveWindow(HWND hWnd) {
     CInputRouter& router = CMessageQueue::Get().Router();
@@ -70,7 +74,9 @@ HWND SetActiveWindow(HWND hWnd) {
     return previous;
 }
 
-HWND GetActiveWindow() { return CMessageQueue::Get().Router().Active(); }
+HWND GetActiveWindow() {
+    return CMessageQueue::Get().Router().Active();
+}
 
 HWND FindWindowW(LPCWSTR pszClassName, LPCWSTR pszTitle) {
     auto all = CNativeWindow::All();
@@ -193,7 +199,9 @@ BOOL PostMessageW(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
-void PostQuitMessage(int nExitCode) { CMessageQueue::Get().PostQuit(nExitCode); }
+void PostQuitMessage(int nExitCode) {
+    CMessageQueue::Get().PostQuit(nExitCode);
+}
 
 LRESULT DefWindowProcW(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     auto window = Live(hWnd);
@@ -224,11 +232,13 @@ LRESULT DefWindowProcW(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
             return HTCLIENT;
         case WM_NCLBUTTONDOWN:
             if (wParam == HTCAPTION) {
-                CMessageQueue::Get().Router().BeginDrag(hWnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+                CMessageQueue::Get().Router().BeginDrag(hWnd,
+                                                        POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             }
             return 0;
         case WM_NCLBUTTONDBLCLK:
-            if (wParam == HTCAPTION) window->Send(WM_SYSCOMMAND, window->IsMaximized() ? SC_RESTORE : SC_MAXIMIZE, 0);
+            if (wParam == HTCAPTION)
+                window->Send(WM_SYSCOMMAND, window->IsMaximized() ? SC_RESTORE : SC_MAXIMIZE, 0);
             return 0;
         case WM_SYSKEYDOWN:
             if (wParam == static_cast<WPARAM>(VK_F4)) window->Send(WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -248,7 +258,9 @@ LRESULT DispatchMessageW(const MSG* pMsg) {
     return CMessageQueue::Get().Dispatch(*pMsg);
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE; }  // typed characters arrive as WM_CHAR already
+BOOL TranslateMessage(const MSG*) {
+    return FALSE;
+}  // typed characters arrive as WM_CHAR already
 
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, void*) {
     if (!Live(hWnd)) return 0;
@@ -256,7 +268,9 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, void*) {
     return nIDEvent == 0 ? 1 : nIDEvent;
 }
 
-BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent) { return CMessageQueue::Get().KillTimer(hWnd, uIDEvent) ? TRUE : FALSE; }
+BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
+    return CMessageQueue::Get().KillTimer(hWnd, uIDEvent) ? TRUE : FALSE;
+}
 
 BOOL InvalidateRect(HWND hWnd, const RECT*, BOOL) {
     auto window = Live(hWnd);
@@ -280,4 +294,6 @@ BOOL RedrawWindow(HWND hWnd, const RECT*, HRGN, UINT uFlags) {
     return TRUE;
 }
 
-short GetKeyState(int nVirtKey) { return CMessageQueue::Get().Router().KeyState(nVirtKey); }
+short GetKeyState(int nVirtKey) {
+    return CMessageQueue::Get().Router().KeyState(nVirtKey);
+}

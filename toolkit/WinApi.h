@@ -27,7 +27,7 @@ HWND SetActiveWindow(HWND hWnd);
 HWND GetActiveWindow();
 HWND FindWindowW(LPCWSTR pszClassName, LPCWSTR pszTitle);  // either may be null; newest match first
 
-LONG GetWindowLongW(HWND hWnd, int nIndex);  // GWL_STYLE, GWL_EXSTYLE
+LONG GetWindowLongW(HWND hWnd, int nIndex);               // GWL_STYLE, GWL_EXSTYLE
 LONG SetWindowLongW(HWND hWnd, int nIndex, LONG nValue);  // returns the previous value
 
 BOOL GetWindowRect(HWND hWnd, RECT* pRect);  // screen coordinates

@@ -10,7 +10,9 @@ HRGN CreateRoundRectRgn(int x1, int y1, int x2, int y2, int w, int h) {
     return new CGdiRegion(RECT{x1, y1, x2, y2}, w, h);
 }
 
-HDC CreateCompatibleDC(HDC) { return new CDeviceContext(); }
+HDC CreateCompatibleDC(HDC) {
+    return new CDeviceContext();
+}
 
 BOOL DeleteDC(HDC hdc) {
     if (hdc == nullptr) return FALSE;
@@ -57,9 +59,10 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR pszText, int nCount, SIZE* pSize) {
     return TRUE;
 }
 
-BOOL AlphaBlend(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
-                int hSrc, BLENDFUNCTION ftn) {
-    if (hdcDest == nullptr || hdcSrc == nullptr || wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0) return FALSE;
+BOOL AlphaBlend(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
+                int wSrc, int hSrc, BLENDFUNCTION ftn) {
+    if (hdcDest == nullptr || hdcSrc == nullptr || wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0)
+        return FALSE;
     cairo_t* cr = hdcDest->Cairo();
     CGdiBitmap* source = hdcSrc->Target();
     if (cr == nullptr || source == nullptr) return FALSE;

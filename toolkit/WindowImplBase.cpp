@@ -61,7 +61,9 @@ void WindowImplBase::OnClick(TNotifyUI& msg) {
     }
 }
 
-CControlUI* WindowImplBase::CreateControl(LPCTSTR) { return nullptr; }
+CControlUI* WindowImplBase::CreateControl(LPCTSTR) {
+    return nullptr;
+}
 
 LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
     LONG style = ::GetWindowLongW(m_hWnd, GWL_STYLE);
@@ -123,7 +125,8 @@ LRESULT WindowImplBase::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, BOOL& bHand
     MONITORINFO info;
     ::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &info);
     auto* minmax = reinterpret_cast<MINMAXINFO*>(lParam);
-    minmax->ptMaxPosition = POINT{info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top};
+    minmax->ptMaxPosition =
+        POINT{info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top};
     minmax->ptMaxSize = POINT{info.rcWork.right - info.rcWork.left, info.rcWork.bottom - info.rcWork.top};
     bHandled = FALSE;
     return 0;

@@ -16,15 +16,17 @@ CWindowWnd::~CWindowWnd() {
     }
 }
 
-HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x, int y, int cx,
-                        int cy, HMENU) {
+HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x, int y,
+                        int cx, int cy, HMENU) {
     if (m_hWnd != nullptr) return nullptr;
-    auto window = CNativeWindow::Make(GetWindowClassName() == nullptr ? L"" : GetWindowClassName(), GetClassStyle(),
-                                      pstrName == nullptr ? L"" : pstrName, dwStyle, dwExStyle,
-                                      RECT{x, y, x + (cx < 0 ? 0 : cx), y + (cy < 0 ? 0 : cy)}, hwndParent);
+    auto window =
+        CNativeWindow::Make(GetWindowClassName() == nullptr ? L"" : GetWindowClassName(), GetClassStyle(),
+                            pstrName == nullptr ? L"" : pstrName, dwStyle, dwExStyle,
+                            RECT{x, y, x + (cx < 0 ? 0 : cx), y + (cy < 0 ? 0 : cy)}, hwndParent);
     if (!window) return nullptr;
     m_hWnd = window->Handle();
-    if (!window->Start([this](UINT uMsg, WPARAM wParam, LPARAM lParam) { return Procedure(uMsg, wParam, lParam); })) {
+    if (!window->Start(
+            [this](UINT uMsg, WPARAM wParam, LPARAM lParam) { return Procedure(uMsg, wParam, lParam); })) {
         return nullptr;
     }
     return m_hWnd;
@@ -32,8 +34,8 @@ HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD 
 
 HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, const RECT& rc,
                         HMENU hMenu) {
-    return Create(hwndParent, pstrName, dwStyle, dwExStyle, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
-                  hMenu);
+    return Create(hwndParent, pstrName, dwStyle, dwExStyle, rc.left, rc.top, rc.right - rc.left,
+                  rc.bottom - rc.top, hMenu);
 }
 
 LRESULT CWindowWnd::Procedure(UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -97,7 +99,8 @@ void CWindowWnd::CenterWindow() {
 void CWindowWnd::SetIcon(UINT nRes) {
     auto window = CNativeWindow::Find(m_hWnd);
     if (!window) return;
-    window->SetIcon(toolkit::ToUtf8(CPaintManagerUI::GetResourcePath() + L"icon" + std::to_wstring(nRes) + L".png"));
+    window->SetIcon(
+        toolkit::ToUtf8(CPaintManagerUI::GetResourcePath() + L"icon" + std::to_wstring(nRes) + L".png"));
 }
 
 LRESULT CWindowWnd::SendMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {

@@ -20,8 +20,8 @@ public:
     // Makes the window (hidden unless the style has WS_VISIBLE), sending WM_CREATE and WM_SIZE on
     // the way. hwndParent becomes the owner of a popup. The handle, or null when the parent is
     // no window, the window exists already, or WM_CREATE answered -1.
-    HWND Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x, int y, int cx, int cy,
-                HMENU hMenu = nullptr);
+    HWND Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x, int y, int cx,
+                int cy, HMENU hMenu = nullptr);
     HWND Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, const RECT& rc,
                 HMENU hMenu = nullptr);
 

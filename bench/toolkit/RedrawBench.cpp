@@ -4,6 +4,7 @@
 // (layout check, clearing, painting the tree), headless and, where SDL's dummy video starts,
 // including the copy to the window surface. Target: under 4 ms per frame.
 #include <cairo.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,8 +12,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 #include <vector>
 
 #include "toolkit/TestDriver.h"
@@ -38,7 +37,8 @@ void WriteGradient(const std::filesystem::path& path, int w, int h, double r, do
     cairo_surface_destroy(surface);
 }
 
-const wchar_t* kLayout = LR"(<Window size="650,520" caption="0,0,0,40" roundcorner="6,6">
+const wchar_t* kLayout =
+    LR"(<Window size="650,520" caption="0,0,0,40" roundcorner="6,6">
   <Font id="0" name="DejaVu Sans" size="13" default="true"/>
   <Font id="1" name="DejaVu Sans" size="20" bold="true"/>
   <VerticalLayout name="background" bkimage="file='bg.png'">
@@ -101,7 +101,8 @@ CFigures Measure(toolkit::CTestDriver& driver, const std::string& strPng) {
             percent->SetText((std::to_wstring(i % 101) + L"%").c_str());
             const auto start = std::chrono::steady_clock::now();
             ::RedrawWindow(window.GetHWND(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            times.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
         if (!strPng.empty()) window.m_pm.GetPaintDC()->Target()->WritePng(strPng.c_str());
         ::DestroyWindow(window.GetHWND());
@@ -117,8 +118,8 @@ CFigures Measure(toolkit::CTestDriver& driver, const std::string& strPng) {
 }
 
 void Print(const char* name, const CFigures& f) {
-    std::printf("  %-34s first %6.2f ms   mean %5.2f ms   median %5.2f ms   p95 %5.2f ms\n", name, f.first, f.mean,
-                f.median, f.p95);
+    std::printf("  %-34s first %6.2f ms   mean %5.2f ms   median %5.2f ms   p95 %5.2f ms\n", name, f.first,
+                f.mean, f.median, f.p95);
 }
 
 }  // namespace
@@ -135,8 +136,9 @@ int main(int argc, char** argv) {
     WriteGradient(dir / "bar_fg.png", 570, 15, 0.2, 0.6, 1.0);
     CPaintManagerUI::SetResourcePath(dir.wstring().c_str());
 
-    std::printf("Full redraw of a 650 x 520 window, 20 controls, background picture, %d frames (target < 4 ms)\n",
-                kFrames);
+    std::printf(
+        "Full redraw of a 650 x 520 window, 20 controls, background picture, %d frames (target < 4 ms)\n",
+        kFrames);
     {
         toolkit::CTestDriver driver;
         driver.Start(nullptr);

@@ -7,7 +7,8 @@
 namespace toolkittest {
 namespace {
 
-const wchar_t* kControls = LR"(<Window size="400,300">
+const wchar_t* kControls =
+    LR"(<Window size="400,300">
   <VerticalLayout name="root" bkcolor="#FFFFFFFF">
     <CheckBox name="chk" float="true" pos="10,10,30,30"/>
     <CheckBox name="chkOn" float="true" pos="40,10,60,30" selected="true"/>
@@ -72,7 +73,7 @@ TEST_F(CControlsTest, OptionsOfAGroupExcludeEachOther) {
     ASSERT_TRUE(m_driver.Click(L"Controls", L"optB"));
     EXPECT_TRUE(Ui([&] { return Get<COptionUI>(L"optB", L"Option")->IsSelected(); }));
     EXPECT_FALSE(Ui([&] { return Get<COptionUI>(L"optA", L"Option")->IsSelected(); }));
-    m_driver.AdvanceTime(1000);  // not a double click
+    m_driver.AdvanceTime(1000);                         // not a double click
     ASSERT_TRUE(m_driver.Click(L"Controls", L"optB"));  // a selected option of a group stays selected
     EXPECT_TRUE(Ui([&] { return Get<COptionUI>(L"optB", L"Option")->IsSelected(); }));
 }
@@ -119,7 +120,8 @@ TEST_F(CControlsTest, SelectItemNotifiesOnlyChangesToVisibleEnabledItems) {
         ClearNotes();
         EXPECT_EQ(Ui([&] { return Get<CComboUI>(L"combo", L"Combo")->SelectItem(c.index, false); }), c.result)
             << c.index;
-        EXPECT_EQ(Ui([&] { return Get<CComboUI>(L"combo", L"Combo")->GetCurSel(); }), c.selectedAfter) << c.index;
+        EXPECT_EQ(Ui([&] { return Get<CComboUI>(L"combo", L"Combo")->GetCurSel(); }), c.selectedAfter)
+            << c.index;
         EXPECT_EQ(Notes(L"itemselect").size(), c.notified ? 1u : 0u) << c.index;
     }
     const auto last = Notes(L"itemselect");

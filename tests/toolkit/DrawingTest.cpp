@@ -48,7 +48,8 @@ protected:
     }
 };
 
-const wchar_t* kPicture = LR"(<Window size="200,150">
+const wchar_t* kPicture =
+    LR"(<Window size="200,150">
   <VerticalLayout name="root" bkcolor="#FF000000" bkimage="file='bg.png'">
     <Label name="patch" float="true" pos="10,10,60,30" bkcolor="#FF00FF00"/>
     <Button name="btn" float="true" pos="100,10,140,30" normalimage="file='normal.png'" hotimage="hot.png"
@@ -60,13 +61,13 @@ const wchar_t* kPicture = LR"(<Window size="200,150">
 
 TEST_F(CDrawingTest, BackgroundsPicturesAndButtonLooksShowWhereTheLayoutPutsThem) {
     ASSERT_NE(Open(L"Pic", kPicture), nullptr);
-    EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 100, 80), kRed));       // background picture over colour
-    EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 35, 20), kGreen));      // floating patch
-    EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 120, 20), kBlue));      // button, normal picture stretched
-    EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 12, 110), kBlue));      // source part of a picture
+    EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 100, 80), kRed));   // background picture over colour
+    EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 35, 20), kGreen));  // floating patch
+    EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 120, 20), kBlue));  // button, normal picture stretched
+    EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 12, 110), kBlue));  // source part of a picture
     EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 48, 110), kBlue));
-    EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 170, 120), kRed));      // hidden control not drawn
-    EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 75, 120), kRed));       // a missing picture draws nothing
+    EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 170, 120), kRed));  // hidden control not drawn
+    EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 75, 120), kRed));   // a missing picture draws nothing
 
     ASSERT_TRUE(m_driver.Hover(L"Pic", L"btn"));
     EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 120, 20), kYellow));
@@ -77,7 +78,8 @@ TEST_F(CDrawingTest, BackgroundsPicturesAndButtonLooksShowWhereTheLayoutPutsThem
     EXPECT_TRUE(Near(m_driver.PixelAt(L"Pic", 120, 20), kGrey));
 }
 
-const wchar_t* kTexts = LR"(<Window size="300,200">
+const wchar_t* kTexts =
+    LR"(<Window size="300,200">
   <Font id="1" name="DejaVu Sans" size="20" bold="true"/>
   <VerticalLayout bkcolor="#FF000000">
     <Label name="left" float="true" pos="0,0,300,40" text="MMMM" font="1" textcolor="#FFFFFFFF"/>
@@ -104,8 +106,9 @@ TEST_F(CDrawingTest, ProgressFillsTheShareOfItsValue) {
     EXPECT_TRUE(Near(m_driver.PixelAt(L"Texts", 70, 160), kRed));
     EXPECT_TRUE(Near(m_driver.PixelAt(L"Texts", 90, 160), kBlue));
     Ui([] {
-        auto* bar = static_cast<CProgressUI*>(
-            CPaintManagerUI::FromWindow(::FindWindowW(L"Texts", nullptr))->FindControl(L"bar")->GetInterface(L"Progress"));
+        auto* bar = static_cast<CProgressUI*>(CPaintManagerUI::FromWindow(::FindWindowW(L"Texts", nullptr))
+                                                  ->FindControl(L"bar")
+                                                  ->GetInterface(L"Progress"));
         bar->SetValue(150);  // beyond the maximum: full
     });
     EXPECT_TRUE(Near(m_driver.PixelAt(L"Texts", 195, 160), kRed));
@@ -120,7 +123,8 @@ TEST_F(CDrawingTest, JapaneseAndChineseTextHaveGlyphs) {
         EXPECT_EQ(CTextRenderer::MissingGlyphs(font, chinese), 0) << family;
         EXPECT_GT(CTextRenderer::Measure(font, chinese).cx, 30);
     }
-    CRecordingWindow* window = Open(L"Cjk", LR"(<Window size="200,40"><VerticalLayout bkcolor="#FF000000">
+    CRecordingWindow* window = Open(L"Cjk",
+                                    LR"(<Window size="200,40"><VerticalLayout bkcolor="#FF000000">
         <Label name="t" textcolor="#FFFFFFFF"/></VerticalLayout></Window>)");
     ASSERT_NE(window, nullptr);
     Ui([&] { window->Find(L"t")->SetText(chinese.c_str()); });
@@ -128,7 +132,8 @@ TEST_F(CDrawingTest, JapaneseAndChineseTextHaveGlyphs) {
 }
 
 TEST_F(CDrawingTest, MeasuredWidthGrowsWithTextAndWeightAndMatchesTheEngine) {
-    CRecordingWindow* window = Open(L"Measure", LR"(<Window size="100,40"><Font id="6" size="13"/>
+    CRecordingWindow* window = Open(L"Measure",
+                                    LR"(<Window size="100,40"><Font id="6" size="13"/>
         <Font id="7" size="13" bold="true"/><Control/></Window>)");
     ASSERT_NE(window, nullptr);
     Ui([&] {
@@ -155,7 +160,8 @@ TEST_F(CDrawingTest, MeasuredWidthGrowsWithTextAndWeightAndMatchesTheEngine) {
 }
 
 TEST_F(CDrawingTest, GenerateBitmapCapturesTheControlAndAlphaBlendDrawsItBack) {
-    CRecordingWindow* window = Open(L"Capture", LR"(<Window size="200,150">
+    CRecordingWindow* window = Open(L"Capture",
+                                    LR"(<Window size="200,150">
       <VerticalLayout name="root" bkcolor="#FF000000">
         <VerticalLayout name="panel" float="true" pos="50,40,150,100" bkimage="bg.png">
           <Control name="child" float="true" pos="10,10,30,30" bkcolor="#FF0000FF"/>
@@ -175,7 +181,8 @@ TEST_F(CDrawingTest, GenerateBitmapCapturesTheControlAndAlphaBlendDrawsItBack) {
         const auto* pixels = static_cast<const std::uint32_t*>(info.bmBits);
         EXPECT_TRUE(Near(pixels[5 * 100 + 5], kRed));     // the panel's picture, top-down
         EXPECT_TRUE(Near(pixels[15 * 100 + 15], kBlue));  // its child
-        EXPECT_EQ(CRenderEngine::GenerateBitmap(&window->m_pm, window->Find(L"glass"), RECT{0, 0, 0, 0}), nullptr);
+        EXPECT_EQ(CRenderEngine::GenerateBitmap(&window->m_pm, window->Find(L"glass"), RECT{0, 0, 0, 0}),
+                  nullptr);
 
         // Draw the capture, made half transparent, into the window's context elsewhere.
         HDC memory = ::CreateCompatibleDC(window->m_pm.GetPaintDC());
@@ -186,9 +193,9 @@ TEST_F(CDrawingTest, GenerateBitmapCapturesTheControlAndAlphaBlendDrawsItBack) {
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
         EXPECT_TRUE(::AlphaBlend(window->m_pm.GetPaintDC(), 0, 0, 100, 60, memory, 0, 0, 100, 60, blend));
         CGdiBitmap* target = window->m_pm.GetPaintDC()->Target();
-        EXPECT_TRUE(Near(target->PixelAt(10, 10), 0xFF000080, 3));  // over black
+        EXPECT_TRUE(Near(target->PixelAt(10, 10), 0xFF000080, 3));   // over black
         EXPECT_TRUE(Near(target->PixelAt(120, 10), 0xFF000000, 0));  // outside: untouched
-        EXPECT_FALSE(::DeleteObject(bitmap));  // still selected
+        EXPECT_FALSE(::DeleteObject(bitmap));                        // still selected
         ::SelectObject(memory, previous);
         EXPECT_TRUE(::DeleteDC(memory));
         EXPECT_TRUE(::DeleteObject(bitmap));
@@ -202,10 +209,13 @@ public:
 };
 
 TEST_F(CDrawingTest, RoundedRegionMakesTheScreenshotCornersTransparent) {
-    testsupport::WriteFile(m_dir / "round.xml",
-                           R"(<Window size="120,80" roundcorner="24,24"><VerticalLayout bkcolor="#FF00FF00"/></Window>)");
+    testsupport::WriteFile(
+        m_dir / "round.xml",
+        R"(<Window size="120,80" roundcorner="24,24"><VerticalLayout bkcolor="#FF00FF00"/></Window>)");
     auto dialog = std::make_shared<CRoundDialog>();
-    ASSERT_TRUE(Ui([&] { return dialog->Create(nullptr, L"Round", WS_POPUP | WS_VISIBLE, 0, 0, 0, 10, 10) != nullptr; }));
+    ASSERT_TRUE(Ui([&] {
+        return dialog->Create(nullptr, L"Round", WS_POPUP | WS_VISIBLE, 0, 0, 0, 10, 10) != nullptr;
+    }));
     const auto png = (m_dir / "round.png").string();
     ASSERT_TRUE(m_driver.Screenshot(L"RoundDialog", png));
     cairo_surface_t* shot = cairo_image_surface_create_from_png(png.c_str());
@@ -213,10 +223,10 @@ TEST_F(CDrawingTest, RoundedRegionMakesTheScreenshotCornersTransparent) {
     EXPECT_EQ(cairo_image_surface_get_width(shot), 120);
     const auto* data = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(shot));
     const int stride = cairo_image_surface_get_stride(shot) / 4;
-    EXPECT_EQ(data[0], 0u);                                 // top-left corner cut off
-    EXPECT_EQ(data[79 * stride + 119], 0u);                 // bottom-right
-    EXPECT_TRUE(Near(data[40 * stride + 60], kGreen));      // middle
-    EXPECT_TRUE(Near(data[0 * stride + 60], kGreen));       // middle of the top edge
+    EXPECT_EQ(data[0], 0u);                             // top-left corner cut off
+    EXPECT_EQ(data[79 * stride + 119], 0u);             // bottom-right
+    EXPECT_TRUE(Near(data[40 * stride + 60], kGreen));  // middle
+    EXPECT_TRUE(Near(data[0 * stride + 60], kGreen));   // middle of the top edge
     cairo_surface_destroy(shot);
     Ui([&] { ::DestroyWindow(dialog->GetHWND()); });
 }

@@ -5,7 +5,8 @@
 namespace toolkittest {
 namespace {
 
-const wchar_t* kLayout = LR"(<?xml version="1.0" encoding="utf-8"?>
+const wchar_t* kLayout =
+    LR"(<?xml version="1.0" encoding="utf-8"?>
 <Window size="650,520" caption="0,0,0,40" roundcorner="6,8">
   <Font id="0" name="DejaVu Sans" size="12" default="true"/>
   <Font id="6" name="DejaVu Sans" size="14" bold="true"/>
@@ -68,7 +69,8 @@ TEST_F(CToolkitTest, FloatingControlKeepsItsPlaceThroughLayoutButFlowingOneDoesN
 }
 
 TEST_F(CToolkitTest, UnknownTypesAndAttributesAreReportedAndSkipped) {
-    CRecordingWindow* window = Open(L"Layout", LR"(<Window size="300,200">
+    CRecordingWindow* window = Open(L"Layout",
+                                    LR"(<Window size="300,200">
       <VerticalLayout name="root">
         <Gadget name="odd"><Button name="insideOdd"/></Gadget>
         <Button name="wobbly" wobble="3" text="still here"/>
@@ -95,7 +97,8 @@ TEST_F(CToolkitTest, UnknownTypesAndAttributesAreReportedAndSkipped) {
 
 TEST_F(CToolkitTest, MissingBrokenOrEmptyLayoutsGiveNoRoot) {
     testsupport::WriteFile(m_dir / "broken.xml", "<Window size=\"10,10\"><VerticalLayout></Window>");
-    testsupport::WriteFile(m_dir / "empty.xml", "<Window size=\"10,10\"><Font id=\"1\" size=\"9\"/></Window>");
+    testsupport::WriteFile(m_dir / "empty.xml",
+                           "<Window size=\"10,10\"><Font id=\"1\" size=\"9\"/></Window>");
     struct Case {
         const wchar_t* file;
         const wchar_t* expected;
@@ -133,7 +136,8 @@ TEST_F(CToolkitTest, CallbackMakesOwnTypesAndLeavesTheRestToTheBuilder) {
     std::unique_ptr<CControlUI> root(builder.Create(L"own.xml", nullptr, &callback));
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(builder.GetErrors().empty());
-    EXPECT_EQ(callback.m_vecAsked, (std::vector<std::wstring>{L"VerticalLayout", L"Own", L"Label", L"Button"}));
+    EXPECT_EQ(callback.m_vecAsked,
+              (std::vector<std::wstring>{L"VerticalLayout", L"Own", L"Label", L"Button"}));
     auto* top = static_cast<CContainerUI*>(root->GetInterface(L"Container"));
     ASSERT_NE(top, nullptr);
     ASSERT_EQ(top->GetCount(), 2);
@@ -147,7 +151,8 @@ TEST_F(CToolkitTest, TreeBuiltWithoutManagerJoinsTheWindowWhenAdded) {
     testsupport::WriteFile(m_dir / "sub.xml",
                            "<HorizontalLayout name=\"content\"><Label name=\"status\" text=\"s\" font=\"6\"/>"
                            "<Progress name=\"bar\" value=\"30\"/></HorizontalLayout>");
-    CRecordingWindow* window = Open(L"Host", LR"(<Window size="300,100"><Font id="6" size="20"/>
+    CRecordingWindow* window = Open(L"Host",
+                                    LR"(<Window size="300,100"><Font id="6" size="20"/>
       <VerticalLayout><Container name="page" height="50"/></VerticalLayout></Window>)");
     ASSERT_NE(window, nullptr);
     Ui([&] {

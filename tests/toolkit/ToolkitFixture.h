@@ -30,7 +30,8 @@ struct CNote {
 // A window built from layout text, recording notifications and chosen messages. UI thread only.
 class CRecordingWindow : public CWindowWnd, public INotifyUI {
 public:
-    CRecordingWindow(std::wstring strClass, std::wstring strLayout, IDialogBuilderCallback* pCallback = nullptr)
+    CRecordingWindow(std::wstring strClass, std::wstring strLayout,
+                     IDialogBuilderCallback* pCallback = nullptr)
         : m_strClass(std::move(strClass)), m_strLayout(std::move(strLayout)), m_pCallback(pCallback) {}
 
     LPCTSTR GetWindowClassName() const override { return m_strClass.c_str(); }
@@ -117,10 +118,18 @@ inline void WritePicture(const std::filesystem::path& path, int w, int h, std::u
 }
 
 // Channel values of a premultiplied opaque pixel.
-inline int Red(std::uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
-inline int Green(std::uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
-inline int Blue(std::uint32_t p) { return static_cast<int>(p & 0xFF); }
-inline int Alpha(std::uint32_t p) { return static_cast<int>(p >> 24); }
+inline int Red(std::uint32_t p) {
+    return static_cast<int>((p >> 16) & 0xFF);
+}
+inline int Green(std::uint32_t p) {
+    return static_cast<int>((p >> 8) & 0xFF);
+}
+inline int Blue(std::uint32_t p) {
+    return static_cast<int>(p & 0xFF);
+}
+inline int Alpha(std::uint32_t p) {
+    return static_cast<int>(p >> 24);
+}
 
 // A headless UI thread with a manual clock, a scratch resource folder, and windows that the
 // test opens and the fixture closes.
@@ -143,11 +152,12 @@ protected:
     }
 
     // Opens a window of the class name, built from the layout text, at x, y.
-    CRecordingWindow* Open(const std::wstring& strClass, const std::wstring& strLayout, int x = 100, int y = 100,
-                           int cx = 400, int cy = 300, HWND hParent = nullptr) {
+    CRecordingWindow* Open(const std::wstring& strClass, const std::wstring& strLayout, int x = 100,
+                           int y = 100, int cx = 400, int cy = 300, HWND hParent = nullptr) {
         return m_driver.Call([&]() -> CRecordingWindow* {
             auto window = std::make_unique<CRecordingWindow>(strClass, strLayout);
-            if (window->Create(hParent, strClass.c_str(), WS_POPUP | WS_VISIBLE, 0, x, y, cx, cy) == nullptr) {
+            if (window->Create(hParent, strClass.c_str(), WS_POPUP | WS_VISIBLE, 0, x, y, cx, cy) ==
+                nullptr) {
                 return nullptr;
             }
             m_vecWindows.push_back(std::move(window));

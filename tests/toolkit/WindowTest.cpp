@@ -8,7 +8,8 @@
 namespace toolkittest {
 namespace {
 
-const wchar_t* kPlain = LR"(<Window size="300,200"><VerticalLayout name="root" bkcolor="#FF336699">
+const wchar_t* kPlain =
+    LR"(<Window size="300,200"><VerticalLayout name="root" bkcolor="#FF336699">
     <Button name="btn" float="true" pos="10,10,110,40" text="Go"/>
     <Label name="caption" float="true" pos="120,0,300,30" text="Title"/>
   </VerticalLayout></Window>)";
@@ -159,7 +160,8 @@ class CModalTest : public CToolkitTest {
 protected:
     void SetUp() override {
         CToolkitTest::SetUp();
-        testsupport::WriteFile(m_dir / "modal.xml", R"(<Window size="200,100" caption="0,0,0,30" roundcorner="10,10">
+        testsupport::WriteFile(m_dir / "modal.xml",
+                               R"(<Window size="200,100" caption="0,0,0,30" roundcorner="10,10">
           <VerticalLayout bkcolor="#FFEEEEEE">
             <Button name="yes" float="true" pos="10,50,60,80" text="Yes"/>
             <Button name="closebtn" float="true" pos="170,0,200,30"/>
@@ -182,7 +184,7 @@ protected:
         });
     }
     CRecordingWindow* m_pOwner = nullptr;
-    int m_nModalResult = -1;          // UI thread
+    int m_nModalResult = -1;        // UI thread
     bool m_bModalReturned = false;  // UI thread
 };
 
@@ -365,7 +367,8 @@ TEST_F(CToolkitTest, CaptionDragsTheWindowAndTheRestDoesNot) {
             POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             ::ScreenToClient(window->GetHWND(), &pt);
             CControlUI* control = window->m_pm.FindControl(pt);
-            if (pt.y < 30 && control != nullptr && std::wstring(control->GetClass()) != L"ButtonUI") return HTCAPTION;
+            if (pt.y < 30 && control != nullptr && std::wstring(control->GetClass()) != L"ButtonUI")
+                return HTCAPTION;
             return HTCLIENT;
         };
     });

@@ -37,8 +37,8 @@ public:
         int fds[2];
         if (::pipe(fds) != 0) return false;
         const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-                              "-nolisten", "tcp", "-noreset", nullptr};
+        const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen",  "0",
+                              "800x600x24",    "-nolisten",  "tcp",      "-noreset", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -118,7 +118,8 @@ TEST(XvfbWindow, ClickAndDragWithRealInput) {
     toolkit::CTestDriver driver(options);
     std::unique_ptr<CRecordingWindow> window;
     ASSERT_TRUE(driver.Start([&] {
-        window = std::make_unique<CRecordingWindow>(L"Real", LR"(<Window size="300,200">
+        window = std::make_unique<CRecordingWindow>(L"Real",
+                                                    LR"(<Window size="300,200">
           <VerticalLayout bkcolor="#FF00FF00">
             <Button name="btn" float="true" pos="20,60,120,100" bkcolor="#FF0000FF" text="Go"/>
           </VerticalLayout></Window>)");
@@ -144,7 +145,8 @@ TEST(XvfbWindow, ClickAndDragWithRealInput) {
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XFlush(display);
-    EXPECT_TRUE(driver.WaitUntil([&] { return window->Senders(L"click") == std::vector<std::wstring>{L"btn"}; }));
+    EXPECT_TRUE(
+        driver.WaitUntil([&] { return window->Senders(L"click") == std::vector<std::wstring>{L"btn"}; }));
 
     // A real drag on the background, step by step; each step settles before the next.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));  // not a double click
