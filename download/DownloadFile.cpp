@@ -151,6 +151,8 @@ void CDownloadFile::Attempt() {
         // The write function ends the transfer itself at the range's last byte.
         if (m_nBytesHeld.load() >= m_nRangeLength) {
             MarkDone();
+        } else if (m_nState.load() == STATE_STOPPED) {
+            // Ended by Stop: not a failure of the transfer, so no failed callback from it.
         } else {
             ++m_nFailedAttempts;
             if (m_pHandle != nullptr && m_nFailedAttempts >= kMaxFailedAttempts) {

@@ -323,18 +323,21 @@ TEST_F(DownloadFileTest, StopThenStartResumesFromThePart) {
 TEST_F(DownloadFileTest, StopEndsATransferThatReceivesNothing) {
     auto& server = StartFaultServer();
     server.SetContent(PatternBytes(1000));
-    server.SetGetDefault(EFault::Stall);  // the request is read, no answer comes
+    // Two failed attempts, then a third whose request is read and never answered.
+    server.PushGetFault(EFault::NotFound);
+    server.PushGetFault(EFault::NotFound);
+    server.SetGetDefault(EFault::Stall);
     CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
     CRangeWatch watch;
     range.SetRange(0, 1000, 1000);
     watch.Attach(range);
     ASSERT_TRUE(range.Start());
-    ASSERT_TRUE(server.WaitForRequests("GET", 1, kWaitSeconds));
+    ASSERT_TRUE(server.WaitForRequests("GET", 3, kWaitSeconds));
     EXPECT_TRUE(range.Stop());  // within the test's time limit, not the attempt's 180 s
     EXPECT_EQ(range.GetState(), CDownloadFile::STATE_STOPPED);
     EXPECT_EQ(Part(range), "");
-    EXPECT_TRUE(watch.Failed().empty());
-    EXPECT_EQ(server.CountRequests("GET"), 1u);
+    EXPECT_TRUE(watch.Failed().empty()) << "an attempt ended by Stop is no failed attempt";
+    EXPECT_EQ(server.CountRequests("GET"), 3u);
 }
 
 TEST_F(DownloadFileTest, DoneRangeRefusesStartAndReportsItsShare) {
