@@ -159,6 +159,9 @@ CControlUI* CPaintManagerUI::FindControl(LPCTSTR pstrName) const {
 
 CControlUI* CPaintManagerUI::FindControl(POINT pt) {
     if (m_pRoot == nullptr) return nullptr;
+    // An open drop-down list lies above everything: its owner answers for the points it covers.
+    if (m_pOverlay != nullptr && Inside(m_pOverlay->GetOverlayRect(), pt))
+        return m_pOverlay->GetOverlayOwner();
     UpdateLayout();
     return m_pRoot->FindControl([](CControlUI*) { return true; }, &pt,
                                 UIFIND_VISIBLE | UIFIND_HITTEST | UIFIND_TOP_FIRST);

@@ -65,7 +65,8 @@ public:
     // Controls --------------------------------------------------------------------------
     // The control of that name (exact, case-sensitive), hidden or not; null when none.
     CControlUI* FindControl(LPCTSTR pstrName) const;
-    // The topmost visible control at the client point; null outside the tree.
+    // The topmost visible control at the client point (the owner of an open drop-down list
+    // where the list lies); null outside the tree.
     CControlUI* FindControl(POINT pt);
     CControlUI* GetFocus() const { return m_pFocus; }
     void SetFocus(CControlUI* pControl);

@@ -9,7 +9,8 @@
 //
 // Every operation waits until the UI thread is idle again (generous limits, 20 s by default) and
 // answers false, nullopt or a default value when the window or control is not there, or when the
-// UI thread did not answer in time. Call from one thread other than the UI thread.
+// UI thread did not answer in time. Call from one thread other than the UI thread. One driver
+// runs at a time in a process (there is one UI thread and one message queue).
 #include <atomic>
 #include <cstdint>
 #include <functional>

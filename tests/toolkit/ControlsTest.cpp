@@ -169,6 +169,11 @@ TEST_F(CControlsTest, DropDownListChoosesByMouse) {
     const RECT row = Ui([&] { return Get<CComboUI>(L"combo", L"Combo")->GetDropItemRect(2); });
     ASSERT_GT(row.bottom, row.top);
     EXPECT_EQ(row.top, 181 + 2 * 20);  // below the box, after two rows
+    // Over the list, the point belongs to the combo box (a caption hit test must not drag there).
+    EXPECT_EQ(Ui([&] {
+                  return m_pWindow->m_pm.FindControl(POINT{20, row.top + 5});
+              }),
+              Ui([&] { return m_pWindow->Find(L"combo"); }));
     m_driver.AdvanceTime(1000);
     ASSERT_TRUE(m_driver.ClickAt(L"Controls", POINT{(row.left + row.right) / 2, (row.top + row.bottom) / 2}));
     EXPECT_FALSE(Ui([&] { return Get<CComboUI>(L"combo", L"Combo")->IsDropped(); }));
