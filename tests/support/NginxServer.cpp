@@ -120,6 +120,11 @@ bool CNginxServer::Start() {
     return false;
 }
 
+bool CNginxServer::StartOnPort(int port) {
+    if (m_pid > 0) return port == m_nPort;
+    return StartOnce(port);
+}
+
 bool CNginxServer::StartOnce(int port) {
     WriteConfig(port);
     const std::filesystem::path pidFile = m_dir / "nginx.pid";

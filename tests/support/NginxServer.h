@@ -35,6 +35,9 @@ public:
     // Starts nginx and waits until it accepts connections (tries a few free ports when another
     // process takes one first). False when it would not start; ErrorLogText() tells why.
     bool Start();
+    // Starts again on a given port (a server that comes back where clients knew it). False when
+    // the port is taken or nginx would not start.
+    bool StartOnPort(int port);
     // Ends nginx and waits for it: SIGTERM, then SIGKILL after 10 s. Safe to call twice.
     void Stop();
     bool Running() const { return m_pid > 0; }

@@ -1,0 +1,271 @@
+#include "flow/MsgManager.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <condition_variable>
+
+#include "app/InstallPublic.h"
+#include "download/DownloadFile.h"
+#include "download/DownloadTotals.h"
+#include "platform/Paths.h"
+#include "platform/TextConv.h"
+#include "runners/OLInteractFactory.h"
+
+namespace {
+
+std::mutex g_mtxInstance;
+std::atomic<CMsgManager*> g_pInstance{nullptr};
+
+constexpr auto kReportInterval = std::chrono::milliseconds(500);
+
+void RemoveFile(const std::wstring& path) {
+    boost::system::error_code ec;
+    boost::filesystem::remove(boost::filesystem::path(platform::WideToUtf8(path)), ec);
+}
+
+void JoinIfJoinable(std::thread& thread) {
+    if (thread.joinable()) thread.join();
+}
+
+}  // namespace
+
+CMsgManager* CMsgManager::Instance() {
+    CMsgManager* p = g_pInstance.load(std::memory_order_acquire);
+    if (p != nullptr) return p;
+    std::lock_guard<std::mutex> lock(g_mtxInstance);
+    p = g_pInstance.load(std::memory_order_relaxed);
+    if (p == nullptr) {
+        p = new CMsgManager();
+        g_pInstance.store(p, std::memory_order_release);
+    }
+    return p;
+}
+
+void CMsgManager::Release() {
+    std::lock_guard<std::mutex> lock(g_mtxInstance);
+    delete g_pInstance.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+CMsgManager::CMsgManager() = default;
+
+CMsgManager::~CMsgManager() {
+    m_bStop = true;
+    std::lock_guard<std::mutex> lock(m_mtxThreads);
+    JoinIfJoinable(m_thTimer);
+    JoinIfJoinable(m_thInstall);
+    JoinIfJoinable(m_thStopAll);
+    JoinIfJoinable(m_thResumeAll);
+    JoinIfJoinable(m_thUpdate);
+}
+
+void CMsgManager::StartUpdateCheck(const std::string& url, UpdateResultCallback callback) {
+    std::lock_guard<std::mutex> lock(m_mtxThreads);
+    m_strUpdateUrl = url;
+    m_fnUpdateResult = callback;
+    // A check still under way keeps its own address and callback and ends by itself.
+    if (m_thUpdate.joinable()) m_thUpdate.detach();
+    m_thUpdate = std::thread([url, callback] {
+        const UrlSizeMap result = RunUpdateCheck(url);
+        if (callback) callback(result);
+    });
+}
+
+void CMsgManager::AddDownload(const std::shared_ptr<CDownloadFile>& download) {
+    if (!download) return;
+    download->SetCallbacks([this](const _tagDownloadInfo& info) { OnPartProgress(info); },
+                           [this](const std::wstring& target) { OnPartFinished(target); },
+                           [this](const int& code) { OnPartFailed(code); });
+    std::lock_guard<std::mutex> lock(m_mtxList);
+    m_vecDownloads.push_back(download);
+}
+
+void CMsgManager::StartProgress(ProgressListener progress, StepListener step, ErrorListener error) {
+    m_sigProgress.connect(std::move(progress));
+    m_sigStep.connect(std::move(step));
+    m_sigError.connect(std::move(error));
+    m_nState = STATE_DOWNLOADING;
+    std::lock_guard<std::mutex> lock(m_mtxThreads);
+    if (!m_thTimer.joinable()) {
+        m_tLastReport = std::chrono::system_clock::now();
+        m_thTimer = std::thread([this] { TimerLoop(); });
+    }
+}
+
+void CMsgManager::StopProgress() {
+    m_bStop = true;
+    std::lock_guard<std::mutex> lock(m_mtxThreads);
+    JoinIfJoinable(m_thTimer);
+}
+
+void CMsgManager::TimerLoop() {
+    while (!m_bStop) {
+        const auto now = std::chrono::system_clock::now();
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_tLastReport);
+        if (elapsed > kReportInterval) {
+            if (m_nState == STATE_DOWNLOADING) ReportProgress();
+            m_tLastReport = now;
+        } else {
+            // Sleep in short steps so that a stop is noticed quickly.
+            for (int i = 0; i < 10 && !m_bStop; ++i) std::this_thread::sleep_for(kReportInterval / 10);
+        }
+    }
+}
+
+void CMsgManager::StopDownloadsAsync() {
+    std::lock_guard<std::mutex> lock(m_mtxThreads);
+    JoinIfJoinable(m_thStopAll);
+    m_thStopAll = std::thread([this] {
+        std::lock_guard<std::mutex> walk(m_mtxDownloads);
+        for (const auto& download : Downloads()) download->Stop();
+    });
+}
+
+void CMsgManager::ResumeDownloadsAsync() {
+    std::lock_guard<std::mutex> lock(m_mtxThreads);
+    JoinIfJoinable(m_thResumeAll);
+    m_thResumeAll = std::thread([this] {
+        std::lock_guard<std::mutex> walk(m_mtxDownloads);
+        for (const auto& download : Downloads()) download->Start();
+    });
+}
+
+void CMsgManager::AddInstaller(const std::wstring& path) {
+    CInstallPublic* state = CInstallPublic::Instance();
+    const std::wstring spec = state->GetRunnerClass(platform::FileNameOfPath(path));
+    const std::wstring progressPath = state->GetTempDir() + L"progress.txt";
+    std::unique_ptr<IOLInteract> runner = COLInteractFactory::Instance()->Create(
+        spec, progressPath, path, [this](const std::wstring& name, const double percent) {
+            OnInstallProgress(name, percent);
+        });
+    if (!runner) return;
+    std::lock_guard<std::mutex> lock(m_mtxInstallers);
+    m_queInstallers.push_back(std::move(runner));
+}
+
+void CMsgManager::ClearInstallers() {
+    std::lock_guard<std::mutex> lock(m_mtxInstallers);
+    m_queInstallers.clear();
+}
+
+void CMsgManager::RunInstallers() {
+    m_nState = STATE_INSTALLING;
+    std::lock_guard<std::mutex> lock(m_mtxThreads);
+    JoinIfJoinable(m_thInstall);
+    m_thInstall = std::thread([this] { InstallLoop(); });
+}
+
+void CMsgManager::InstallLoop() {
+    CInstallPublic* state = CInstallPublic::Instance();
+    const std::wstring progressPath = state->GetTempDir() + L"progress.txt";
+    RemoveFile(progressPath);
+    bool refused = false;
+    for (;;) {
+        std::unique_ptr<IOLInteract> runner;
+        {
+            std::lock_guard<std::mutex> lock(m_mtxInstallers);
+            if (m_queInstallers.empty()) break;
+            runner = std::move(m_queInstallers.front());
+            m_queInstallers.pop_front();
+        }
+        runner->Run();
+        runner->Wait();
+        refused = refused || runner->RefusedSignature();
+    }
+    RemoveFile(progressPath);
+    RemoveFile(progressPath + L"1");
+    m_nState = STATE_FINISHED;
+    m_bStop = true;
+
+    const std::string product = platform::WideToUtf8(state->GetInstallDir() + state->GetDefaultExeName());
+    boost::system::error_code ec;
+    const bool installed = !refused && boost::filesystem::exists(product, ec) &&
+                           !boost::filesystem::is_directory(product, ec);
+    m_sigStep(StepTable(), installed ? STEP_INSTALL_DONE : STEP_INSTALL_FAILED);
+}
+
+
+void CMsgManager::OnPartProgress(const _tagDownloadInfo&) {
+    // The combined figures come from the timer; a range's own report is not needed.
+}
+
+void CMsgManager::OnPartFinished(const std::wstring&) {
+    std::lock_guard<std::mutex> finish(m_mtxFinish);
+    const auto downloads = Downloads();
+    for (const auto& download : downloads)
+        if (!download->IsDone()) return;
+    MergeRequest request;
+    for (const auto& download : downloads) request.emplace(download->GetTargetPath(), download->GetPartPath());
+    if (m_bMergeStarted) return;
+    m_bMergeStarted = true;
+    m_nState = STATE_MERGING;
+    ReportComplete();
+    m_bStop = true;
+    m_sigStep(StepTable(), STEP_MERGE);
+    CPartMerger::Instance()->Merge(request, [this](const MergeResult& result) { OnMerged(result); });
+}
+
+void CMsgManager::OnPartFailed(const int& code) { m_sigError(code, STEP_DOWNLOAD); }
+
+void CMsgManager::OnMerged(const MergeResult& result) {
+    CInstallPublic* state = CInstallPublic::Instance();
+    for (const auto& [target, part] : result) {
+        const std::wstring name = platform::FileNameOfPath(target);
+        const boost::filesystem::path path(platform::WideToUtf8(target));
+        boost::system::error_code ec;
+        if (boost::filesystem::exists(path, ec) && !boost::filesystem::is_directory(path, ec))
+            boost::filesystem::last_write_time(path, static_cast<std::time_t>(state->GetServerTime(name)), ec);
+        AddInstaller(target);
+    }
+    m_sigStep(result, STEP_DOWNLOAD);
+    RunInstallers();
+}
+
+void CMsgManager::OnInstallProgress(const std::wstring& name, const double& percent) {
+    // Runners report one at a time, so the one record is never filled by two threads at once.
+    m_installRecord.strStatus = name;
+    m_installRecord.dPercent = percent;
+    m_installRecord.nKind = KIND_INSTALL;
+    m_sigProgress(m_installRecord);
+}
+
+void CMsgManager::ReportProgress() {
+    const uint32_t total = DownloadTotals::TotalBytes();
+    const double weight = static_cast<double>(DownloadTotals::FileWeight());
+    double speed = 0.0;
+    double percent = 0.0;
+    uint32_t held = 0;
+    for (const auto& download : Downloads()) {
+        double rangePercent = 0.0;
+        double rangeSpeed = 0.0;
+        uint32_t rangeHeld = 0;
+        download->QueryProgress(rangePercent, rangeSpeed, rangeHeld);
+        speed += rangeSpeed;
+        percent += weight * rangePercent;
+        held += rangeHeld;
+    }
+    double remaining = 0.0;
+    if (speed != 0.0) {
+        // More bytes held than the total (the totals were reset meanwhile): nothing remains.
+        const uint32_t left = total > held ? total - held : 0;
+        remaining = static_cast<double>(left) / speed;
+    }
+    _tagDownloadInfo record;
+    record.dPercent = percent;
+    record.strRemain = FormatRemain(remaining);
+    record.strSpeed = FormatSpeed(speed);
+    record.nKind = KIND_DOWNLOAD;
+    m_sigProgress(record);
+}
+
+std::vector<std::shared_ptr<CDownloadFile>> CMsgManager::Downloads() {
+    std::lock_guard<std::mutex> lock(m_mtxList);
+    return m_vecDownloads;
+}
+
+void CMsgManager::ReportComplete() {
+    _tagDownloadInfo record;
+    record.dPercent = 100.0;
+    record.strRemain = FormatRemain(0);
+    record.strSpeed = FormatSpeed(0.0);
+    record.nKind = KIND_DOWNLOAD;
+    m_sigProgress(record);
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The hub between the download window and the worker side: runs the update check on a thread of
+// its own, holds the ranged downloads, reports their combined progress about twice a second,
+// starts the merge once every range is done, queues one runner per ready setup file, runs the
+// runners one after another on the install thread, and finally tells whether the product is
+// installed. Listeners are called on the worker thread that emits; nothing here knows windows.
+#include <atomic>
+#include <boost/signals2/signal.hpp>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "download/PartMerger.h"
+#include "download/UpdateCheck.h"
+#include "flow/DownloadInfo.h"
+
+class CDownloadFile;
+class IOLInteract;
+
+enum E_MSG_STEP {
+    STEP_DOWNLOAD = 1,
+    STEP_INSTALL_DONE = 2,
+    STEP_INSTALL_FAILED = 3,
+    STEP_MERGE = 4,
+};
+
+inline constexpr int STATE_DOWNLOADING = 1;
+inline constexpr int STATE_INSTALLING = 2;
+inline constexpr int STATE_IDLE = 3;
+inline constexpr int STATE_MERGING = 4;
+inline constexpr int STATE_FINISHED = 5;
+
+using StepTable = std::map<std::wstring, std::wstring>;
+using ProgressListener = std::function<void(const _tagDownloadInfo&)>;
+using StepListener = std::function<void(const StepTable&, const E_MSG_STEP&)>;
+using ErrorListener = std::function<void(const int&, const E_MSG_STEP&)>;
+using UpdateResultCallback = std::function<bool(const UrlSizeMap&)>;
+
+class CMsgManager {
+public:
+    // The process-wide manager, made on first use (thread-safe).
+    static CMsgManager* Instance();
+    // Destroys it: stops the timer and waits for every thread it owns. Safe when never made.
+    static void Release();
+
+    CMsgManager();
+    ~CMsgManager();
+    CMsgManager(const CMsgManager&) = delete;
+    CMsgManager& operator=(const CMsgManager&) = delete;
+
+    // Starts an update check on a thread of its own; an earlier check still running is left to
+    // finish by itself. The callback is called once per check, on that check's thread.
+    void StartUpdateCheck(const std::string& url, UpdateResultCallback callback);
+    // Installs the range's callbacks and registers it (before its first Start).
+    void AddDownload(const std::shared_ptr<CDownloadFile>& download);
+    // Connects the three listeners, enters the downloading state and starts the progress timer.
+    void StartProgress(ProgressListener progress, StepListener step, ErrorListener error);
+    // Ends the progress timer and waits for it.
+    void StopProgress();
+    // Stop or Start every registered range, on a thread of their own; return at once.
+    void StopDownloadsAsync();
+    void ResumeDownloadsAsync();
+    // Queues a runner for a ready setup file (none when Config.ini names no runner for it).
+    void AddInstaller(const std::wstring& path);
+    void ClearInstallers();
+    // Runs the queued runners one after another on the install thread.
+    void RunInstallers();
+    int GetState() const { return m_nState.load(); }
+
+    // Callbacks given to the ranges, the merger and the runners (public for tests).
+    void OnPartProgress(const _tagDownloadInfo& info);
+    void OnPartFinished(const std::wstring& target);
+    void OnPartFailed(const int& code);
+    void OnMerged(const MergeResult& result);
+    void OnInstallProgress(const std::wstring& name, const double& percent);
+
+private:
+    void TimerLoop();
+    void InstallLoop();
+    void ReportProgress();
+    void ReportComplete();
+    // A copy of the registered ranges, taken under the list lock only (never held while a range
+    // is stopped or started, so a range's own callbacks can always take it).
+    std::vector<std::shared_ptr<CDownloadFile>> Downloads();
+
+    std::thread m_thTimer;
+    std::thread m_thStopAll;
+    std::thread m_thResumeAll;
+    std::thread m_thUpdate;
+    std::atomic<bool> m_bStop{false};
+    std::mutex m_mtxDownloads;  // held by the stop-all and resume-all walks
+    std::mutex m_mtxList;       // guards m_vecDownloads itself
+    boost::signals2::signal<void(const _tagDownloadInfo&)> m_sigProgress;
+    boost::signals2::signal<void(const StepTable&, const E_MSG_STEP&)> m_sigStep;
+    boost::signals2::signal<void(const int&, const E_MSG_STEP&)> m_sigError;
+    UpdateResultCallback m_fnUpdateResult;
+    std::chrono::system_clock::time_point m_tLastReport;
+    std::vector<std::shared_ptr<CDownloadFile>> m_vecDownloads;
+    std::string m_strUpdateUrl;
+    std::atomic<int> m_nState{STATE_IDLE};
+    std::thread m_thInstall;
+    std::mutex m_mtxFinish;
+    bool m_bMergeStarted = false;
+    std::deque<std::unique_ptr<IOLInteract>> m_queInstallers;
+    // Guards the queue: filled by the window's or the merger's thread, consumed by the install thread.
+    std::mutex m_mtxInstallers;
+    // The one installation record, reused for every installation report.
+    _tagDownloadInfo m_installRecord;
+    // Serialises the threads that start and join the manager's threads.
+    std::mutex m_mtxThreads;
+};

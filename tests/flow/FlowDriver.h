@@ -1,0 +1,67 @@
+#pragma once
+// Plays the download window's part of the flow without a window: takes up the update check's
+// result (picks the needed files by the Config.ini texts, reuses complete downloads, plans ranges
+// for the others), registers and starts the ranges, subscribes to the manager, and records every
+// report the manager sends so a test can wait for it.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "download/DownloadFile.h"
+#include "download/DownloadTotals.h"
+#include "download/UpdateCheck.h"
+#include "flow/MsgManager.h"
+
+class CFlowDriver {
+public:
+    struct Step {
+        StepTable table;
+        E_MSG_STEP step;
+    };
+    struct Error {
+        int code;
+        E_MSG_STEP step;
+    };
+    struct Record {
+        _tagDownloadInfo info;
+        std::chrono::steady_clock::time_point when;
+    };
+
+    explicit CFlowDriver(CMsgManager& manager) : m_manager(manager) {}
+
+    // Asks for an update check whose result is taken up as the window does.
+    void RequestUpdateCheck(const std::string& url);
+    // The window's handling of the result; true when work was started.
+    bool TakeUpResult(const UrlSizeMap& map);
+
+    // Waits until `done` holds (it may call the accessors below), at most `limit`.
+    bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60));
+    bool WaitForStep(E_MSG_STEP step, std::chrono::seconds limit = std::chrono::seconds(60));
+
+    // Copies of what was recorded so far.
+    std::vector<Record> Records() const;
+    std::vector<Step> Steps() const;
+    std::vector<Error> Errors() const;
+    int ResultCallbacks() const;
+    bool LastResultTaken() const;
+    const std::vector<std::shared_ptr<CDownloadFile>>& Files() const { return m_vecFiles; }
+    int ReusedFiles() const { return m_nReused; }
+
+private:
+    void StartWork(bool allReused);
+
+    CMsgManager& m_manager;
+    std::vector<std::shared_ptr<CDownloadFile>> m_vecFiles;
+    int m_nReused = 0;
+
+    mutable std::mutex m_mtx;
+    std::condition_variable m_cv;
+    std::vector<Record> m_vecRecords;
+    std::vector<Step> m_vecSteps;
+    std::vector<Error> m_vecErrors;
+    int m_nResultCallbacks = 0;
+    bool m_bLastResultTaken = false;
+};

@@ -1,0 +1,94 @@
+#include "FlowFixture.h"
+
+#include <fstream>
+
+#include "app/InstallPublic.h"
+#include "download/DownloadTotals.h"
+#include "download/PartMerger.h"
+#include "flow/MsgManager.h"
+#include "platform/TextConv.h"
+#include "runners/OLInteractFactory.h"
+#include "support/ScratchDir.h"
+
+using namespace testsupport;
+
+void FlowFixture::SetUp() {
+    m_www = m_scratch.Dir() / "www";
+    std::filesystem::create_directories(m_www);
+    m_certs = std::make_unique<CTestCertificates>(m_scratch.Dir() / "certs");
+    ASSERT_TRUE(m_certs->Ok());
+    m_keys = std::make_unique<CSigningKeys>(m_scratch.Dir() / "pki");
+    ASSERT_TRUE(m_keys->Ok());
+
+    WriteFile(m_scratch.Dir() / "prog/skin_anima/Config.ini",
+              "[Config]\r\n"
+              "install_software_defaultdir_name=/Vantorel Movelo\r\n"
+              "install_software_defaultexe_name=/MoveloApp.exe\r\n"
+              "insatll_software_name=MoveloSetup\r\n"
+              "install_netframe_name=NDP452\r\n"
+              "install_netframe=0\r\n"
+              "exe=CConfigOLInteract,Vantorel Movelo\r\n"
+              "NDP452-KB2901954-Web.exe=CCInnosetupOLInteract,.NET Framework 4.5.2\r\n");
+    CInstallPublic::Release();
+    CInstallPublic* state = CInstallPublic::Instance();
+    state->ReadConfig(platform::Utf8ToWide((m_scratch.Dir() / "prog").string()) + L"/");
+    state->SetInstallDir(platform::Utf8ToWide(InstallDir().string()));
+    state->SetCaBundle(platform::Utf8ToWide(m_certs->CaFile().string()));
+    state->SetSigningRoots(platform::Utf8ToWide(m_keys->TrustedRoots().string()));
+    DownloadTotals::Reset();
+}
+
+void FlowFixture::TearDown() {
+    CPartMerger::Release();
+    if (m_nginx) m_nginx->Stop();
+    CInstallPublic::Release();
+    DownloadTotals::Reset();
+}
+
+void FlowFixture::StartServer(const std::string& serverConfig) {
+    CNginxServer::Options options;
+    options.root = m_www;
+    options.serverConfig = serverConfig;
+    m_nginx = std::make_unique<CNginxServer>(*m_certs, m_scratch.Dir() / "nginx", options);
+    ASSERT_TRUE(m_nginx->Start()) << m_nginx->ErrorLogText();
+}
+
+void FlowFixture::WriteUpdateCheckFile(const std::string& text) {
+    WriteFile(m_www / "version-checking/zq/movelo-update-checking.ini", text);
+}
+
+std::string FlowFixture::UpdateCheckUrl() const {
+    return m_nginx->Url("version-checking/zq/movelo-update-checking.ini");
+}
+
+std::string FlowFixture::ProductSection() const {
+    return "[Movelo]\r\n"
+           "CheckUpdateDownLoadUrl=" + m_nginx->Url(std::string("files/") + kProductFile) + "\r\n"
+           "FrameworkUrl=" + m_nginx->Url(std::string("files/") + kFrameworkFile) + "\r\n"
+           "DownLoadUrl=" + m_nginx->Url("offline.html") + "\r\n";
+}
+
+void FlowFixture::StageServedPeer(PeerKind kind, const std::string& name, size_t extraBytes, Signer signer) {
+    const std::filesystem::path target = m_www / "files" / name;
+    ASSERT_TRUE(StagePeer(kind, target, {}, nullptr));
+    std::filesystem::remove(target.string() + ".ini");
+    if (extraBytes > 0) {
+        std::ofstream out(target, std::ios::binary | std::ios::app);
+        std::string block(1 << 20, '\0');
+        for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 2654435761u) >> 24);
+        for (size_t done = 0; done < extraBytes; done += block.size())
+            out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), extraBytes - done)));
+    }
+    ASSERT_TRUE(m_keys->Sign(target, signer));
+}
+
+void FlowFixture::ConfigureDownloadedPeer(const std::string& name, const std::map<std::string, std::string>& config) {
+    std::filesystem::create_directories(Downloads());
+    std::ofstream ini(Downloads() / (name + ".ini"), std::ios::trunc);
+    ini << "[Peer]\n";
+    for (const auto& [key, value] : config) ini << key << "=" << value << "\n";
+}
+
+std::filesystem::path FlowFixture::TempDir() const {
+    return platform::WideToUtf8(CInstallPublic::Instance()->GetTempDir());
+}

@@ -1,0 +1,50 @@
+#pragma once
+// A whole installation's surroundings for the manager: a scratch machine (profile, registry
+// store), a Config.ini of the test's own, a code-signing PKI trusted by the installer, and nginx on
+// 127.0.0.1 serving the update-check file, a signed stand-in product setup above 100 MiB (so it is
+// cut into ranges) and a signed stand-in framework installer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "PeerStaging.h"
+#include "support/NginxServer.h"
+#include "support/ScratchPlatform.h"
+#include "support/SigningKeys.h"
+#include "support/TestCertificates.h"
+
+class FlowFixture : public ::testing::Test {
+protected:
+    static constexpr const char* kProductFile = "MoveloSetup-3.0.exe";
+    static constexpr const char* kFrameworkFile = "NDP452-KB2901954-Web.exe";
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts nginx over the prepared document root; `serverConfig` goes into its server block.
+    void StartServer(const std::string& serverConfig = "");
+    // The update-check file served at "/version-checking/zq/movelo-update-checking.ini".
+    void WriteUpdateCheckFile(const std::string& text);
+    std::string UpdateCheckUrl() const;
+    // The usual product section listing both setup programs and the offline page.
+    std::string ProductSection() const;
+
+    // Stages a peer into the document root; `extraBytes` of padding go before the signature.
+    void StageServedPeer(testsupport::PeerKind kind, const std::string& name, size_t extraBytes,
+                         testsupport::Signer signer = testsupport::Signer::Trusted);
+    // Writes the peer's config beside where the installer will download it.
+    void ConfigureDownloadedPeer(const std::string& name, const std::map<std::string, std::string>& config);
+
+    std::filesystem::path Downloads() const { return m_scratch.Home() / "Downloads"; }
+    std::filesystem::path InstallDir() const { return m_scratch.Dir() / "install"; }
+    std::filesystem::path TempDir() const;
+
+    testsupport::ScratchPlatform m_scratch;
+    std::unique_ptr<testsupport::CTestCertificates> m_certs;
+    std::unique_ptr<testsupport::CSigningKeys> m_keys;
+    std::unique_ptr<testsupport::CNginxServer> m_nginx;
+    std::filesystem::path m_www;
+};

@@ -1,0 +1,250 @@
+// The whole download-and-install flow through the message manager, against nginx on 127.0.0.1 and
+// the stand-in setup programs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <boost/filesystem/operations.hpp>
+#include <thread>
+
+#include "FlowDriver.h"
+#include "FlowFixture.h"
+#include "app/InstallPublic.h"
+#include "download/DownloadTotals.h"
+#include "download/PlanRanges.h"
+#include "platform/NamedObjectScope.h"
+#include "platform/TextConv.h"
+#include "support/ScratchDir.h"
+
+using namespace std::chrono_literals;
+using testsupport::PeerKind;
+using testsupport::Signer;
+
+namespace {
+
+constexpr size_t kProductPadding = 101u << 20;  // above 100 MiB: cut into ranges
+
+int64_t WriteTimeOf(const std::filesystem::path& path) {
+    boost::system::error_code ec;
+    return static_cast<int64_t>(boost::filesystem::last_write_time(path.string(), ec));
+}
+
+std::vector<std::filesystem::path> PartFilesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> parts;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        const size_t underscore = name.rfind('_');
+        if (underscore != std::string::npos && name.find_first_not_of("0123456789", underscore + 1) == std::string::npos &&
+            underscore + 1 < name.size())
+            parts.push_back(entry.path());
+    }
+    return parts;
+}
+
+}  // namespace
+
+class MsgManagerFlow : public FlowFixture {
+protected:
+    void SetUp() override {
+        FlowFixture::SetUp();
+        if (HasFatalFailure()) return;
+        m_oldScope = platform::SetNamedObjectScope(L"flow" + std::to_wstring(::getpid()));
+        StageServedPeer(PeerKind::ProductSetup, kProductFile, kProductPadding);
+        StageServedPeer(PeerKind::FrameworkInstaller, kFrameworkFile, 0);
+        testsupport::WriteFile(m_www / "offline.html", "<html>offline</html>");
+        ConfigureDownloadedPeers();
+    }
+    void TearDown() override {
+        platform::SetNamedObjectScope(m_oldScope);
+        FlowFixture::TearDown();
+    }
+
+    void ConfigureDownloadedPeers(const std::string& productMode = "normal") {
+        ConfigureDownloadedPeer(kProductFile, {{"registry_root", (m_scratch.Dir() / "registry").string()},
+                                               {"machine", "amd64"},
+                                               {"mode", productMode},
+                                               {"step_ms", "5"},
+                                               {"linger_ms", "50"},
+                                               {"args_file", (m_scratch.Dir() / "product-args.txt").string()}});
+        ConfigureDownloadedPeer(kFrameworkFile, {{"object_scope", platform::WideToUtf8(platform::NamedObjectScope())},
+                                                 {"step_ms", "5"},
+                                                 {"args_file", (m_scratch.Dir() / "netfx-args.txt").string()}});
+    }
+
+    // Runs one whole flow with a fresh manager; returns once the final step came.
+    void RunWholeFlow(CMsgManager& manager, CFlowDriver& driver) {
+        driver.RequestUpdateCheck(UpdateCheckUrl());
+        ASSERT_TRUE(driver.WaitUntil([&] { return driver.ResultCallbacks() == 1; }, 30s));
+        ASSERT_TRUE(driver.LastResultTaken());
+        ASSERT_TRUE(driver.WaitUntil(
+            [&] {
+                const auto steps = driver.Steps();
+                return !steps.empty() && (steps.back().step == STEP_INSTALL_DONE || steps.back().step == STEP_INSTALL_FAILED);
+            },
+            120s))
+            << "no final step";
+        (void)manager;
+    }
+
+    std::wstring m_oldScope;
+};
+
+TEST_F(MsgManagerFlow, WholeRoadFromUpdateCheckToInstalledProduct) {
+    StartServer("limit_rate 12m;");
+    WriteUpdateCheckFile(ProductSection());
+    CMsgManager manager;
+    CFlowDriver driver(manager);
+    RunWholeFlow(manager, driver);
+
+    const auto steps = driver.Steps();
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].step, STEP_MERGE);
+    EXPECT_TRUE(steps[0].table.empty());
+    EXPECT_EQ(steps[1].step, STEP_DOWNLOAD);
+    const std::wstring product = platform::Utf8ToWide((Downloads() / kProductFile).string());
+    const std::wstring framework = platform::Utf8ToWide((Downloads() / kFrameworkFile).string());
+    ASSERT_EQ(steps[1].table.size(), 2u);
+    EXPECT_EQ(steps[1].table.count(product), 1u);
+    EXPECT_EQ(steps[1].table.count(framework), 1u);
+    EXPECT_EQ(steps[2].step, STEP_INSTALL_DONE);
+    EXPECT_TRUE(driver.Errors().empty());
+    EXPECT_EQ(manager.GetState(), STATE_FINISHED);
+
+    // The product setup was cut into ranges; each range's file left no part behind.
+    EXPECT_GT(driver.Files().size(), 2u);
+    EXPECT_TRUE(PartFilesIn(Downloads()).empty());
+    EXPECT_EQ(std::filesystem::file_size(Downloads() / kProductFile), std::filesystem::file_size(m_www / "files" / kProductFile));
+    EXPECT_EQ(testsupport::ReadFile(Downloads() / kFrameworkFile), testsupport::ReadFile(m_www / "files" / kFrameworkFile));
+    // Each joined file carries the server's modification time.
+    EXPECT_EQ(WriteTimeOf(Downloads() / kProductFile), WriteTimeOf(m_www / "files" / kProductFile));
+    EXPECT_EQ(WriteTimeOf(Downloads() / kFrameworkFile), WriteTimeOf(m_www / "files" / kFrameworkFile));
+
+    EXPECT_TRUE(std::filesystem::is_regular_file(InstallDir() / "MoveloApp.exe"));
+    EXPECT_FALSE(std::filesystem::exists(TempDir() / "progress.txt"));
+    EXPECT_FALSE(std::filesystem::exists(TempDir() / "progress.txt1"));
+    EXPECT_EQ(CInstallPublic::Instance()->GetOfflineUrl(), platform::Utf8ToWide(m_nginx->Url("offline.html")));
+
+    // Download records about twice a second, then one closing record, then installation records in
+    // queue order, which is ascending target path: the product setup's ("MoveloSetup...") first.
+    const auto records = driver.Records();
+    size_t closing = records.size();
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i].info.nKind == KIND_DOWNLOAD && records[i].info.dPercent == 100.0 && records[i].info.strRemain == "00:00:00" &&
+            records[i].info.strSpeed == "0.00B/s") {
+            closing = i;
+            break;
+        }
+    ASSERT_LT(closing, records.size());
+    ASSERT_GE(closing, 2u) << "the download should have lasted long enough for progress reports";
+    for (size_t i = 0; i < closing; ++i) {
+        EXPECT_EQ(records[i].info.nKind, KIND_DOWNLOAD);
+        EXPECT_NE(records[i].info.strSpeed, "");
+        EXPECT_EQ(records[i].info.strRemain.size(), 8u);
+        if (i > 0) {
+            EXPECT_GE(records[i].when - records[i - 1].when, 450ms);
+        }
+    }
+    std::vector<std::wstring> installNames;
+    for (size_t i = closing + 1; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].info.nKind, KIND_INSTALL);
+        EXPECT_TRUE(records[i].info.strSpeed.empty());
+        if (installNames.empty() || installNames.back() != records[i].info.strStatus)
+            installNames.push_back(records[i].info.strStatus);
+    }
+    EXPECT_EQ(installNames, (std::vector<std::wstring>{L"Vantorel Movelo", L".NET Framework 4.5.2"}));
+}
+
+TEST_F(MsgManagerFlow, SecondRunReusesTheCompleteDownload) {
+    StartServer();
+    WriteUpdateCheckFile(ProductSection());
+    {
+        CMsgManager first;
+        CFlowDriver driver(first);
+        RunWholeFlow(first, driver);
+        ASSERT_EQ(driver.Steps().back().step, STEP_INSTALL_DONE);
+    }
+    std::filesystem::remove(InstallDir() / "MoveloApp.exe");
+    DownloadTotals::Reset();
+    const std::string accessBefore = m_nginx->AccessLogText();
+
+    CMsgManager second;
+    CFlowDriver driver(second);
+    RunWholeFlow(second, driver);
+    EXPECT_TRUE(driver.Files().empty());
+    EXPECT_EQ(driver.ReusedFiles(), 2);
+    const auto steps = driver.Steps();
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].step, STEP_INSTALL_DONE);
+    for (const auto& record : driver.Records()) EXPECT_EQ(record.info.nKind, KIND_INSTALL);
+    EXPECT_TRUE(std::filesystem::is_regular_file(InstallDir() / "MoveloApp.exe"));
+    // Only the update check and the probes reached the server: no range was fetched again.
+    const std::string access = m_nginx->AccessLogText().substr(accessBefore.size());
+    EXPECT_EQ(access.find("GET /files/"), std::string::npos) << access;
+}
+
+TEST_F(MsgManagerFlow, ServerStoppingMidFileFailsARangeAndResumeCompletesFromTheParts) {
+    StartServer("limit_rate 8m;");
+    WriteUpdateCheckFile(ProductSection());
+    CMsgManager manager;
+    CFlowDriver driver(manager);
+    driver.RequestUpdateCheck(UpdateCheckUrl());
+    ASSERT_TRUE(driver.WaitUntil([&] { return driver.ResultCallbacks() == 1; }, 30s));
+    // Let some bytes arrive, then take the server away.
+    ASSERT_TRUE(driver.WaitUntil(
+        [&] {
+            uint64_t held = 0;
+            for (const auto& file : driver.Files()) held += file->GetBytesHeld();
+            return held > (8u << 20);
+        },
+        60s));
+    const int port = m_nginx->Port();
+    m_nginx->Stop();
+    ASSERT_TRUE(driver.WaitUntil([&] { return !driver.Errors().empty(); }, 60s));
+    const auto error = driver.Errors().front();
+    EXPECT_EQ(error.step, STEP_DOWNLOAD);
+    EXPECT_NE(error.code, 0);  // libcurl's code of the last attempt (connection refused, partial file...)
+    manager.StopDownloadsAsync();
+    std::this_thread::sleep_for(300ms);
+    for (const auto& step : driver.Steps()) EXPECT_NE(step.step, STEP_MERGE);
+    EXPECT_FALSE(PartFilesIn(Downloads()).empty());
+    EXPECT_EQ(manager.GetState(), STATE_DOWNLOADING);
+
+    ASSERT_TRUE(m_nginx->StartOnPort(port)) << m_nginx->ErrorLogText();
+    manager.ResumeDownloadsAsync();
+    ASSERT_TRUE(driver.WaitForStep(STEP_INSTALL_DONE, 120s));
+    EXPECT_TRUE(PartFilesIn(Downloads()).empty());
+    EXPECT_EQ(testsupport::ReadFile(Downloads() / kProductFile), testsupport::ReadFile(m_www / "files" / kProductFile));
+}
+
+TEST_F(MsgManagerFlow, RefusedSignatureFailsTheInstallationButTheOtherRunnersRun) {
+    // The framework installer (first in the queue) is signed by a key nobody trusts.
+    StageServedPeer(PeerKind::FrameworkInstaller, kFrameworkFile, 0, Signer::Stranger);
+    StartServer();
+    WriteUpdateCheckFile(ProductSection());
+    CMsgManager manager;
+    CFlowDriver driver(manager);
+    RunWholeFlow(manager, driver);
+    EXPECT_EQ(driver.Steps().back().step, STEP_INSTALL_FAILED);
+    EXPECT_FALSE(std::filesystem::exists(m_scratch.Dir() / "netfx-args.txt"));  // never started
+    EXPECT_TRUE(std::filesystem::is_regular_file(InstallDir() / "MoveloApp.exe"));  // the product setup ran
+}
+
+TEST_F(MsgManagerFlow, NothingUsableGivesOneCallbackWithAnEmptyMap) {
+    StartServer();
+    WriteUpdateCheckFile("[Other]\r\nCheckUpdateDownLoadUrl=" + m_nginx->Url("files/x.exe") + "\r\n");
+    const std::string urls[] = {UpdateCheckUrl(), "https://127.0.0.1:" + std::to_string(testsupport::FindFreePort()) + "/u.ini"};
+    for (const std::string& url : urls) {
+        CMsgManager manager;
+        std::atomic<int> calls{0};
+        std::atomic<bool> empty{false};
+        manager.StartUpdateCheck(url, [&](const UrlSizeMap& map) {
+            empty = map.empty();
+            ++calls;
+            return false;
+        });
+        for (int i = 0; i < 300 && calls == 0; ++i) std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(calls, 1) << url;
+        EXPECT_TRUE(empty) << url;
+    }
+}
