@@ -1,0 +1,137 @@
+// The demo .NET Framework installer (served as "NDP452-KB2901954-Web.exe"). It takes
+// "/q /verysilent /norestart /pipe <section>", opens that chainer section, reads the event name
+// from it and speaks the chainer protocol: download progress, then install progress, each step
+// written under the "_mutex" mutex and announced through the event; then it records the
+// framework as installed in the registry store ("Release" 379893 under
+// HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\NET Framework Setup\NDP\v4\Full, in both views, as the
+// real installer does), writes the results and sets both finished flags. A later installer run
+// then finds the framework and skips this installer.
+//
+// Its settings travel inside it (SetupPayload.h), covered by its signature:
+//   registry_root  folder of the registry store (default: the installer's default folder)
+//   object_scope   named-object scope of the chainer section (default: the default scope)
+//   step_ms        pause between progress steps (default 100)
+//
+// Exit codes: 0 installed, 1 the framework could not be recorded, 2 no /pipe, 3 no section,
+// 4 no event or mutex.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "demo/SetupPayload.h"
+#include "platform/NamedEvent.h"
+#include "platform/NamedMutex.h"
+#include "platform/NamedObjectScope.h"
+#include "platform/RegistryStore.h"
+#include "platform/Services.h"
+#include "platform/SharedSection.h"
+#include "platform/SystemInfo.h"
+#include "platform/TextConv.h"
+#include "runners/ChainerLayout.h"
+#include "runners/NetFrameworkCheck.h"
+
+namespace {
+
+constexpr wchar_t kFrameworkKey[] = L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full";
+constexpr int kProgressSteps = 10;
+
+class CChainerSession {
+public:
+    CChainerSession(std::unique_ptr<platform::CSharedSection> section,
+                    std::unique_ptr<platform::CNamedEvent> event,
+                    std::unique_ptr<platform::CNamedMutex> mutex)
+        : m_section(std::move(section)), m_event(std::move(event)), m_mutex(std::move(mutex)) {}
+
+    // Runs fn on the section's bytes under the mutex, then tells the chainer.
+    template <typename Fn>
+    void Update(Fn fn) {
+        m_mutex->Lock();
+        fn(m_section->View());
+        m_mutex->Unlock();
+        m_event->Set();
+    }
+
+    void Progress(size_t field, std::chrono::milliseconds step) {
+        for (int i = 1; i <= kProgressSteps; ++i) {
+            std::this_thread::sleep_for(step);
+            Update([&](uint8_t* view) { view[field] = static_cast<uint8_t>(i * 255 / kProgressSteps); });
+        }
+    }
+
+private:
+    std::unique_ptr<platform::CSharedSection> m_section;
+    std::unique_ptr<platform::CNamedEvent> m_event;
+    std::unique_ptr<platform::CNamedMutex> m_mutex;
+};
+
+std::string SectionName(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "/pipe") return argv[i + 1];
+    }
+    return "";
+}
+
+// Both views, as the real installer writes them: a 32-bit reader and a 64-bit one find it alike.
+bool RecordFramework() {
+    auto registry = platform::Registry();
+    const platform::RegValue release{platform::RegType::Dword, L"", kNetFramework452Release};
+    const platform::RegValue install{platform::RegType::Dword, L"", 1};
+    const platform::RegValue version{platform::RegType::String, L"4.5.51209", 0};
+    for (const unsigned view : {platform::KEY_WOW64_64KEY, platform::KEY_WOW64_32KEY}) {
+        const auto hive = platform::RegHive::LocalMachine;
+        if (registry->SetValue(hive, kFrameworkKey, L"Release", view, release, true) !=
+                platform::ERROR_SUCCESS ||
+            registry->SetValue(hive, kFrameworkKey, L"Install", view, install, true) !=
+                platform::ERROR_SUCCESS ||
+            registry->SetValue(hive, kFrameworkKey, L"Version", view, version, true) !=
+                platform::ERROR_SUCCESS)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string sectionName = SectionName(argc, argv);
+    if (sectionName.empty()) {
+        std::fprintf(stderr, "usage: %s /q /verysilent /norestart /pipe SECTION\n", argv[0]);
+        return 2;
+    }
+    demo::CSetupPayload payload;
+    payload.LoadSelf();  // without one, every setting keeps its default
+    platform::SetNamedObjectScope(platform::Utf8ToWideLenient(payload.Setting("object_scope")));
+    const std::string registryRoot = payload.Setting("registry_root");
+    if (!registryRoot.empty()) {
+        const bool machine64 =
+            platform::Is64BitArchitecture(platform::CLinuxSystemInfo().Native().wProcessorArchitecture);
+        platform::SetRegistry(
+            std::make_shared<platform::CRegistryStore>(platform::Utf8ToWideLenient(registryRoot), machine64));
+    }
+    const auto step = std::chrono::milliseconds(std::stol(payload.Setting("step_ms", "100")));
+
+    auto section = platform::CSharedSection::Open(platform::Utf8ToWideLenient(sectionName));
+    if (!section || section->Size() < chainer::kMessageData) return 3;
+    const std::wstring eventName =
+        chainer::ReadUtf16Field(section->View() + chainer::kEventName, chainer::kNameUnits);
+    auto event = platform::CNamedEvent::Open(eventName);
+    auto mutex = platform::CNamedMutex::Open(eventName + chainer::kMutexSuffix);
+    if (!event || !mutex) return 4;
+    CChainerSession session(std::move(section), std::move(event), std::move(mutex));
+
+    session.Progress(chainer::kDownloadProgress, step);
+    session.Update([](uint8_t* view) {
+        chainer::WriteU32(view + chainer::kDownloadResult, chainer::S_OK);
+        view[chainer::kDownloadFinished] = 1;
+    });
+    session.Progress(chainer::kInstallProgress, step);
+    const bool recorded = RecordFramework();
+    session.Update([&](uint8_t* view) {
+        chainer::WriteU32(view + chainer::kInstallResult,
+                          static_cast<uint32_t>(recorded ? chainer::S_OK : chainer::E_FAIL));
+        view[chainer::kInstallFinished] = 1;
+    });
+    return recorded ? 0 : 1;
+}

@@ -1,0 +1,180 @@
+// The demo product's setup program (served as "MoveloSetup.exe"). It takes the installer's
+// command line
+//   /progress="<file>" /VERYSILENT /LOG="<file>" /NORESTART /DIR="<folder>" /LANG=<code>
+//   agreeImprove=<0|1> [/installnet]
+// writes its progress in percent to the progress file in steps up to 100, installs the product
+// executable it carries ("MoveloApp.exe") into the /DIR folder, writes its log, and records the
+// product's uninstall entry (with "InstallLocation") in the registry store, in the 32-bit view as
+// a 32-bit setup program does, so that the next installer run finds the installation.
+//
+// What it installs and its settings travel inside it (SetupPayload.h), covered by its signature:
+//   registry_root  folder of the registry store (default: the installer's default folder)
+//   step_ms        pause between progress steps (default 150)
+//
+// Exit codes: 0 installed, 1 the product could not be installed, 2 no /progress or /DIR,
+// 3 the program carries no product.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "demo/SetupPayload.h"
+#include "platform/RegistryStore.h"
+#include "platform/Services.h"
+#include "platform/SystemInfo.h"
+#include "platform/TextConv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kProductExe[] = "MoveloApp.exe";
+constexpr wchar_t kUninstallKey[] =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VX-3E61B0A9-47C2-4F1D-9A53-C2D8E07B6F14_is1";
+constexpr int kSteps = 20;
+// After 100 the setup stays a moment, as a real one does while it finishes, so the installer's
+// 100 ms polling sees the last figure before the process ends.
+constexpr auto kLinger = std::chrono::milliseconds(400);
+
+struct Arguments {
+    std::string strProgress;
+    std::string strLog;
+    std::string strDir;
+    std::string strLanguage;
+    std::string strImprove;
+    bool bInstallNet = false;
+};
+
+bool TakeValue(const std::string& arg, const std::string& prefix, std::string& out) {
+    if (arg.rfind(prefix, 0) != 0) return false;
+    out = arg.substr(prefix.size());
+    return true;
+}
+
+Arguments Parse(int argc, char** argv) {
+    Arguments args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (TakeValue(arg, "/progress=", args.strProgress) || TakeValue(arg, "/LOG=", args.strLog) ||
+            TakeValue(arg, "/DIR=", args.strDir) || TakeValue(arg, "/LANG=", args.strLanguage) ||
+            TakeValue(arg, "agreeImprove=", args.strImprove))
+            continue;
+        if (arg == "/installnet") args.bInstallNet = true;
+    }
+    return args;
+}
+
+class CSetupLog {
+public:
+    explicit CSetupLog(const std::string& path) : m_strPath(path) {}
+    void Write(const std::string& line) const {
+        if (m_strPath.empty()) return;
+        std::ofstream out(m_strPath, std::ios::app);
+        char stamp[32];
+        const std::time_t now = std::time(nullptr);
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+        out << stamp << "  " << line << "\n";
+    }
+
+private:
+    std::string m_strPath;
+};
+
+// Replaces a file in one step, so a reader never sees it half-written.
+bool ReplaceFile(const std::string& path, const std::string& bytes, mode_t mode) {
+    const std::string temp = path + ".setup-new";
+    {
+        std::ofstream out(temp, std::ios::trunc | std::ios::binary);
+        out << bytes;
+        if (!out.flush()) return false;
+    }
+    return ::chmod(temp.c_str(), mode) == 0 && std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+void WriteProgress(const std::string& path, int percent) {
+    ReplaceFile(path, std::to_string(percent) + "\r\n", 0644);
+}
+
+long RegisterProduct(const Arguments& args) {
+    auto registry = platform::Registry();
+    auto text = [](const std::string& value) {
+        return platform::RegValue{platform::RegType::String, platform::Utf8ToWideLenient(value), 0};
+    };
+    const struct {
+        const wchar_t* name;
+        std::string value;
+    } values[] = {
+        {L"DisplayName", "Vantorel Movelo"}, {L"DisplayVersion", MOVELO_PRODUCT_VERSION},
+        {L"Publisher", "Vantorel"},          {L"Inno Setup: Language", args.strLanguage},
+        {L"InstallLocation", args.strDir},
+    };
+    for (const auto& value : values) {
+        const long status = registry->SetValue(platform::RegHive::LocalMachine, kUninstallKey, value.name, 0,
+                                               text(value.value), true);
+        if (status != platform::ERROR_SUCCESS) return status;
+    }
+    return platform::ERROR_SUCCESS;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Arguments args = Parse(argc, argv);
+    if (args.strProgress.empty() || args.strDir.empty()) {
+        std::fprintf(stderr, "usage: %s /progress=FILE /DIR=FOLDER [/LOG=FILE] [/LANG=code] ...\n", argv[0]);
+        return 2;
+    }
+    const CSetupLog log(args.strLog);
+    std::error_code ec;
+    fs::create_directories(args.strDir, ec);
+    log.Write("Vantorel Movelo " MOVELO_PRODUCT_VERSION " setup started: folder " + args.strDir +
+              ", language " + args.strLanguage + ", experience programme " +
+              (args.strImprove == "1" ? "joined" : "declined") +
+              (args.bInstallNet ? ", framework handled by the installer" : ""));
+
+    demo::CSetupPayload payload;
+    if (!payload.LoadSelf() || !payload.HasFile(kProductExe)) {
+        log.Write("this setup program carries no product");
+        return 3;
+    }
+    const std::string registryRoot = payload.Setting("registry_root");
+    if (!registryRoot.empty()) {
+        const bool machine64 =
+            platform::Is64BitArchitecture(platform::CLinuxSystemInfo().Native().wProcessorArchitecture);
+        platform::SetRegistry(
+            std::make_shared<platform::CRegistryStore>(platform::Utf8ToWideLenient(registryRoot), machine64));
+    }
+    const auto step = std::chrono::milliseconds(std::stol(payload.Setting("step_ms", "150")));
+
+    // The first half prepares, the product lands at the middle, the uninstall entry at the end.
+    for (int i = 1; i <= kSteps; ++i) {
+        std::this_thread::sleep_for(step);
+        if (i == kSteps / 2) {
+            const std::string exe = (fs::path(args.strDir) / kProductExe).string();
+            if (!ReplaceFile(exe, payload.File(kProductExe), 0755)) {
+                log.Write("cannot write " + exe);
+                return 1;
+            }
+            log.Write("installed " + exe);
+        }
+        if (i == kSteps) {
+            const long status = RegisterProduct(args);
+            if (status != platform::ERROR_SUCCESS) {
+                log.Write("cannot record the uninstall entry (status " + std::to_string(status) + ")");
+                return 1;
+            }
+            log.Write("recorded the uninstall entry");
+        }
+        WriteProgress(args.strProgress, i * 100 / kSteps);
+    }
+    std::this_thread::sleep_for(kLinger);
+    log.Write("setup finished");
+    return 0;
+}

@@ -1,0 +1,193 @@
+#include "demo/SetupPayload.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "platform/SignatureCheck.h"
+
+namespace demo {
+namespace {
+
+constexpr size_t kSizeBytes = 4;
+constexpr size_t kSignatureInfoBytes = 12;  // the info block that ends with the signature's length
+
+uint32_t ReadBigEndian32(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < kSizeBytes; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+void AppendBigEndian32(std::string& bytes, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+bool EndsWith(const std::string& text, const char* tail, size_t tailSize) {
+    return text.size() >= tailSize && text.compare(text.size() - tailSize, tailSize, tail, tailSize) == 0;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool IsStorableName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\r\n") == std::string::npos;
+}
+
+bool IsStorableSetting(const std::string& key, const std::string& value) {
+    return !key.empty() && key.find_first_of("=\r\n") == std::string::npos &&
+           value.find_first_of("\r\n") == std::string::npos;
+}
+
+// Writes the bytes to a new file beside `path`, then renames it over `path`.
+bool ReplaceFile(const std::string& path, const std::string& bytes) {
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+    const bool ok = written == bytes.size() && ::fchmod(fd, 0755) == 0;
+    if (::close(fd) != 0 || !ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string CSetupPayload::WithoutSignature(const std::string& program) {
+    const size_t magic = std::strlen(platform::kSignatureMagic);
+    if (!EndsWith(program, platform::kSignatureMagic, magic) || program.size() < magic + kSignatureInfoBytes)
+        return program;
+    const size_t signature = ReadBigEndian32(program, program.size() - magic - kSizeBytes);
+    const size_t trailer = magic + kSignatureInfoBytes;
+    if (signature > program.size() - trailer) return program;
+    return program.substr(0, program.size() - trailer - signature);
+}
+
+bool CSetupPayload::Parse(const std::string& program) {
+    m_mapFiles.clear();
+    m_mapSettings.clear();
+    const std::string body = WithoutSignature(program);
+    const size_t magic = std::strlen(kPayloadMagic);
+    if (!EndsWith(body, kPayloadMagic, magic) || body.size() < magic + kSizeBytes) return false;
+    const size_t indexSize = ReadBigEndian32(body, body.size() - magic - kSizeBytes);
+    if (indexSize > body.size() - magic - kSizeBytes) return false;
+    const size_t indexStart = body.size() - magic - kSizeBytes - indexSize;
+    if (!ParseIndex(body.substr(indexStart, indexSize), body, indexStart)) {
+        m_mapFiles.clear();
+        m_mapSettings.clear();
+        return false;
+    }
+    return true;
+}
+
+bool CSetupPayload::ParseIndex(const std::string& index, const std::string& program, size_t dataEnd) {
+    struct Entry {
+        std::string strName;
+        size_t nSize;
+    };
+    std::vector<Entry> files;
+    size_t total = 0;
+    std::istringstream lines(index);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("setting ", 0) == 0) {
+            const std::string setting = line.substr(8);
+            const size_t eq = setting.find('=');
+            if (eq == std::string::npos || eq == 0) return false;
+            m_mapSettings[setting.substr(0, eq)] = setting.substr(eq + 1);
+        } else if (line.rfind("file ", 0) == 0) {
+            char* end = nullptr;
+            const unsigned long long size = std::strtoull(line.c_str() + 5, &end, 10);
+            if (end == line.c_str() + 5 || *end != ' ' || size > program.size()) return false;
+            const std::string name(end + 1);
+            if (!IsStorableName(name)) return false;
+            files.push_back({name, static_cast<size_t>(size)});
+            total += static_cast<size_t>(size);
+            if (total > dataEnd) return false;
+        } else if (!line.empty()) {
+            return false;
+        }
+    }
+    size_t at = dataEnd - total;
+    for (const Entry& entry : files) {
+        m_mapFiles[entry.strName] = program.substr(at, entry.nSize);
+        at += entry.nSize;
+    }
+    return true;
+}
+
+bool CSetupPayload::Load(const std::string& path) {
+    std::string program;
+    if (!ReadWholeFile(path, program)) {
+        m_mapFiles.clear();
+        m_mapSettings.clear();
+        return false;
+    }
+    return Parse(program);
+}
+
+std::string CSetupPayload::File(const std::string& name) const {
+    const auto it = m_mapFiles.find(name);
+    return it == m_mapFiles.end() ? std::string() : it->second;
+}
+
+std::string CSetupPayload::Setting(const std::string& key, const std::string& fallback) const {
+    const auto it = m_mapSettings.find(key);
+    return it == m_mapSettings.end() || it->second.empty() ? fallback : it->second;
+}
+
+bool CSetupPayload::Write(const std::string& programPath, const std::vector<CFileSource>& files,
+                          const std::map<std::string, std::string>& settings, const std::string& outPath,
+                          std::string& error) {
+    std::string out;
+    if (!ReadWholeFile(programPath, out)) {
+        error = "cannot read " + programPath;
+        return false;
+    }
+    std::string index;
+    for (const CFileSource& file : files) {
+        if (!IsStorableName(file.strName)) {
+            error = "a payload file name may not be empty or hold \"/\" or a line end: " + file.strName;
+            return false;
+        }
+        std::string bytes;
+        if (!ReadWholeFile(file.strPath, bytes)) {
+            error = "cannot read " + file.strPath;
+            return false;
+        }
+        out += bytes;
+        index += "file " + std::to_string(bytes.size()) + " " + file.strName + "\n";
+    }
+    for (const auto& [key, value] : settings) {
+        if (!IsStorableSetting(key, value)) {
+            error = "a setting may not hold a line end, and its key no \"=\": " + key;
+            return false;
+        }
+        index += "setting " + key + "=" + value + "\n";
+    }
+    out += index;
+    AppendBigEndian32(out, static_cast<uint32_t>(index.size()));
+    out += kPayloadMagic;
+    if (!ReplaceFile(outPath, out)) {
+        error = "cannot write " + outPath;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace demo

@@ -1,0 +1,125 @@
+// The payload a demo setup carries: written, read back, still found once the program is signed,
+// and refused when it does not add up.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "demo/SetupPayload.h"
+#include "platform/SignatureCheck.h"
+#include "platform/TextConv.h"
+#include "support/ScratchDir.h"
+#include "support/SigningKeys.h"
+
+namespace {
+
+using demo::CSetupPayload;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+class SetupPayload : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(Program(),
+                  "\x7f"
+                  "ELF program bytes");
+        WriteFile(m_dir / "app.bin", std::string("product\0bytes\n", 14));
+        WriteFile(m_dir / "empty.txt", "");
+    }
+    std::filesystem::path Program() const { return m_dir / "program"; }
+    std::filesystem::path Out() const { return m_dir / "setup.exe"; }
+
+    bool Pack(std::map<std::string, std::string> settings = {{"registry_root", "/var/lib/x y"},
+                                                             {"step_ms", "5"}}) {
+        std::string error;
+        const bool ok = CSetupPayload::Write(
+            Program().string(),
+            {{"MoveloApp.exe", (m_dir / "app.bin").string()}, {"empty.txt", (m_dir / "empty.txt").string()}},
+            settings, Out().string(), error);
+        m_strError = error;
+        return ok;
+    }
+
+    testsupport::ScratchDir m_dir;
+    std::string m_strError;
+};
+
+TEST_F(SetupPayload, ReadsBackWhatWasPackedSignedOrNot) {
+    ASSERT_TRUE(Pack()) << m_strError;
+    const std::string packed = ReadFile(Out());
+    EXPECT_EQ(packed.rfind("\x7f"
+                           "ELF program bytes",
+                           0),
+              0u)
+        << "the program comes first, unchanged";
+
+    testsupport::CSigningKeys keys(m_dir / "pki");
+    ASSERT_TRUE(keys.Ok());
+    ASSERT_TRUE(keys.Sign(Out()));
+    const std::string signedBytes = ReadFile(Out());
+    ASSERT_EQ(platform::VerifyAppendedSignature(reinterpret_cast<const uint8_t*>(signedBytes.data()),
+                                                signedBytes.size(),
+                                                platform::Utf8ToWide(keys.TrustedRoots().string())),
+              platform::TrustResult::Trusted);
+    EXPECT_EQ(CSetupPayload::WithoutSignature(signedBytes), packed);
+
+    for (const std::string& bytes : {packed, signedBytes}) {
+        CSetupPayload payload;
+        ASSERT_TRUE(payload.Parse(bytes));
+        EXPECT_EQ(payload.File("MoveloApp.exe"), std::string("product\0bytes\n", 14));
+        EXPECT_TRUE(payload.HasFile("empty.txt"));
+        EXPECT_EQ(payload.File("empty.txt"), "");
+        EXPECT_FALSE(payload.HasFile("other"));
+        EXPECT_EQ(payload.Setting("registry_root"), "/var/lib/x y");
+        EXPECT_EQ(payload.Setting("step_ms", "150"), "5");
+        EXPECT_EQ(payload.Setting("missing", "fallback"), "fallback");
+    }
+}
+
+TEST_F(SetupPayload, RefusesWhatDoesNotAddUp) {
+    ASSERT_TRUE(Pack());
+    const std::string packed = ReadFile(Out());
+    const size_t magic = std::strlen(demo::kPayloadMagic);
+    auto withIndexSize = [&](uint32_t size) {
+        std::string bytes = packed;
+        const size_t at = bytes.size() - magic - 4;
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(size >> (24 - 8 * i));
+        return bytes;
+    };
+    auto withIndexText = [&](const std::string& from, const std::string& to) {
+        std::string bytes = packed;
+        const size_t at = bytes.rfind(from);
+        return at == std::string::npos ? std::string() : bytes.replace(at, from.size(), to);
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a program without a payload", ReadFile(Program())},
+        {"nothing at all", ""},
+        {"only the magic", demo::kPayloadMagic},
+        {"an index larger than the file", withIndexSize(0x7fffffff)},
+        {"files larger than the program", withIndexText("file 14 ", "file 99 ")},
+        {"an unknown line", withIndexText("setting step_ms=5", "settle step_ms=5")},
+        {"the end cut off", packed.substr(0, packed.size() - 1)},
+    };
+    for (const auto& c : cases) {
+        CSetupPayload payload;
+        EXPECT_FALSE(payload.Parse(c.bytes)) << c.what;
+        EXPECT_FALSE(payload.HasFile("MoveloApp.exe")) << c.what;
+        EXPECT_EQ(payload.Setting("step_ms"), "") << c.what;
+    }
+}
+
+TEST_F(SetupPayload, WriteRefusesWhatCannotBeStored) {
+    EXPECT_FALSE(Pack({{"key", "two\nlines"}}));
+    EXPECT_FALSE(Pack({{"a=b", "c"}}));
+    std::string error;
+    EXPECT_FALSE(CSetupPayload::Write(Program().string(), {{"sub/dir", Program().string()}}, {},
+                                      Out().string(), error));
+    EXPECT_FALSE(CSetupPayload::Write(Program().string(), {{"x", (m_dir / "missing").string()}}, {},
+                                      Out().string(), error));
+    EXPECT_NE(error.find("missing"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(Out())) << "nothing half-written is left";
+}
+
+}  // namespace
