@@ -1,0 +1,15 @@
+# Tests of the download window, its page control, the animated layout and the slide show, and the
+# whole program run headless; on copies of the built skin folder. Screenshots go to
+# screenshots/download/ in this build folder.
+set(DOWNLOAD_WINDOW_TEST_DEFS
+  MOVELO_SKIN_DIR="${CMAKE_BINARY_DIR}/bin/skin_anima"
+  MOVELO_SCREENSHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}/screenshots")
+set(DOWNLOAD_WINDOW_TSAN ${PROJECT_SOURCE_DIR}/tests/toolkit/TsanSuppressions.cpp)
+
+movelo_add_test(NAME ui_download_page_tests
+  SOURCES DownloadPageTest.cpp AnimLayoutTest.cpp ${DOWNLOAD_WINDOW_TSAN}
+  LIBS ui testsupport)
+foreach(t ui_download_page_tests)
+  target_compile_definitions(${t} PRIVATE ${DOWNLOAD_WINDOW_TEST_DEFS})
+  add_dependencies(${t} skin)
+endforeach()
