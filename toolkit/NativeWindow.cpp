@@ -114,9 +114,17 @@ void CNativeWindow::Destroy() {
     queue.KillTimers(m_hWnd);
     Send(WM_NCDESTROY, 0, 0);
     m_pNative.reset();
-    CRegistry& registry = Registry();
-    std::lock_guard<std::mutex> lock(registry.mtx);
-    registry.map.erase(Key(m_hWnd));
+    {
+        CRegistry& registry = Registry();
+        std::lock_guard<std::mutex> lock(registry.mtx);
+        registry.map.erase(Key(m_hWnd));
+    }
+    // Wakes a loop waiting in GetMessage (a modal loop for this window) when the window ended
+    // inside input or a task, which GetMessage handles without returning; nothing receives it.
+    MSG wake;
+    wake.hwnd = m_hWnd;
+    wake.message = WM_NULL;
+    queue.Post(wake);
 }
 
 DWORD CNativeWindow::Style() const {
