@@ -211,6 +211,8 @@ int CInstallPublic::GetProcessorCount() const {
 }
 
 const std::wstring& CInstallPublic::GetTempDir() {
+    // Worker threads (update checks, the install thread) may ask first and at the same time.
+    std::lock_guard<std::mutex> lock(m_mtxTempDir);
     if (m_strTempDir.empty()) {
         std::wstring temp;
         if (platform::ShellFolders()->TempFolder(temp) && !temp.empty())

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/InstanceGuard.h"
@@ -74,7 +75,7 @@ public:
     void QueryNativeSystemInfo(platform::SystemInfo* info) const;
     int GetProcessorCount() const;
 
-    // The private temporary folder, found once per instance; ends with a separator.
+    // The private temporary folder, found once per instance; ends with a separator. Any thread.
     const std::wstring& GetTempDir();
     // The Downloads folder, made when missing; ends with a separator. "/" when there is no profile.
     std::wstring GetDownloadsDir() const;
@@ -118,6 +119,7 @@ private:
     std::wstring m_strOfflineUrl;
     std::wstring m_strInstallNetFrame;
     std::wstring m_strTempDir;
+    std::mutex m_mtxTempDir;  // the folder is found on first request, which may come from any thread
     std::wstring m_strSoftwareName;
     std::wstring m_strNetFrameName;
     std::wstring m_strEditionVer;
