@@ -110,7 +110,8 @@ void CSkinWindowBase::LimitToWorkArea(HWND hWnd, LPARAM lParam) {
     info->ptMaxSize = POINT{work.right - work.left, work.bottom - work.top};
 }
 
-bool CSkinWindowBase::HandleTopLevelMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
+bool CSkinWindowBase::HandleTopLevelMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam,
+                                            LRESULT& lRes) {
     lRes = 0;
     switch (uMsg) {
         case WM_SIZE:

@@ -36,7 +36,8 @@ public:
     // 129. Returns the root control, or null when the layout could not be built (the window then
     // stays empty but usable). The window's own initialisation follows in the caller.
     DuiLib::CControlUI* LoadSkin(DuiLib::CWindowWnd& window, DuiLib::INotifyUI& notifier,
-                                 const std::wstring& layoutFile, DuiLib::IDialogBuilderCallback* callback = nullptr);
+                                 const std::wstring& layoutFile,
+                                 DuiLib::IDialogBuilderCallback* callback = nullptr);
 
     // WM_NCHITTEST: HTCAPTION when the screen point in lParam lies in the drag zone (inside the
     // caption rectangle's left and right margins, below its top, down to the window's bottom)

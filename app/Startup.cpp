@@ -1,0 +1,123 @@
+#include "app/Startup.h"
+
+#include <curl/curl.h>
+
+#include <filesystem>
+
+#include "app/InstallPublic.h"
+#include "download/PartMerger.h"
+#include "flow/MsgManager.h"
+#include "platform/CrashReport.h"
+#include "platform/Registry.h"
+#include "platform/Services.h"
+#include "platform/TextConv.h"
+#include "toolkit/UIlib.h"
+#include "ui/BaseImpi.h"
+#include "ui/DownloadPlaceholder.h"
+#include "ui/InstallCheckDialog.h"
+#include "ui/MainWindow.h"
+
+using namespace DuiLib;
+
+namespace {
+
+// The longest executable path GetModuleFileNameW gives into its usual buffer.
+constexpr size_t kMaxModulePath = 260;
+constexpr int kCreateWidth = 650;
+constexpr int kCreateHeight = 520;
+
+std::wstring ExecutablePath() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return L"";
+    return platform::Utf8ToWideLenient(exe.string()).substr(0, kMaxModulePath);
+}
+
+}  // namespace
+
+CStartup::CStartup(std::wstring programFolder) : m_strProgramFolder(std::move(programFolder)) {}
+
+int CStartup::Run() {
+    if (Prepare() && !IsAnotherInstanceRunning() && RunMainWindow() && ConfirmPreviousInstall()) {
+        RunDownloadWindow();
+    }
+    Shutdown();
+    return 0;
+}
+
+bool CStartup::Prepare() {
+    CPaintManagerUI::SetInstance(nullptr);
+    CPaintManagerUI::SetResourcePath((m_strProgramFolder + L"skin_anima/").c_str());
+    platform::InstallCrashReportHandler(platform::DefaultCrashReportPath());
+    WriteCompatibilityMark();
+    m_bTransferStarted = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+    CInstallPublic::Instance()->ReadConfig(m_strProgramFolder);
+    // DPI awareness and COM have no counterpart here: both steps keep their place and succeed.
+    m_bComStarted = true;
+    return m_bComStarted;
+}
+
+void CStartup::WriteCompatibilityMark() {
+    auto registry = platform::Registry();
+    if (registry->OpenKey(platform::RegHive::CurrentUser, kCompatibilityKey, 0) != platform::ERROR_SUCCESS)
+        return;
+    const std::wstring exe = ExecutablePath();
+    if (exe.empty()) return;
+    platform::RegValue mark;
+    mark.type = platform::RegType::Dword;
+    mark.number = 1;
+    registry->SetValue(platform::RegHive::CurrentUser, kCompatibilityKey, exe, 0, mark, false);
+}
+
+bool CStartup::IsAnotherInstanceRunning() {
+    return CInstallPublicPtr::Guard()->OpenInstanceGuard(kInstanceName);
+}
+
+bool CStartup::RunMainWindow() {
+    auto* window = new CMainWindow(m_strProgramFolder);
+    // Without a window there is nothing to wait for (the object is not deleted: a window that
+    // failed during creation may already have deleted it).
+    if (window->Create(nullptr, CMainWindow::kTitle, kSkinnedWindowStyle, 0, 0, 0, kCreateWidth,
+                       kCreateHeight) == nullptr) {
+        return false;
+    }
+    window->CenterWindow();
+    window->ShowWindow(true, true);
+    ::SetActiveWindow(window->GetHWND());
+    CPaintManagerUI::MessageLoop();
+    return CInstallPublic::Instance()->GetResult() == 1;
+}
+
+bool CStartup::ConfirmPreviousInstall() {
+    CInstallPublic* state = CInstallPublic::Instance();
+    if (!state->FindPreviousInstall() && !state->FindPreviousInstallWow()) return true;
+    CInstallCheckDialog dialog;
+    return dialog.RunCentred(L"CInstallCheckDialog") == 1;
+}
+
+void CStartup::RunDownloadWindow() {
+    CWindowWnd* window = new CDownloadPlaceholder();  // the download window comes next
+    if (window->Create(nullptr, L"Online Download", kSkinnedWindowStyle, 0, 0, 0, kCreateWidth,
+                       kCreateHeight) == nullptr) {
+        return;
+    }
+    const InstallPoint pt = CInstallPublic::Instance()->GetSavedWindowPos();
+    ::SetWindowPos(window->GetHWND(), nullptr, pt.x, pt.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
+    ::ShowWindow(window->GetHWND(), SW_SHOW);
+    CPaintManagerUI::MessageLoop();
+}
+
+void CStartup::Shutdown() {
+    m_bComStarted = false;  // COM has nothing to release here
+    CInstallPublic::Release();
+    CPartMerger::Release();
+    CMsgManager::Release();
+    // Last, unlike the classic order: every worker that could be inside the library has ended.
+    if (m_bTransferStarted) curl_global_cleanup();
+    m_bTransferStarted = false;
+}
+
+int RunInstaller(const std::wstring& programFolder) {
+    CStartup startup(programFolder);
+    return startup.Run();
+}

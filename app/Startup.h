@@ -1,0 +1,53 @@
+#pragma once
+// The program's start-up, its sequence of top-level windows and its shutdown.
+//
+// Start-up, in this order: the skin folder as the toolkit's resource path, the crash report
+// handler, the compatibility mark (only when its registry key exists), the transfer library,
+// the configuration (Config.ini), DPI behaviour and COM (nothing to do here; they succeed), then
+// the single-instance guard: a second instance goes straight to shutdown and shows nothing.
+// Windows, each running the message loop to its end: the main window; when it asked to install
+// (result code 1) and a previous installation is registered, the previous-installation dialog
+// (going on only on result code 1); then the download window at the main window's saved
+// position. Shutdown releases the installer state, the part-file merger and the message manager
+// (which waits for its threads), and cleans up the transfer library last, when no worker can be
+// inside it any more. The exit code is 0 on every path.
+//
+// Everything runs on the calling thread, which becomes the UI thread: under the toolkit's test
+// driver, call Run (or RunInstaller) from the driver's set-up function.
+#include <string>
+
+class CStartup {
+public:
+    // programFolder: the folder holding "skin_anima/", with a trailing "/".
+    explicit CStartup(std::wstring programFolder);
+    CStartup(const CStartup&) = delete;
+    CStartup& operator=(const CStartup&) = delete;
+
+    // The whole sequence; always 0.
+    int Run();
+
+    // The steps of Run, in order. Prepare returns false when start-up cannot go on (COM);
+    // IsAnotherInstanceRunning true when the guard is held elsewhere (this process then holds
+    // nothing); RunMainWindow and ConfirmPreviousInstall true when start-up goes on.
+    bool Prepare();
+    bool IsAnotherInstanceRunning();
+    bool RunMainWindow();
+    bool ConfirmPreviousInstall();
+    void RunDownloadWindow();
+    void Shutdown();
+
+    static constexpr const wchar_t* kInstanceName = L"QuaySetupApp";
+    static constexpr const wchar_t* kCompatibilityKey =
+        L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Compatibility "
+        L"Assistant\\Persisted";
+
+private:
+    void WriteCompatibilityMark();
+
+    std::wstring m_strProgramFolder;
+    bool m_bComStarted = false;
+    bool m_bTransferStarted = false;
+};
+
+// CStartup(programFolder).Run().
+int RunInstaller(const std::wstring& programFolder);

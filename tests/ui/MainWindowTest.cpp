@@ -1,0 +1,434 @@
+// The main window on the shipped skin, driven by control name: its first state, the licence and
+// experience boxes, the folder texts "Install Now" accepts or refuses, closing (through the quit
+// dialog, Alt+F4), the custom-install area, the folder chooser, the links, the language list and
+// the licence line per language; and screenshots in English, German, Japanese, French and Russian.
+#include <algorithm>
+#include <set>
+
+#include "MainWindowTestSupport.h"
+#include "i18n/LanguageManager.h"
+#include "ui/MainWindow.h"
+
+namespace uitest {
+namespace {
+
+using namespace DuiLib;
+
+const wchar_t* const kMain = CMainWindow::kClassName;
+
+class CMainWindowTest : public CSkinnedWindowTest {
+protected:
+    void SetUp() override {
+        CSkinnedWindowTest::SetUp();
+        StartDriver();
+    }
+
+    // Opens the main window as start-up does and lets its language timer run.
+    HWND Open() {
+        HWND hWnd = Ui([this] {
+            auto* window = new CMainWindow(ProgramFolder());
+            if (window->Create(nullptr, CMainWindow::kTitle, kSkinnedWindowStyle, 0, 0, 0,
+                               CMainWindow::kCreateWidth, CMainWindow::kCreateHeight) == nullptr) {
+                return HWND{};
+            }
+            window->CenterWindow();
+            window->ShowWindow(true, true);
+            m_pWindow = window;
+            return window->GetHWND();
+        });
+        m_driver.AdvanceTime(CMainWindow::kSelectLanguageDelayMs);
+        return hWnd;
+    }
+
+    // Picks a language in the list as a user would (the list's "itemselect").
+    void PickLanguage(const std::wstring& code) {
+        Ui([&] {
+            auto* combo = static_cast<CComboUI*>(
+                toolkit::CTestDriver::ControlOf(::FindWindowW(kMain, nullptr), L"Languagecombo"));
+            ASSERT_NE(combo, nullptr);
+            for (int i = 0; i < combo->GetCount(); ++i) {
+                if (combo->GetItemAt(i)->GetUserData() == code) {
+                    combo->SelectItem(i, false);
+                    return;
+                }
+            }
+            FAIL() << "no list item for " << platform::WideToUtf8(code);
+        });
+    }
+
+    std::wstring Text(const wchar_t* control) {
+        return m_driver.GetText(kMain, control).value_or(L"<missing>");
+    }
+    bool Visible(const wchar_t* control) { return m_driver.IsVisible(kMain, control).value_or(false); }
+    bool Enabled(const wchar_t* control) { return m_driver.IsEnabled(kMain, control).value_or(false); }
+    bool Checked(const wchar_t* control) {
+        return Ui([&] {
+            auto* box = static_cast<CCheckBoxUI*>(
+                toolkit::CTestDriver::ControlOf(::FindWindowW(kMain, nullptr), control)
+                    ->GetInterface(L"CheckBox"));
+            return box->GetCheck();
+        });
+    }
+    void SetText(const wchar_t* control, const std::wstring& text) {
+        Ui([&] {
+            toolkit::CTestDriver::ControlOf(::FindWindowW(kMain, nullptr), control)->SetText(text.c_str());
+        });
+    }
+    CInstallPublic* State() { return CInstallPublic::Instance(); }
+
+    // The window opened last; deleted with its window (UI thread only).
+    CMainWindow* m_pWindow = nullptr;
+};
+
+TEST_F(CMainWindowTest, OpensWithTheProductFolderBoxesCheckedAndEnglishFirst) {
+    ASSERT_NE(Open(), nullptr);
+    const std::wstring expectedFolder =
+        platform::Utf8ToWide((m_platform.Home() / ".local/opt").string()) + L"/Vantorel Movelo";
+    EXPECT_EQ(Text(L"filepathedit"), expectedFolder);
+    EXPECT_EQ(State()->GetInstallDir(), expectedFolder);
+    EXPECT_TRUE(Enabled(L"filepathedit"));
+    EXPECT_TRUE(Enabled(L"InstallNow"));
+    EXPECT_TRUE(Checked(L"chkOption"));
+    EXPECT_TRUE(Checked(L"chkExperience"));
+    EXPECT_FALSE(Visible(L"customHorizeontalLayout"));
+    EXPECT_EQ(Text(L"InstallNow"), L"Install Now");
+    EXPECT_EQ(Text(L"Experience"), L"Agree to participate in Customer Experience Improvement Program");
+
+    // No locale of the user is installed here: the list's first item, English, decides.
+    EXPECT_EQ(State()->GetLanguage(), L"en");
+    const std::vector<std::wstring> names = Ui([] {
+        auto* combo = static_cast<CComboUI*>(
+            toolkit::CTestDriver::ControlOf(::FindWindowW(kMain, nullptr), L"Languagecombo"));
+        std::vector<std::wstring> texts;
+        for (int i = 0; i < combo->GetCount(); ++i) texts.push_back(combo->GetItemAt(i)->GetText());
+        return texts;
+    });
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), L"English");
+    EXPECT_EQ(Text(L"Languagecombo"), L"English");
+    EXPECT_EQ(std::set<std::wstring>(names.begin(), names.end()).size(), names.size())
+        << "a language listed twice";
+    for (const wchar_t* name : {L"Deutsch", L"日本語", L"Русский", L"简体中文"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << platform::WideToUtf8(name);
+    }
+}
+
+TEST_F(CMainWindowTest, APreviousInstallationsFolderIsOfferedWithTheProductFolderRule) {
+    struct Case {
+        const wchar_t* location;
+        const wchar_t* shown;
+    };
+    for (const Case c : {Case{L"/srv/apps/Vantorel Movelo/", L"/srv/apps/Vantorel Movelo"},
+                         Case{L"/srv/apps", L"/srv/apps/Vantorel Movelo"},
+                         Case{L"\\srv\\old\\", L"/srv/old/Vantorel Movelo"}}) {
+        RegisterPreviousInstall(c.location);
+        ASSERT_NE(Open(), nullptr);
+        EXPECT_EQ(Text(L"filepathedit"), c.shown) << platform::WideToUtf8(c.location);
+        EXPECT_EQ(State()->GetInstallDir(), c.shown);
+        Ui([] { ::DestroyWindow(::FindWindowW(kMain, nullptr)); });
+    }
+}
+
+TEST_F(CMainWindowTest, TheLicenceBoxEnablesInstallNowAndTheExperienceBoxSetsTheFlag) {
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(m_driver.Click(kMain, L"chkOption"));
+    EXPECT_FALSE(Checked(L"chkOption"));
+    EXPECT_FALSE(Enabled(L"InstallNow"));
+    EXPECT_TRUE(m_driver.Click(kMain, L"InstallNow"));
+    EXPECT_NE(m_driver.FindWindow(kMain), nullptr) << "a disabled Install Now does nothing";
+    ASSERT_TRUE(m_driver.Click(kMain, L"chkOption"));
+    EXPECT_TRUE(Enabled(L"InstallNow"));
+
+    ASSERT_TRUE(m_driver.Click(kMain, L"CustomInstall"));
+    ASSERT_TRUE(m_driver.Click(kMain, L"chkExperience"));
+    EXPECT_FALSE(State()->GetExperience());
+    ASSERT_TRUE(m_driver.Click(kMain, L"chkExperience"));
+    EXPECT_TRUE(State()->GetExperience());
+}
+
+TEST_F(CMainWindowTest, InstallNowStoresANormalisedAbsoluteFolderAndRefusesOthers) {
+    struct Case {
+        const wchar_t* typed;
+        const wchar_t* stored;  // null: refused, the window stays
+    };
+    const Case cases[] = {
+        {L"  /data/apps/  ", L"/data/apps/Vantorel Movelo"},
+        {L"\t/data\\apps//\n", L"/data/apps/Vantorel Movelo"},
+        {L"/data/Vantorel Movelo/", L"/data/Vantorel Movelo"},
+        {L"/data/Vantorel Movelo 2", L"/data/Vantorel Movelo 2/Vantorel Movelo"},
+        {L"//", L"/Vantorel Movelo"},
+        {L"relative/folder", nullptr},
+        {L"/", nullptr},
+        {L"   ", nullptr},
+        {L"\\\\server\\share", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string label = platform::WideToUtf8(c.typed);
+        State()->SetResult(7);
+        State()->SetInstallDir(L"unchanged");
+        ASSERT_NE(Open(), nullptr);
+        SetText(L"filepathedit", c.typed);
+        State()->SetInstallDir(L"unchanged");
+        const std::optional<RECT> rc = m_driver.GetWindowRect(kMain);
+        ASSERT_TRUE(m_driver.Click(kMain, L"InstallNow")) << label;
+        if (c.stored == nullptr) {
+            EXPECT_NE(m_driver.FindWindow(kMain), nullptr) << label;
+            EXPECT_EQ(State()->GetInstallDir(), L"unchanged") << label;
+            EXPECT_EQ(State()->GetResult(), 7) << label;
+            Ui([] { ::DestroyWindow(::FindWindowW(kMain, nullptr)); });
+            continue;
+        }
+        EXPECT_EQ(m_driver.FindWindow(kMain), nullptr) << label;
+        EXPECT_EQ(State()->GetInstallDir(), c.stored) << label;
+        EXPECT_EQ(State()->GetResult(), 1) << label;
+        ASSERT_TRUE(rc.has_value());
+        EXPECT_EQ(State()->GetSavedWindowPos().x, rc->left) << label;
+        EXPECT_EQ(State()->GetSavedWindowPos().y, rc->top) << label;
+    }
+}
+
+TEST_F(CMainWindowTest, TheCloseButtonAsksAndOnlyYesEndsTheWindowWithoutAnInstallRequest) {
+    ASSERT_NE(Open(), nullptr);
+    SetText(L"filepathedit", L"/my/choice");
+    for (const wchar_t* answer : {L"Cancelbtn", L"closebtn"}) {
+        ASSERT_TRUE(m_driver.Click(kMain, L"closebtn"));
+        ASSERT_NE(m_driver.FindWindow(L"CQuitDialog"), nullptr);
+        EXPECT_FALSE(m_driver.Call([] { return ::IsWindowEnabled(::FindWindowW(kMain, nullptr)) != FALSE; }))
+            << "the main window takes no input while the dialog is up";
+        ASSERT_TRUE(m_driver.Click(L"CQuitDialog", answer));
+        EXPECT_EQ(m_driver.FindWindow(L"CQuitDialog"), nullptr);
+        ASSERT_NE(m_driver.FindWindow(kMain), nullptr) << platform::WideToUtf8(answer);
+        EXPECT_EQ(Text(L"filepathedit"), L"/my/choice");
+    }
+    const int quitsBefore = m_driver.QuitCount();
+    ASSERT_TRUE(m_driver.Click(kMain, L"closebtn"));
+    ASSERT_TRUE(m_driver.Click(L"CQuitDialog", L"Quitbtn"));
+    EXPECT_EQ(m_driver.FindWindow(kMain), nullptr);
+    EXPECT_EQ(State()->GetResult(), 0);
+    EXPECT_EQ(m_driver.QuitCount(), quitsBefore + 1) << "WM_DESTROY ends the message loop";
+}
+
+TEST_F(CMainWindowTest, AltF4EndsTheWindowAtOnceWithoutAskingAndWithoutAnInstallRequest) {
+    ASSERT_NE(Open(), nullptr);
+    State()->SetResult(5);
+    ASSERT_TRUE(m_driver.PressKey(kMain, VK_F4, CInputEvent::kAlt));
+    EXPECT_EQ(m_driver.FindWindow(L"CQuitDialog"), nullptr);
+    EXPECT_EQ(m_driver.FindWindow(kMain), nullptr);
+    EXPECT_EQ(State()->GetResult(), 0);
+    EXPECT_GE(m_driver.QuitCount(), 1);
+}
+
+TEST_F(CMainWindowTest, TheCustomAreaGrowsTheWindowWithTheBigBackgroundAndBack) {
+    ASSERT_NE(Open(), nullptr);
+    const RECT before = m_driver.GetWindowRect(kMain).value();
+    auto background = [this] {
+        return Ui([] {
+            return toolkit::CTestDriver::ControlOf(::FindWindowW(kMain, nullptr),
+                                                   L"VerticalLayout_background")
+                ->GetBkImage();
+        });
+    };
+    ASSERT_TRUE(m_driver.Click(kMain, L"CustomInstall"));
+    RECT rc = m_driver.GetWindowRect(kMain).value();
+    EXPECT_TRUE(Visible(L"customHorizeontalLayout"));
+    EXPECT_EQ(rc.bottom - rc.top, before.bottom - before.top + CMainWindow::kCustomAreaHeight);
+    EXPECT_EQ(rc.left, before.left);
+    EXPECT_EQ(rc.top, before.top);
+    EXPECT_EQ(background(), L"file='Main_Big.png'");
+    EXPECT_TRUE(Visible(L"filepathedit"));
+    const RECT edit = m_driver.GetPos(kMain, L"filepathedit").value();
+    EXPECT_LE(edit.bottom, rc.bottom - rc.top) << "the folder field lies inside the grown window";
+
+    ASSERT_TRUE(m_driver.Click(kMain, L"CustomInstall"));
+    rc = m_driver.GetWindowRect(kMain).value();
+    EXPECT_FALSE(Visible(L"customHorizeontalLayout"));
+    EXPECT_EQ(rc.bottom - rc.top, before.bottom - before.top);
+    EXPECT_EQ(background(), L"file='Main.png'");
+}
+
+TEST_F(CMainWindowTest, TheFolderButtonShowsTheChosenFolderWithoutStoringIt) {
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(m_driver.Click(kMain, L"CustomInstall"));
+    const std::wstring initial = Text(L"filepathedit");
+    struct Case {
+        const wchar_t* chosen;  // empty: cancelled
+        const wchar_t* shown;
+    };
+    for (const Case c : {Case{L"", initial.c_str()}, Case{L"/media/disk/", L"/media/disk/Vantorel Movelo"},
+                         Case{L"/media/disk", L"/media/disk/Vantorel Movelo"},
+                         Case{L"/media/Vantorel Movelo", L"/media/Vantorel Movelo"}}) {
+        Ui([&] { m_chooser->m_strAnswer = c.chosen; });
+        ASSERT_TRUE(m_driver.Click(kMain, L"filepathbtn"));
+        EXPECT_EQ(Text(L"filepathedit"), c.shown) << platform::WideToUtf8(c.chosen);
+        EXPECT_EQ(State()->GetInstallDir(), initial);
+    }
+    EXPECT_EQ(Ui([&] { return m_chooser->m_strTitle; }), L"Select the path:");
+
+    PickLanguage(L"de");
+    Ui([&] { m_chooser->m_strAnswer.clear(); });
+    ASSERT_TRUE(m_driver.Click(kMain, L"filepathbtn"));
+    EXPECT_EQ(Ui([&] { return m_chooser->m_strTitle; }), L"Zielordner auswählen:");
+}
+
+TEST_F(CMainWindowTest, LinksOpenWithTheLanguageAndEditionAppended) {
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(m_driver.Click(kMain, L"LicenseClick"));
+    PickLanguage(L"ja");
+    ASSERT_TRUE(m_driver.Click(kMain, L"PrivacyClick"));
+    EXPECT_EQ(m_opener->Opened(),
+              (std::vector<std::wstring>{L"https://www.vantorel.com/movelo/license?lang=en&edition=3.0",
+                                         L"https://www.vantorel.com/movelo/privacy?lang=ja&edition=3.0"}));
+    EXPECT_NE(m_driver.FindWindow(kMain), nullptr) << "a link does not drag or close the window";
+}
+
+// Each licence-line text is as wide as its text plus the gap, and they follow each other in the
+// order given.
+void ExpectLicenceChain(toolkit::CTestDriver& driver, const std::vector<const wchar_t*>& order, int left) {
+    driver.Call([&] {
+        HWND hWnd = ::FindWindowW(kMain, nullptr);
+        CPaintManagerUI* pm = toolkit::CTestDriver::ManagerOf(hWnd);
+        int expectedLeft = left;
+        for (const wchar_t* name : order) {
+            CControlUI* control = toolkit::CTestDriver::ControlOf(hWnd, name);
+            const bool link = std::wstring(name) == L"LicenseClick" || std::wstring(name) == L"PrivacyClick";
+            const SIZE size =
+                CMainWindow::MeasureText(pm->GetPaintDC(), pm, control->GetText(),
+                                         link ? CMainWindow::kLinkFont : CMainWindow::kWordFont);
+            const RECT rc = control->GetPos();
+            EXPECT_GT(size.cx, 0) << platform::WideToUtf8(name);
+            EXPECT_EQ(rc.left, expectedLeft) << platform::WideToUtf8(name);
+            EXPECT_EQ(rc.right - rc.left, size.cx + CMainWindow::kLicenceGap) << platform::WideToUtf8(name);
+            expectedLeft = rc.right;
+        }
+        RECT client;
+        ::GetClientRect(hWnd, &client);
+        EXPECT_LT(expectedLeft, client.right - 20) << "the licence line fits the window";
+    });
+}
+
+TEST_F(CMainWindowTest, TheLicenceLineReadsLinkFirstInJapaneseAndWordsFirstElsewhere) {
+    ASSERT_NE(Open(), nullptr);
+    const int left = m_driver.GetPos(kMain, L"LicenseTps")->left;
+    ExpectLicenceChain(m_driver, {L"LicenseTps", L"LicenseClick", L"LicenseAnd", L"PrivacyClick"}, left);
+
+    PickLanguage(L"ja");
+    EXPECT_EQ(State()->GetLanguage(), L"ja");
+    EXPECT_EQ(Text(L"LicenseClick"), L"使用許諾契約");
+    EXPECT_EQ(Text(L"LicenseTps"), L"を読み、同意します");
+    ExpectLicenceChain(m_driver, {L"LicenseClick", L"LicenseAnd", L"PrivacyClick", L"LicenseTps"}, left);
+
+    // Back from Japanese, and on to the longest translations: the words-first order, re-measured.
+    for (const wchar_t* code : {L"en", L"ru", L"fr", L"de"}) {
+        PickLanguage(code);
+        EXPECT_EQ(State()->GetLanguage(), code);
+        ExpectLicenceChain(m_driver, {L"LicenseTps", L"LicenseClick", L"LicenseAnd", L"PrivacyClick"}, left);
+    }
+    EXPECT_EQ(Text(L"PrivacyClick"), L"Datenschutzerklärung");
+}
+
+TEST_F(CMainWindowTest, ZhIsNeverAppliedAndAnEmptyCodeKeepsTheCatalogue) {
+    testsupport::WriteFile(SkinDir() / "Language.ini",
+                           "Language\r\nEnglish=en\r\n日本語=ja\r\n中文=zh\r\nLeer=\r\n");
+    ASSERT_NE(Open(), nullptr);
+    const std::vector<std::wstring> codes = Ui([] {
+        auto* combo = static_cast<CComboUI*>(
+            toolkit::CTestDriver::ControlOf(::FindWindowW(kMain, nullptr), L"Languagecombo"));
+        std::vector<std::wstring> list;
+        for (int i = 0; i < combo->GetCount(); ++i) list.push_back(combo->GetItemAt(i)->GetUserData());
+        return list;
+    });
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), L""), 0) << "an entry without a code is not listed";
+
+    PickLanguage(L"ja");
+    PickLanguage(L"zh");
+    EXPECT_EQ(State()->GetLanguage(), L"ja");
+    EXPECT_EQ(Text(L"InstallNow"), L"今すぐインストール");
+
+    // The locale query failed: the catalogue stays, the texts are translated again, the code is empty.
+    Ui([&] { m_pWindow->ApplyLanguage(""); });
+    EXPECT_EQ(State()->GetLanguage(), L"");
+    EXPECT_EQ(Text(L"InstallNow"), L"今すぐインストール");
+}
+
+TEST_F(CMainWindowTest, TheListPutsTheCurrentLanguageFirstAndNamesEachLanguageOnce) {
+    ASSERT_NE(Open(), nullptr);
+    // English (from the layout) and every other entry of the table that has a code.
+    const size_t expectedCount = Ui([] {
+        size_t count = 1;
+        for (const auto& [name, code] : CLanguageManager::Instance()->GetLanguages()) {
+            if (!code.empty() && name != L"English") ++count;
+        }
+        return count;
+    });
+    for (const char* code : {"de", "ru", "en", "xx"}) {
+        const std::vector<std::wstring> names = Ui([&] {
+            auto* combo = static_cast<CComboUI*>(
+                toolkit::CTestDriver::ControlOf(::FindWindowW(kMain, nullptr), L"Languagecombo"));
+            combo->RemoveAll();
+            auto* english = new CListLabelElementUI();  // the layout's own first item
+            english->SetText(L"English");
+            english->SetUserData(L"en");
+            combo->Add(english);
+            m_pWindow->FillLanguageCombo(code);
+            std::vector<std::wstring> list;
+            for (int i = 0; i < combo->GetCount(); ++i) list.push_back(combo->GetItemAt(i)->GetText());
+            return list;
+        });
+        const std::wstring first = std::string(code) == "de"   ? L"Deutsch"
+                                   : std::string(code) == "ru" ? L"Русский"
+                                                               : L"English";
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names.front(), first) << code;
+        EXPECT_EQ(std::set<std::wstring>(names.begin(), names.end()).size(), names.size()) << code;
+        EXPECT_EQ(names.size(), expectedCount) << code;
+    }
+}
+
+TEST_F(CMainWindowTest, ATextDoesNotDragTheWindowButTheBackgroundAndBottomRowsDo) {
+    ASSERT_NE(Open(), nullptr);
+    const RECT start = m_driver.GetWindowRect(kMain).value();
+    const RECT tps = m_driver.GetPos(kMain, L"LicenseTps").value();
+    ASSERT_TRUE(m_driver.Drag(kMain, POINT{tps.left + 3, (tps.top + tps.bottom) / 2}, 40, 30));
+    EXPECT_EQ(m_driver.GetWindowRect(kMain)->left, start.left);
+    EXPECT_EQ(m_driver.GetWindowRect(kMain)->top, start.top);
+
+    const int height = start.bottom - start.top;
+    ASSERT_TRUE(m_driver.Drag(kMain, POINT{20, height - 3}, 40, 30));
+    EXPECT_EQ(m_driver.GetWindowRect(kMain)->left, start.left + 40);
+    EXPECT_EQ(m_driver.GetWindowRect(kMain)->top, start.top + 30);
+
+    ASSERT_TRUE(m_driver.Drag(kMain, POINT{325, 180}, -40, -30));  // the product name on the hero
+    EXPECT_EQ(m_driver.GetWindowRect(kMain)->left, start.left);
+}
+
+TEST_F(CMainWindowTest, TheMinimiseButtonMinimises) {
+    HWND hWnd = Open();
+    ASSERT_NE(hWnd, nullptr);
+    ASSERT_TRUE(m_driver.Click(kMain, L"minbtn"));
+    EXPECT_TRUE(Ui([hWnd] { return ::IsIconic(hWnd) != FALSE; }));
+}
+
+// Screenshots for a person to look at, with the custom area open in the languages with the
+// longest texts.
+TEST_F(CMainWindowTest, Screenshots) {
+    ASSERT_NE(Open(), nullptr);
+    const fs::path dir = ScreenshotDir();
+    for (const wchar_t* code : {L"en", L"de", L"ja", L"fr", L"ru", L"zh-CN"}) {
+        PickLanguage(code);
+        const std::string name = platform::WideToUtf8(code);
+        EXPECT_TRUE(m_driver.Screenshot(kMain, (dir / ("main_" + name + ".png")).string()));
+    }
+    ASSERT_TRUE(m_driver.Click(kMain, L"CustomInstall"));
+    for (const wchar_t* code : {L"en", L"de", L"ja", L"ru"}) {
+        PickLanguage(code);
+        const std::string name = platform::WideToUtf8(code);
+        EXPECT_TRUE(m_driver.Screenshot(kMain, (dir / ("main_custom_" + name + ".png")).string()));
+    }
+    ASSERT_TRUE(m_driver.Click(kMain, L"chkOption"));
+    EXPECT_TRUE(m_driver.Screenshot(kMain, (dir / "main_licence_unchecked.png").string()));
+    ASSERT_TRUE(m_driver.Click(kMain, L"Languagecombo"));
+    EXPECT_TRUE(m_driver.Screenshot(kMain, (dir / "main_language_list.png").string()));
+}
+
+}  // namespace
+}  // namespace uitest

@@ -1,0 +1,202 @@
+// The whole start-up sequence, run as the program runs it (RunInstaller on the UI thread of the
+// headless test driver) and driven by control name: closing the main window without installing,
+// installing without and with a previous installation (each answer of its dialog), the download
+// window at the saved position, a second instance, the compatibility mark, and the crash report
+// of a process that crashes on a thread of its own.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+#include "MainWindowTestSupport.h"
+#include "app/Startup.h"
+#include "platform/InstanceGuard.h"
+#include "platform/Services.h"
+#include "ui/MainWindow.h"
+
+namespace uitest {
+namespace {
+
+using namespace DuiLib;
+
+const wchar_t* const kMain = CMainWindow::kClassName;
+const wchar_t* const kDownload = L"Online Download";
+
+[[gnu::noinline]] void CrashOnPurpose(volatile int* target) {
+    *target = 1;
+}
+
+class CStartupTest : public CSkinnedWindowTest {
+protected:
+    // Runs the program's start-up on a fresh UI thread and waits for the main window.
+    void StartInstaller() {
+        m_bReturned = false;
+        m_nExit = -1;
+        StartDriver([this] {
+            m_nExit = RunInstaller(ProgramFolder());
+            m_bReturned = true;
+        });
+    }
+    bool WaitForWindow(const wchar_t* window) {
+        return m_driver.WaitUntil([window] {
+            return ::FindWindowW(window, nullptr) != nullptr || ::FindWindowW(nullptr, window) != nullptr;
+        });
+    }
+    bool WaitReturned() {
+        return m_driver.WaitUntil([this] { return m_bReturned.load(); });
+    }
+    void OpenMainWindow() {
+        // The single-instance guard stays with the process that took it: each run of start-up in
+        // this process gets a runtime folder (and so a guard) of its own, as a new process would.
+        const fs::path home = m_platform.Dir() / ("run" + std::to_string(++m_nRuns));
+        fs::create_directories(home);
+        platform::SetShellFolders(std::make_shared<platform::CLinuxShellFolders>(
+            platform::Utf8ToWide(home.string()), platform::Utf8ToWide(m_platform.Dir().Path().string())));
+        StartInstaller();
+        ASSERT_TRUE(WaitForWindow(kMain));
+        m_driver.AdvanceTime(CMainWindow::kSelectLanguageDelayMs);
+    }
+
+    int m_nRuns = 0;
+    std::atomic<bool> m_bReturned{false};
+    std::atomic<int> m_nExit{-1};
+};
+
+TEST_F(CStartupTest, ClosingTheMainWindowWithoutInstallingEndsAtOnce) {
+    RegisterPreviousInstall(L"/srv/old");  // would be asked about if start-up went on
+    for (int way = 0; way < 2; ++way) {
+        OpenMainWindow();
+        if (way == 0) {
+            ASSERT_TRUE(m_driver.Click(kMain, L"closebtn"));
+            ASSERT_TRUE(m_driver.Click(L"CQuitDialog", L"Quitbtn"));
+        } else {
+            ASSERT_TRUE(m_driver.PressKey(kMain, VK_F4, CInputEvent::kAlt));
+        }
+        ASSERT_TRUE(WaitReturned()) << way;
+        EXPECT_EQ(m_nExit, 0);
+        EXPECT_EQ(m_driver.FindWindow(L"CInstallCheckDialog"), nullptr);
+        EXPECT_EQ(m_driver.FindWindow(kDownload), nullptr);
+        StopDriver();
+    }
+}
+
+TEST_F(CStartupTest, InstallingOpensTheDownloadWindowWhereTheMainWindowStood) {
+    OpenMainWindow();
+    ASSERT_TRUE(m_driver.Drag(kMain, POINT{20, 510}, -70, 45));  // the user moved the window
+    const RECT main = m_driver.GetWindowRect(kMain).value();
+    ASSERT_TRUE(m_driver.Click(kMain, L"InstallNow"));
+    ASSERT_TRUE(WaitForWindow(kDownload));
+    EXPECT_EQ(m_driver.FindWindow(L"CInstallCheckDialog"), nullptr) << "no previous installation";
+    const RECT download = m_driver.GetWindowRect(kDownload).value();
+    EXPECT_EQ(download.left, main.left);
+    EXPECT_EQ(download.top, main.top);
+    EXPECT_EQ(download.right - download.left, 650);
+    EXPECT_EQ(download.bottom - download.top, 520);
+    EXPECT_FALSE(m_bReturned);
+
+    ASSERT_TRUE(m_driver.Click(kDownload, L"closebtn"));
+    ASSERT_TRUE(WaitReturned());
+    EXPECT_EQ(m_nExit, 0);
+}
+
+TEST_F(CStartupTest, APreviousInstallationIsAskedAboutAndOnlyYesGoesOn) {
+    RegisterPreviousInstall(L"/srv/old/Vantorel Movelo");
+    struct Case {
+        const wchar_t* answer;
+        bool goesOn;
+    };
+    for (const Case c : {Case{L"Cancelbtn", false}, Case{L"closebtn", false}, Case{L"Quitbtn", true}}) {
+        const std::string label = platform::WideToUtf8(c.answer);
+        OpenMainWindow();
+        ASSERT_TRUE(m_driver.Click(kMain, L"InstallNow"));
+        ASSERT_TRUE(WaitForWindow(L"CInstallCheckDialog")) << label;
+        EXPECT_EQ(m_driver.FindWindow(kDownload), nullptr);
+        ASSERT_TRUE(m_driver.Click(L"CInstallCheckDialog", c.answer)) << label;
+        if (c.goesOn) {
+            ASSERT_TRUE(WaitForWindow(kDownload)) << label;
+            ASSERT_TRUE(m_driver.Click(kDownload, L"closebtn"));
+        }
+        ASSERT_TRUE(WaitReturned()) << label;
+        EXPECT_EQ(m_nExit, 0);
+        StopDriver();
+    }
+}
+
+TEST_F(CStartupTest, ASecondInstanceEndsAtOnceAndShowsNothing) {
+    std::wstring runtime;
+    ASSERT_TRUE(platform::ShellFolders()->RuntimeFolder(runtime));
+    auto other = platform::CInstanceGuard::TryAcquire(runtime, CStartup::kInstanceName);
+    ASSERT_NE(other, nullptr);
+    StartInstaller();
+    ASSERT_TRUE(WaitReturned());
+    EXPECT_EQ(m_nExit, 0);
+    EXPECT_EQ(m_driver.Call([] { return ::FindWindowW(nullptr, nullptr); }), nullptr) << "no window was made";
+    StopDriver();
+
+    // Once the other instance has gone, the program runs normally.
+    other.reset();
+    StartInstaller();
+    ASSERT_TRUE(WaitForWindow(kMain));
+    EXPECT_NE(m_driver.FindWindow(kMain), nullptr);
+    ASSERT_TRUE(m_driver.PressKey(kMain, VK_F4, CInputEvent::kAlt));
+    ASSERT_TRUE(WaitReturned());
+}
+
+TEST_F(CStartupTest, TheCompatibilityMarkIsWrittenOnlyWhenItsKeyExists) {
+    using platform::RegHive;
+    const std::wstring exe = platform::Utf8ToWide(fs::read_symlink("/proc/self/exe").string());
+    platform::RegValue value;
+    {
+        CStartup startup(ProgramFolder());
+        ASSERT_TRUE(startup.Prepare());
+        startup.Shutdown();
+    }
+    EXPECT_NE(m_platform.Registry().OpenKey(RegHive::CurrentUser, CStartup::kCompatibilityKey, 0),
+              platform::ERROR_SUCCESS)
+        << "the key is not made";
+
+    platform::RegValue other;
+    other.text = L"kept";
+    ASSERT_EQ(m_platform.Registry().SetValue(RegHive::CurrentUser, CStartup::kCompatibilityKey, L"other", 0,
+                                             other, true),
+              platform::ERROR_SUCCESS);
+    {
+        CStartup startup(ProgramFolder());
+        ASSERT_TRUE(startup.Prepare());
+        startup.Shutdown();
+    }
+    ASSERT_EQ(
+        m_platform.Registry().QueryValue(RegHive::CurrentUser, CStartup::kCompatibilityKey, exe, 0, value),
+        platform::ERROR_SUCCESS);
+    EXPECT_EQ(value.type, platform::RegType::Dword);
+    EXPECT_EQ(value.number, 1u);
+    ASSERT_EQ(m_platform.Registry().QueryValue(RegHive::CurrentUser, CStartup::kCompatibilityKey, L"other", 0,
+                                               value),
+              platform::ERROR_SUCCESS);
+    EXPECT_EQ(value.text, L"kept");
+}
+
+TEST_F(CStartupTest, ACrashOnAnyThreadWritesTheReportAndEndsTheProcess) {
+    const fs::path report = m_platform.Home() / ".local/state/vantorel-movelo/Quaybreak_dmp.txt";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CStartup startup(ProgramFolder());
+        startup.Prepare();
+        std::thread worker([] { CrashOnPurpose(nullptr); });
+        worker.join();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    const std::string text = testsupport::ReadFile(report);
+    EXPECT_NE(text.find("signal 11 (SEGV)"), std::string::npos) << text.substr(0, 400);
+    EXPECT_NE(text.find("backtrace:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace uitest
