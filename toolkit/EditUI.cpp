@@ -179,6 +179,11 @@ int CEditUI::CaretFromPoint(POINT pt) {
     return CTextRenderer::HitTest(*m_pManager->GetFont(m_iFont), m_strText, pt.x - area.left + m_nScroll);
 }
 
+void CEditUI::SetPos(RECT rc, bool bNeedInvalidate) {
+    CLabelUI::SetPos(rc, bNeedInvalidate);
+    ScrollToCaret();
+}
+
 void CEditUI::ScrollToCaret() {
     if (m_pManager == nullptr) return;
     HFONT font = m_pManager->GetFont(m_iFont);

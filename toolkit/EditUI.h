@@ -31,6 +31,8 @@ public:
     // Replaces the selection with the text (as typed: limited to one line and to the maximum).
     void ReplaceSel(const std::wstring& strText);
 
+    // A new size keeps the caret in view (a field laid out while hidden had no width).
+    void SetPos(RECT rc, bool bNeedInvalidate = true) override;
     bool SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
     void PaintStatusImage(HDC hDC) override;
     void PaintText(HDC hDC) override;
