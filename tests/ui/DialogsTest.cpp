@@ -4,11 +4,14 @@
 // dialog), translated texts and pictures, a layout without a picture, dragging by the texts; and
 // screenshots of each dialog.
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 
 #include "MainWindowTestSupport.h"
 #include "i18n/LanguageManager.h"
 #include "ui/CloseDialog.h"
+#include "ui/FolderChooser.h"
+#include "ui/FolderDialog.h"
 #include "ui/InstallCheckDialog.h"
 #include "ui/QuitDialog.h"
 
@@ -244,6 +247,113 @@ TEST_F(CDialogsTest, TheDialogsTextsDragItButItsButtonsDoNot) {
     EXPECT_NE(m_driver.FindWindow(L"CQuitDialog"), nullptr);
     ASSERT_TRUE(m_driver.Click(L"CQuitDialog", L"Cancelbtn"));
     EXPECT_EQ(Answer(), 2);
+}
+
+// The folder dialog of desktops without a chooser of their own, and a desktop chooser found in PATH.
+class CFolderChoiceTest : public CDialogsTest {
+protected:
+    void TearDown() override {
+        if (!m_strOldPath.empty()) ::setenv("PATH", m_strOldPath.c_str(), 1);
+        CDialogsTest::TearDown();
+    }
+    // Only the folder's programs are found from now on (set while the UI thread is idle).
+    fs::path UsePathOf(const char* folder) {
+        const char* old = std::getenv("PATH");
+        if (m_strOldPath.empty()) m_strOldPath = old != nullptr ? old : "/usr/bin:/bin";
+        const fs::path dir = m_platform.Dir() / folder;
+        fs::create_directories(dir);
+        ::setenv("PATH", dir.string().c_str(), 1);
+        return dir;
+    }
+    // The kind that asks the desktop chooser, keeping the folder it gives.
+    CKind Chooser(std::shared_ptr<std::wstring> chosen) {
+        return CKind{"chooser", L"CFolderDialog", L"CFolderDialog", L"", [chosen](HWND parent) {
+                         CDesktopFolderChooser chooser;
+                         return chooser.Choose(parent, L"Select the path:", L"/opt/start", *chosen) ? 1 : 0;
+                     }};
+    }
+    std::string m_strOldPath;
+};
+
+TEST_F(CFolderChoiceTest, WithoutADesktopChooserTheOwnDialogTakesATypedFolder) {
+    UsePathOf("empty-bin");
+    auto chosen = std::make_shared<std::wstring>();
+    const CKind kind = Chooser(chosen);
+    struct Case {
+        const wchar_t* typed;  // null: keep the start folder
+        const wchar_t* how;    // "Okbtn", "return", "Cancelbtn", "closebtn"
+        int answer;
+        const wchar_t* folder;
+    };
+    const Case cases[] = {
+        {nullptr, L"Okbtn", 1, L"/opt/start"},
+        {L"  /media/usb/apps  ", L"Okbtn", 1, L"/media/usb/apps"},
+        {L"/srv/typed", L"return", 1, L"/srv/typed"},
+        {L"/srv/typed", L"Cancelbtn", 0, L""},
+        {L"/srv/typed", L"closebtn", 0, L""},
+    };
+    for (const Case& c : cases) {
+        const std::string label = platform::WideToUtf8(c.how);
+        Ui([&] { chosen->clear(); });
+        OpenOver(kind);
+        EXPECT_EQ(m_driver.GetText(L"CFolderDialog", L"TipTitle"), L"Select the path:");
+        EXPECT_EQ(m_driver.GetText(L"CFolderDialog", L"folderedit"), L"/opt/start");
+        if (c.typed != nullptr) {
+            Ui([&] {
+                toolkit::CTestDriver::ControlOf(m_driver.FindWindow(L"CFolderDialog"), L"folderedit")
+                    ->SetText(L"");
+            });
+            ASSERT_TRUE(m_driver.Type(L"CFolderDialog", c.typed));
+        }
+        if (std::wstring(c.how) == L"return") {
+            ASSERT_TRUE(m_driver.PressKey(L"CFolderDialog", VK_RETURN));
+        } else {
+            ASSERT_TRUE(m_driver.Click(L"CFolderDialog", c.how)) << label;
+        }
+        EXPECT_EQ(m_driver.FindWindow(L"CFolderDialog"), nullptr) << label;
+        EXPECT_EQ(Answer(), c.answer) << label;
+        EXPECT_EQ(Ui([&] { return *chosen; }), c.folder) << label;
+    }
+
+    // An emptied field is not taken: the dialog stays until it is cancelled.
+    OpenOver(kind);
+    EXPECT_TRUE(m_driver.Screenshot(L"CFolderDialog", (ScreenshotDir() / "dialog_folder_en.png").string()));
+    Ui([&] {
+        toolkit::CTestDriver::ControlOf(m_driver.FindWindow(L"CFolderDialog"), L"folderedit")->SetText(L" ");
+    });
+    ASSERT_TRUE(m_driver.Click(L"CFolderDialog", L"Okbtn"));
+    EXPECT_NE(m_driver.FindWindow(L"CFolderDialog"), nullptr);
+    ASSERT_TRUE(m_driver.Click(L"CFolderDialog", L"Cancelbtn"));
+    EXPECT_EQ(Answer(), 0);
+}
+
+TEST_F(CFolderChoiceTest, ADesktopChooserRunsAsAChildWhileTheOwnerWaits) {
+    const fs::path bin = UsePathOf("desktop-bin");
+    const fs::path args = m_platform.Dir() / "zenity-args";
+    testsupport::WriteFile(bin / "zenity", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + args.string() +
+                                               "'\n[ -e '" + (m_platform.Dir() / "cancel").string() +
+                                               "' ] && exit 1\necho '/home/user/Vantorel Programs'\n");
+    fs::permissions(bin / "zenity", fs::perms::owner_all);
+    auto chosen = std::make_shared<std::wstring>();
+    CKind kind = Chooser(chosen);
+    kind.title = L"opener";  // the chooser is no window of ours: wait on the opener
+    Ui([&] {
+        m_opener = std::make_unique<COpener>(kind.open);
+        m_opener->Create(nullptr, L"opener", kSkinnedWindowStyle, 0, 100, 100, 300, 200);
+    });
+    ASSERT_TRUE(m_driver.Click(L"Opener", L"open"));
+    ASSERT_TRUE(m_driver.WaitUntil([this] { return m_opener->m_bAnswered; }));
+    EXPECT_EQ(Answer(), 1);
+    EXPECT_EQ(Ui([&] { return *chosen; }), L"/home/user/Vantorel Programs");
+    EXPECT_EQ(testsupport::ReadFile(args),
+              "--file-selection\n--directory\n--title=Select the path:\n--filename=/opt/start/\n");
+    EXPECT_TRUE(Ui([this] { return ::IsWindowEnabled(m_opener->GetHWND()) != FALSE; }));
+
+    testsupport::WriteFile(m_platform.Dir() / "cancel", "");
+    Ui([this] { m_opener->m_bAnswered = false; });
+    ASSERT_TRUE(m_driver.Click(L"Opener", L"open"));
+    ASSERT_TRUE(m_driver.WaitUntil([this] { return m_opener->m_bAnswered; }));
+    EXPECT_EQ(Answer(), 0) << "the chooser was cancelled";
 }
 
 // Screenshots for a person to look at: each dialog in English and in the longest languages.
