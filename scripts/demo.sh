@@ -52,9 +52,7 @@ say() { printf '\n==> %s\n' "$*"; }
 bash "$root/scripts/install-deps.sh"
 say "Building (build/)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-driver_target=()
-if grep -q movelo-demo-drive "$root/demo/CMakeLists.txt"; then driver_target=(movelo-demo-drive); fi
-cmake --build "$build" -j 2 --target VantorelMoveloSetup skin demo-programs movelo-test-pki "${driver_target[@]}"
+cmake --build "$build" -j 2 --target VantorelMoveloSetup skin demo-programs movelo-test-pki
 bin=$build/bin
 mkdir -p "$state"
 
@@ -261,7 +259,7 @@ rm -rf "$installer/skin_anima"
 mkdir -p "$installer"
 cp -f "$bin/VantorelMoveloSetup" "$installer/"
 cp -R "$bin/skin_anima" "$installer/skin_anima"
-[ "${#driver_target[@]}" = 0 ] || cp -f "$bin/demo/movelo-demo-drive" "$installer/"
+cp -f "$bin/demo/movelo-demo-drive" "$installer/"  # it runs the installer's start-up from there
 sed -i \
   -e "s|^update_check_url=.*|update_check_url=$base/version-checking/zq/movelo-update-checking.ini|" \
   -e "s|^ca_bundle=.*|ca_bundle=$tls/ca.pem|" \
@@ -278,12 +276,6 @@ if [ "$headless" = 0 ] && display_usable; then
   say "Starting the installer on $DISPLAY: go through its windows"
   "$installer/VantorelMoveloSetup"
 else
-  if [ "${#driver_target[@]}" = 0 ]; then
-    echo "demo: the windows are not built yet; the release server and the demo installer are ready:" >&2
-    echo "  $installer/VantorelMoveloSetup" >&2
-    "$installer/VantorelMoveloSetup"
-    exit 0
-  fi
   shots=$state/screenshots
   rm -rf "$shots" && mkdir -p "$shots"
   say "No display: running the installer under Xvfb, driven by control name"

@@ -1,0 +1,310 @@
+// movelo-demo-drive: the demo's run without a person at the screen. It runs the installer's own
+// start-up (real windows on the X display it is given, normally Xvfb) and goes through it as a
+// user would, through the toolkit's test driver: by control name, with clicks that take the same
+// path as real input. It writes a screenshot of every page it passes.
+//
+//   movelo-demo-drive --screenshots DIR [--outage-file FILE]
+//
+// The path: main window (also with the custom-install area open), "Install Now"; the
+// previous-installation dialog when an installation is registered ("Install" goes on); the
+// download window while it checks, downloads (with --outage-file: the file is made mid-download,
+// which stops the demo's release server, the download-failed page is shown, the file is removed
+// and "Retry" resumes), installs and finishes; "Start Now"; the product's window on the screen.
+// Run it from the installer's folder (it reads the skin folder beside itself).
+//
+// Exit codes: 0 the installer reached its finished or installation-failed page, 1 it did not
+// (a time limit passed), 2 wrong usage.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/InstallPublic.h"
+#include "app/ProgramFolder.h"
+#include "app/Startup.h"
+#include "platform/ProcessList.h"
+#include "platform/TextConv.h"
+#include "toolkit/TestDriver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr wchar_t kMain[] = L"MainFrame";
+constexpr wchar_t kPrevious[] = L"CInstallCheckDialog";
+constexpr wchar_t kDownload[] = L"DownloadFrame";
+constexpr wchar_t kProductImage[] = L"MoveloApp.exe";
+constexpr auto kPoll = std::chrono::milliseconds(200);
+
+struct Options {
+    fs::path screenshots;
+    fs::path outageFile;
+};
+
+std::optional<Options> ParseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        if (name == "--screenshots")
+            options.screenshots = argv[i + 1];
+        else if (name == "--outage-file")
+            options.outageFile = argv[i + 1];
+        else
+            return std::nullopt;
+    }
+    if (argc % 2 == 0 || options.screenshots.empty()) return std::nullopt;
+    return options;
+}
+
+// True when something accepts connections on 127.0.0.1:port.
+bool Accepts(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The port of an address such as "https://127.0.0.1:47443/path"; 443 when it names none.
+int PortOf(const std::string& url) {
+    const size_t host = url.find("://");
+    const size_t start = host == std::string::npos ? 0 : host + 3;
+    const size_t slash = url.find('/', start);
+    const std::string authority =
+        url.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    const size_t colon = authority.rfind(':');
+    return colon == std::string::npos ? 443 : std::atoi(authority.c_str() + colon + 1);
+}
+
+std::set<uint32_t> ProductProcesses() {
+    std::set<uint32_t> ids;
+    std::vector<platform::ProcessEntry> processes;
+    if (platform::SnapshotProcesses(processes)) {
+        for (const auto& entry : processes) {
+            if (entry.strImageName == kProductImage) ids.insert(entry.nId);
+        }
+    }
+    return ids;
+}
+
+class CDemoRun {
+public:
+    CDemoRun(toolkit::CTestDriver& driver, Options options)
+        : m_driver(driver), m_options(std::move(options)) {}
+
+    bool GoThrough() {
+        if (!MainWindow()) return false;
+        if (!WaitFor([&] { return Exists(kPrevious) || Exists(kDownload); }, 30))
+            return Fail("no window after Install Now");
+        if (Exists(kPrevious)) {
+            Shot(kPrevious, "previous-installation");
+            m_driver.Click(kPrevious, L"Quitbtn");
+            if (!WaitFor([&] { return Exists(kDownload); }, 30)) return Fail("no download window");
+        }
+        return DownloadWindow();
+    }
+
+    // After "Start Now": the product's window on the screen, then the product is ended.
+    void Product(const std::set<uint32_t>& before) {
+        uint32_t started = 0;
+        WaitFor(
+            [&] {
+                for (uint32_t id : ProductProcesses()) {
+                    if (before.count(id) == 0) started = id;
+                }
+                return started != 0;
+            },
+            20);
+        if (started == 0) {
+            std::printf("  the product did not start\n");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // it maps and paints its window
+        const fs::path shot = NextShotPath("product-started");
+        const std::string command = "import -window root '" + shot.string() + "' 2>/dev/null";
+        if (std::system(command.c_str()) == 0) std::printf("  %s\n", shot.filename().c_str());
+        platform::EndProcess(platform::ProcessEntry{started, kProductImage}, 5000);
+    }
+
+    const std::wstring& InstallDir() const { return m_strInstallDir; }
+    bool Finished() const { return m_bFinished; }
+
+private:
+    bool MainWindow() {
+        if (!WaitFor([&] { return Exists(kMain); }, 30)) return Fail("the main window did not open");
+        m_driver.RunFor(300);  // the licence line is laid out by a 10 ms timer after creation
+        Shot(kMain, "main-window");
+        m_driver.Click(kMain, L"CustomInstall");
+        m_driver.RunFor(500);  // the window grows and lays out the area it shows
+        Shot(kMain, "main-window-custom-install");
+        m_driver.Click(kMain, L"InstallNow");
+        return true;
+    }
+
+    bool DownloadWindow() {
+        m_driver.RunFor(300);
+        Shot(kDownload, "download-window-checking");
+        bool downloading = false, outage = false, resumed = false, installing = false;
+        int failedAt = -1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Visible(L"StartNow")) return FinishedPage();
+            if (Visible(L"RestartInstall")) return InstallFailedPage();
+            if (Visible(L"Restartdownload")) {
+                if (!outage) return Fail("the download failed on its own");
+                if (!DownloadFailedPage()) return false;
+                failedAt = Percent();
+                continue;
+            }
+            const int percent = Percent();
+            const bool speedShown = Visible(L"DownloadSpeed");
+            if (speedShown && !downloading && percent >= 10) {
+                downloading = true;
+                Shot(kDownload, "downloading");
+            }
+            if (speedShown && downloading && !outage && percent >= 30 && !m_options.outageFile.empty()) {
+                outage = true;
+                std::ofstream(m_options.outageFile).put('\n');
+                std::printf("  release server stopped at %d%%\n", percent);
+            }
+            if (speedShown && failedAt >= 0 && !resumed && percent >= failedAt + 10) {
+                resumed = true;
+                Shot(kDownload, "download-resumed");
+            }
+            if (!speedShown && !installing && percent > 0) {
+                installing = true;
+                Shot(kDownload, "installing");
+            }
+            std::this_thread::sleep_for(kPoll);
+        }
+        return Fail("the installer did not finish in time");
+    }
+
+    bool DownloadFailedPage() {
+        Shot(kDownload, "download-failed");
+        std::error_code ec;
+        fs::remove(m_options.outageFile, ec);
+        const int port = PortOf(m_driver.Call(
+            [] { return platform::WideToUtf8(CInstallPublic::Instance()->GetUpdateCheckUrl()); }));
+        if (!WaitFor([&] { return Accepts(port); }, 30)) return Fail("the release server did not come back");
+        std::printf("  release server back; Retry\n");
+        m_driver.Click(kDownload, L"Restartdownload");
+        return WaitFor([&] { return !Visible(L"Restartdownload"); }, 10) ||
+               Fail("Retry did not leave the page");
+    }
+
+    bool FinishedPage() {
+        m_driver.RunFor(300);
+        Shot(kDownload, "finished");
+        m_strInstallDir = m_driver.Call([] { return CInstallPublic::Instance()->GetInstallDir(); });
+        m_bFinished = true;
+        return true;
+    }
+
+    bool InstallFailedPage() {
+        m_driver.RunFor(300);
+        Shot(kDownload, "installation-failed");
+        return true;
+    }
+
+    int Percent() {
+        const std::wstring text = m_driver.GetText(kDownload, L"DownloadPercent").value_or(L"");
+        return text.empty() ? -1 : std::wcstol(text.c_str(), nullptr, 10);
+    }
+    bool Visible(const wchar_t* control) { return m_driver.IsVisible(kDownload, control).value_or(false); }
+    bool Exists(const wchar_t* window) { return m_driver.FindWindow(window) != nullptr; }
+
+    bool WaitFor(const std::function<bool()>& condition, int seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(kPoll);
+        }
+        return true;
+    }
+
+    fs::path NextShotPath(const std::string& page) {
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "%02d-", ++m_nShots);
+        return m_options.screenshots / (prefix + page + ".png");
+    }
+
+    void Shot(const wchar_t* window, const std::string& page) {
+        const fs::path path = NextShotPath(page);
+        if (m_driver.Screenshot(window, path.string()))
+            std::printf("  %s\n", path.filename().c_str());
+        else
+            std::printf("  (no picture of %s)\n", page.c_str());
+        std::fflush(stdout);
+    }
+
+    bool Fail(const char* what) {
+        std::printf("demo: %s\n", what);
+        return false;
+    }
+
+    toolkit::CTestDriver& m_driver;
+    Options m_options;
+    int m_nShots = 0;
+    std::wstring m_strInstallDir;
+    bool m_bFinished = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<Options> options = ParseOptions(argc, argv);
+    if (!options) {
+        std::fprintf(stderr, "usage: %s --screenshots DIR [--outage-file FILE]\n", argv[0]);
+        return 2;
+    }
+    fs::create_directories(options->screenshots);
+
+    toolkit::CTestDriver::COptions driverOptions;
+    driverOptions.bHeadless = false;
+    driverOptions.pszSdlDriver = "x11";
+    driverOptions.bManualClock = false;
+    driverOptions.nTimeoutMs = 60000;
+    toolkit::CTestDriver driver(driverOptions);
+    std::atomic<bool> ended{false};
+    if (!driver.Start([&] {
+            RunInstaller(ProgramFolder());
+            ended = true;
+        })) {
+        std::fprintf(stderr, "demo: no X display to run the installer on\n");
+        return 1;
+    }
+
+    CDemoRun run(driver, *options);
+    bool ok = run.GoThrough();
+    const std::set<uint32_t> before = ProductProcesses();
+    if (ok) {
+        // "Start Now" opens the product and ends the installer; a failed flow closes unasked.
+        driver.Click(kDownload, run.Finished() ? L"StartNow" : L"closebtn");
+        ok = driver.WaitUntil([&] { return ended.load(); });
+    }
+    // The installer's windows go with it, as they would when its process ends.
+    driver.Stop();
+    if (ok && run.Finished()) {
+        run.Product(before);
+        std::printf("  installed in %s\n", platform::WideToUtf8(run.InstallDir()).c_str());
+    }
+    return ok ? 0 : 1;
+}
