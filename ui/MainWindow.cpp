@@ -24,6 +24,11 @@ std::wstring Trim(const std::wstring& text) {
     return text.substr(first, last - first + 1);
 }
 
+// The control as a combo box, or null (a control of another kind under that name is skipped).
+CComboUI* AsCombo(CControlUI* control) {
+    return control != nullptr ? static_cast<CComboUI*>(control->GetInterface(L"Combo")) : nullptr;
+}
+
 // The rule "Install Now" puts on a typed folder: an absolute path of at least two characters.
 bool IsAcceptableFolder(const std::wstring& folder) {
     return folder.size() >= 2 && platform::IsAbsolutePath(folder);
@@ -75,7 +80,7 @@ LRESULT CMainWindow::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
     bHandled = TRUE;
     if (wParam != TIMER_SELECT_LANGUAGE) return 0;
     LayoutLicenceLine();
-    if (auto* combo = static_cast<CComboUI*>(Find(L"Languagecombo"))) {
+    if (CComboUI* combo = AsCombo(Find(L"Languagecombo"))) {
         combo->SetInternVisible(true);
         combo->SelectItem(0, false);  // "itemselect" applies the language when the choice changes
     }
@@ -130,7 +135,7 @@ void CMainWindow::SetCheck(const wchar_t* name, bool bCheck) {
 }
 
 CControlUI* CMainWindow::Find(const wchar_t* name) const {
-    return const_cast<CPaintManagerUI&>(m_PaintManager).FindControl(name);
+    return m_PaintManager.FindControl(name);
 }
 
 // Language -----------------------------------------------------------------------------------
@@ -143,7 +148,7 @@ void CMainWindow::ApplyLanguage(const std::string& code) {
 }
 
 void CMainWindow::FillLanguageCombo(const std::string& currentCode) {
-    auto* combo = static_cast<CComboUI*>(Find(L"Languagecombo"));
+    CComboUI* combo = AsCombo(Find(L"Languagecombo"));
     if (combo == nullptr) return;
     auto listed = [combo](const std::wstring& name) {
         for (int i = 0; i < combo->GetCount(); ++i) {
@@ -168,7 +173,7 @@ void CMainWindow::FillLanguageCombo(const std::string& currentCode) {
 void CMainWindow::OnItemSelect(TNotifyUI& msg) {
     if (msg.pSender != nullptr && msg.pSender->GetName() == L"Languagecombo") {
         std::wstring code = msg.pSender->GetText();
-        if (auto* combo = static_cast<CComboUI*>(msg.pSender->GetInterface(L"Combo"))) {
+        if (CComboUI* combo = AsCombo(msg.pSender)) {
             if (CControlUI* item = combo->GetItemAt(combo->GetCurSel())) code = item->GetUserData();
         }
         ApplyLanguage(platform::WideToUtf8(code));

@@ -81,7 +81,12 @@ protected:
 };
 
 TEST_F(CMainWindowTest, OpensWithTheProductFolderBoxesCheckedAndEnglishFirst) {
+    // A catalogue that arrived beside the program is moved into the catalogue tree.
+    fs::copy_file(SkinDir() / "lang/de/LC_MESSAGES/de.mo", m_programFolder / "movelo_xx.mo");
     ASSERT_NE(Open(), nullptr);
+    EXPECT_FALSE(fs::exists(m_programFolder / "movelo_xx.mo"));
+    EXPECT_TRUE(fs::exists(SkinDir() / "lang/xx/LC_MESSAGES/xx.mo"));
+
     const std::wstring expectedFolder =
         platform::Utf8ToWide((m_platform.Home() / ".local/opt").string()) + L"/Vantorel Movelo";
     EXPECT_EQ(Text(L"filepathedit"), expectedFolder);

@@ -96,7 +96,7 @@ TEST_F(CStartupTest, InstallingOpensTheDownloadWindowWhereTheMainWindowStood) {
     EXPECT_EQ(download.bottom - download.top, 520);
     EXPECT_FALSE(m_bReturned);
 
-    ASSERT_TRUE(m_driver.Click(kDownload, L"closebtn"));
+    ASSERT_TRUE(m_driver.PressKey(kDownload, VK_F4, CInputEvent::kAlt));  // nothing started yet: it may close
     ASSERT_TRUE(WaitReturned());
     EXPECT_EQ(m_nExit, 0);
 }
@@ -116,7 +116,8 @@ TEST_F(CStartupTest, APreviousInstallationIsAskedAboutAndOnlyYesGoesOn) {
         ASSERT_TRUE(m_driver.Click(L"CInstallCheckDialog", c.answer)) << label;
         if (c.goesOn) {
             ASSERT_TRUE(WaitForWindow(kDownload)) << label;
-            ASSERT_TRUE(m_driver.Click(kDownload, L"closebtn"));
+            ASSERT_TRUE(
+                m_driver.PressKey(kDownload, VK_F4, CInputEvent::kAlt));  // nothing started yet: it may close
         }
         ASSERT_TRUE(WaitReturned()) << label;
         EXPECT_EQ(m_nExit, 0);
