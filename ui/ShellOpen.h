@@ -31,5 +31,5 @@ std::shared_ptr<IShellOpen> ShellOpener();
 std::shared_ptr<IShellOpen> SetShellOpener(std::shared_ptr<IShellOpen> opener);
 
 // ShellOpener()->Open(...).
-bool ShellOpen(const std::wstring& target, const std::wstring& parameters = L"", const std::wstring& folder = L"",
-               int nShowCmd = 1);
+bool ShellOpen(const std::wstring& target, const std::wstring& parameters = L"",
+               const std::wstring& folder = L"", int nShowCmd = 1);
