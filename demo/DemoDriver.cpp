@@ -138,7 +138,9 @@ public:
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // it maps and paints its window
         const fs::path shot = NextShotPath("product-started");
-        const std::string command = "import -window root '" + shot.string() + "' 2>/dev/null";
+        // The screen as it is, cut down to what is on it (the product's window on a bare screen).
+        const std::string command =
+            "import -window root png:- 2>/dev/null | convert - -trim +repage '" + shot.string() + "'";
         if (std::system(command.c_str()) == 0) std::printf("  %s\n", shot.filename().c_str());
         platform::EndProcess(platform::ProcessEntry{started, kProductImage}, 5000);
     }
@@ -188,7 +190,7 @@ private:
                 resumed = true;
                 Shot(kDownload, "download-resumed");
             }
-            if (!speedShown && !installing && percent > 0) {
+            if (!speedShown && !installing && percent >= 30) {
                 installing = true;
                 Shot(kDownload, "installing");
             }

@@ -61,16 +61,39 @@ mkdir -p "$state"
 
 server_pid=
 xvfb_pid=
+child_pid=
+# Asks a process to end, and ends it when it has not within 5 s (a window program may take the
+# request as a close request of its own).
+stop_process() {
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
 cleanup() {
   local status=$?
   trap - EXIT INT TERM
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -n "$child_pid" ]; then stop_process "$child_pid"; fi
+  if [ -n "$server_pid" ]; then stop_process "$server_pid"; fi
+  # nginx itself, should its keeper have gone without it
+  if [ -n "${ngx:-}" ] && [ -s "$ngx/nginx.pid" ]; then stop_process "$(cat "$ngx/nginx.pid")"; fi
+  if [ -n "$xvfb_pid" ]; then stop_process "$xvfb_pid"; fi
   rm -f "$state/outage"
   exit "$status"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+
+# Runs a program in the background and waits for it, so that a signal to this script is handled
+# at once (and the program stopped) rather than when the program ends.
+run() {
+  "$@" &
+  child_pid=$!
+  local status=0
+  wait "$child_pid" || status=$?
+  child_pid=
+  return "$status"
+}
 
 # ---------------------------------------------------------------------------------------------
 # Certificates: made on the first run, made again when they are about to run out
@@ -205,8 +228,8 @@ http {
   types { text/html html; text/plain ini; application/octet-stream exe; }
   default_type application/octet-stream;
   server {
-    listen 127.0.0.1:$port ssl;
-    listen 127.0.0.1:$http_port;
+    listen 127.0.0.1:$port ssl sndbuf=32k;
+    listen 127.0.0.1:$http_port sndbuf=32k;
     server_name localhost;
     ssl_certificate "$tls/server.pem";
     ssl_certificate_key "$tls/server.key";
@@ -274,7 +297,7 @@ display_usable() { [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; }
 
 if [ "$headless" = 0 ] && display_usable; then
   say "Starting the installer on $DISPLAY: go through its windows"
-  "$installer/VantorelMoveloSetup"
+  run "$installer/VantorelMoveloSetup"
 else
   shots=$state/screenshots
   rm -rf "$shots" && mkdir -p "$shots"
@@ -285,7 +308,7 @@ else
   xvfb_pid=$!
   for _ in $(seq 200); do [ -s "$display_file" ] && break; sleep 0.05; done
   [ -s "$display_file" ] || { echo "demo: Xvfb did not start" >&2; exit 1; }
-  DISPLAY=:$(head -n1 "$display_file") "$installer/movelo-demo-drive" \
+  run env DISPLAY=":$(head -n1 "$display_file")" "$installer/movelo-demo-drive" \
     --screenshots "$shots" --outage-file "$state/outage"
   say "Screenshots of every page: $shots"
 fi
