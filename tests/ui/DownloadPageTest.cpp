@@ -242,3 +242,30 @@ TEST_F(DownloadPage, ContentThatIsMissingOrShortIsSkippedPartByPart) {
 
 }  // namespace
 }  // namespace dltest
+
+namespace dltest {
+namespace {
+
+// The files-in-use dialog's message comes after the program's fixed keys in every catalogue.
+TEST_F(DownloadPage, EveryShippedLanguageTranslatesTheFilesInUseMessage) {
+    const std::wstring key =
+        L"Some programs that are open use files the setup must update. Close them now? Choose Retry after closing "
+        L"them yourself.";
+    CLanguageManager languages;
+    ASSERT_TRUE(languages.LoadLanguageList(platform::Utf8ToWide(m_dir.Path().string() + "/")));
+    int translated = 0;
+    for (const auto& [name, code] : languages.GetLanguages()) {
+        if (code == L"en") continue;
+        UseLanguage(platform::WideToUtf8(code));
+        const std::wstring text = CLanguageManager::Instance()->TranslateW(key);
+        EXPECT_NE(text, key) << platform::WideToUtf8(code);
+        // It names the Retry button as that language does.
+        EXPECT_NE(text.find(CLanguageManager::Instance()->TranslateW(L"Retry")), std::wstring::npos)
+            << platform::WideToUtf8(code);
+        ++translated;
+    }
+    EXPECT_EQ(translated, 8);
+}
+
+}  // namespace
+}  // namespace dltest

@@ -5,11 +5,18 @@ set(DOWNLOAD_WINDOW_TEST_DEFS
   MOVELO_SKIN_DIR="${CMAKE_BINARY_DIR}/bin/skin_anima"
   MOVELO_SCREENSHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}/screenshots")
 set(DOWNLOAD_WINDOW_TSAN ${PROJECT_SOURCE_DIR}/tests/toolkit/TsanSuppressions.cpp)
+set(DOWNLOAD_WINDOW_CURL ${PROJECT_SOURCE_DIR}/tests/flow/CurlEnvironment.cpp)
 
 movelo_add_test(NAME ui_download_page_tests
   SOURCES DownloadPageTest.cpp AnimLayoutTest.cpp ${DOWNLOAD_WINDOW_TSAN}
   LIBS ui testsupport)
-foreach(t ui_download_page_tests)
+movelo_add_test(NAME ui_download_frame_tests
+  SOURCES DownloadFrameTest.cpp DownloadWindowFixture.cpp ${DOWNLOAD_WINDOW_CURL} ${DOWNLOAD_WINDOW_TSAN}
+  LIBS ui flowdriver testsupport TIMEOUT 600)
+movelo_add_test(NAME ui_whole_program_tests
+  SOURCES WholeProgramTest.cpp DownloadWindowFixture.cpp ${DOWNLOAD_WINDOW_TSAN}
+  LIBS startup ui flowdriver testsupport TIMEOUT 600)
+foreach(t ui_download_page_tests ui_download_frame_tests ui_whole_program_tests)
   target_compile_definitions(${t} PRIVATE ${DOWNLOAD_WINDOW_TEST_DEFS})
   add_dependencies(${t} skin)
 endforeach()

@@ -1,0 +1,473 @@
+// The download window against nginx on 127.0.0.1 and the stand-in setups: when the update check
+// starts, what its result decides, the pages of the flow and their buttons, the close rule, the
+// close question, a failed range resumed from its part file, the framework installer's
+// files-in-use question, and a gallery of every page in three languages.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "DownloadWindowFixture.h"
+#include "app/InstallPublic.h"
+#include "download/DownloadFile.h"
+#include "download/DownloadTotals.h"
+#include "flow/MsgManager.h"
+#include "i18n/LanguageManager.h"
+#include "platform/TextConv.h"
+#include "support/ScratchDir.h"
+#include "runners/OLInteractFactory.h"
+#include "toolkit/InputEvent.h"
+#include "ui/DownloadUI.h"
+#include "ui/transitions/SlideShow.h"
+
+namespace dltest {
+namespace {
+
+using namespace DuiLib;
+using testsupport::PeerKind;
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class DownloadFrame : public CDownloadWindowTest {
+protected:
+    // UI thread: the working page as the window starts with it and as "Restartdownload" brings
+    // it back.
+    void ExpectWorkingPage() const {
+        for (const wchar_t* shown : {L"DownloadCtrl", L"HorzontalLayout_Download_Nomal", L"AnimLayout", L"minbtn"})
+            EXPECT_TRUE(Visible(shown)) << platform::WideToUtf8(shown);
+        for (const wchar_t* hidden : {L"HorzontalLayout_Download_Offline", L"HorzontalLayout_Install_Error", L"Title",
+                                      L"Download_Page_Offline", L"Download_Page_Over", L"Download_Page_Error",
+                                      L"StartNow", L"closebtn"})
+            EXPECT_FALSE(Visible(hidden)) << platform::WideToUtf8(hidden);
+        EXPECT_EQ(Background(), L"");
+    }
+    int FlowStatus() { return Ui([] { return CInstallPublic::Instance()->GetFlowStatus(); }); }
+    int Result() { return Ui([] { return CInstallPublic::Instance()->GetResult(); }); }
+    bool OnPage(const wchar_t* background) {
+        return WaitFor([&] { return Background() == background; });
+    }
+    uint32_t HeldBytes() {
+        return Ui([this] {
+            uint32_t held = 0;
+            for (const auto& file : m_pFrame->GetFiles()) held += file->GetBytesHeld();
+            return held;
+        });
+    }
+    std::string ProductUrl() const { return m_nginx->Url(std::string("files/") + kProductFile); }
+    std::string FrameworkUrl() const { return m_nginx->Url(std::string("files/") + kFrameworkFile); }
+    static constexpr const char* kCheckRequest = "GET /version-checking/zq/movelo-update-checking.ini";
+};
+
+TEST_F(DownloadFrame, EmptyCheckFailsThenRetryChecksAgainDownloadsInstallsAndStartNowEndsTheLoop) {
+    StagePeers(kSmallPadding);
+    InstallFramework();
+    StartServerForWindow();  // no update-check file yet: the check gives nothing usable
+    StartDriver();
+    ASSERT_NE(OpenFrame(), nullptr);
+    Ui([this] { ExpectWorkingPage(); });
+
+    // The first check waits a whole second.
+    m_driver.AdvanceTime(999);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(Has(m_nginx->AccessLogText(), kCheckRequest));
+    m_driver.AdvanceTime(1);
+    ASSERT_TRUE(OnPage(L"file='NetFaild.png'"));
+    EXPECT_TRUE(Has(m_nginx->AccessLogText(), kCheckRequest));
+    EXPECT_EQ(FlowStatus(), CDownloadFrame::FLOW_FAILED);
+    Ui([this] {
+        for (const wchar_t* shown : {L"HorzontalLayout_Download_Offline", L"Title", L"Download_Page_Offline", L"closebtn"})
+            EXPECT_TRUE(Visible(shown)) << platform::WideToUtf8(shown);
+        for (const wchar_t* hidden : {L"DownloadCtrl", L"HorzontalLayout_Download_Nomal", L"AnimLayout", L"minbtn"})
+            EXPECT_FALSE(Visible(hidden)) << platform::WideToUtf8(hidden);
+    });
+    const int slide = CSlideShow::Current();
+    m_driver.AdvanceTime(20000);
+    EXPECT_EQ(CSlideShow::Current(), slide) << "no slides on the failed page";
+
+    // The retry shows the working page at once and checks again half a second later.
+    WriteUpdateCheckFile(ProductSection());
+    const size_t before = m_nginx->AccessLogText().size();
+    ASSERT_TRUE(m_driver.Click(kFrame, L"Restartdownload"));
+    Ui([this] { ExpectWorkingPage(); });
+    EXPECT_EQ(FlowStatus(), CDownloadFrame::FLOW_GOING);
+    m_driver.AdvanceTime(499);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(Has(AccessSince(before), kCheckRequest));
+    m_driver.AdvanceTime(1);
+    ASSERT_TRUE(WaitFor([this] { return !m_pFrame->GetUpdateMarker().empty(); }));
+    EXPECT_EQ(CSlideShow::Current(), slide % 4 + 1) << "the first slide comes at once";
+    EXPECT_EQ(Ui([this] { return m_pFrame->GetUpdateMarker(); }), platform::Utf8ToWide(UpdateCheckUrl()));
+
+    // Download, join, install: the finished page.
+    ASSERT_TRUE(OnPage(L"file='Download.png'")) << m_nginx->AccessLogText();
+    Ui([this] {
+        for (const wchar_t* shown : {L"Title", L"Download_Page_Over", L"StartNow", L"closebtn"})
+            EXPECT_TRUE(Visible(shown)) << platform::WideToUtf8(shown);
+        for (const wchar_t* hidden : {L"DownloadCtrl", L"AnimLayout", L"Download_Page_Offline", L"minbtn"})
+            EXPECT_FALSE(Visible(hidden)) << platform::WideToUtf8(hidden);
+    });
+    EXPECT_FALSE(Has(m_nginx->AccessLogText(), std::string("GET /files/") + kFrameworkFile))
+        << "with the framework present only the product is looked for";
+    EXPECT_TRUE(fs::is_regular_file(InstallDir() / "MoveloApp.exe"));
+    EXPECT_EQ(CMsgManager::Instance()->GetState(), STATE_FINISHED);
+
+    // "Start Now": the product is opened, result 1, and the loop ends without closing the window.
+    ASSERT_TRUE(m_driver.Click(kFrame, L"StartNow"));
+    const auto opened = m_opener->Opened();
+    ASSERT_EQ(opened.size(), 1u);
+    const std::wstring installDir = platform::Utf8ToWide(InstallDir().string());
+    EXPECT_EQ(opened[0].target, installDir + L"/MoveloApp.exe");
+    EXPECT_EQ(opened[0].folder, installDir);
+    EXPECT_EQ(opened[0].nShow, SW_SHOW);
+    EXPECT_EQ(Result(), 1);
+    EXPECT_EQ(m_driver.QuitCount(), 1);
+    EXPECT_NE(m_driver.FindWindow(kFrame), nullptr);
+}
+
+TEST_F(DownloadFrame, UpdateCheckResultPicksTheNeededFilesInTheMapsOrder) {
+    StagePeers(kSmallPadding);
+    StartServerForWindow("limit_rate 64k;");  // the ranges stay busy while the case is looked at
+    const std::string product = ProductUrl();
+    const std::string framework = FrameworkUrl();
+    const auto productSize = static_cast<uint32_t>(fs::file_size(m_www / "files" / kProductFile));
+    const auto frameworkSize = static_cast<uint32_t>(fs::file_size(m_www / "files" / kFrameworkFile));
+    const std::string productB = m_nginx->Url(std::string("files/b/") + kProductFile);
+    const std::string productA = m_nginx->Url(std::string("files/a/") + kProductFile);
+    struct Case {
+        const char* label;
+        bool bFramework;
+        UrlSizeMap map;
+        bool taken;
+        std::vector<std::string> urls;  // of the planned ranges, in order
+    };
+    const std::vector<Case> cases = {
+        {"framework missing: framework first", false, {{framework, frameworkSize}, {product, productSize}}, true,
+         {framework, product}},
+        {"framework present: product only", true, {{framework, frameworkSize}, {product, productSize}}, true, {product}},
+        {"two matches: the first in order", true, {{productB, productSize}, {productA, productSize}}, true, {productA}},
+        {"size 0 fails", true, {{product, 0}}, false, {}},
+        {"framework missing and not listed", false, {{product, productSize}}, false, {}},
+        {"a later size 0 drops the planned framework", false, {{framework, frameworkSize}, {product, 0}}, false, {}},
+        {"empty map", true, {}, false, {}},
+    };
+    StartDriver();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        m_scratch.Registry().DeleteTree(platform::RegHive::LocalMachine, L"SOFTWARE\\Microsoft\\NET Framework Setup", 0);
+        if (c.bFramework) InstallFramework();
+        ASSERT_NE(OpenFrame(), nullptr);
+        const int slide = CSlideShow::Current();
+        EXPECT_EQ(Ui([&] { return m_pFrame->OnUpdateCheckResult(c.map); }), c.taken);
+        Ui([&] {
+            std::vector<std::string> urls;
+            for (const auto& file : m_pFrame->GetFiles()) {
+                if (urls.empty() || urls.back() != file->GetUrl()) urls.push_back(file->GetUrl());
+            }
+            EXPECT_EQ(urls, c.urls);
+            EXPECT_EQ(m_pFrame->GetUpdateMarker().empty(), !c.taken);
+            EXPECT_EQ(CSlideShow::Current(), c.taken ? slide % 4 + 1 : slide);
+        });
+        if (c.taken) {
+            EXPECT_EQ(DownloadTotals::FileCount(), static_cast<int>(c.urls.size()));
+            EXPECT_EQ(CMsgManager::Instance()->GetState(), STATE_DOWNLOADING);
+        } else {
+            EXPECT_EQ(DownloadTotals::FileCount(), 0);
+            EXPECT_TRUE(OnPage(L"file='NetFaild.png'"));
+        }
+        CloseFrame();
+        CMsgManager::Release();
+        DownloadTotals::Reset();
+    }
+}
+
+TEST_F(DownloadFrame, EverythingAlreadyDownloadedWaitsThenInstallsWithoutDownloading) {
+    StagePeers(kSmallPadding);
+    InstallFramework();
+    StartServerForWindow();
+    WriteUpdateCheckFile(ProductSection());
+    // A complete earlier download: same bytes, and the server's time as its own.
+    fs::create_directories(Downloads());
+    fs::copy_file(m_www / "files" / kProductFile, Downloads() / kProductFile);
+    fs::last_write_time(Downloads() / kProductFile, fs::last_write_time(m_www / "files" / kProductFile));
+    const UrlSizeMap map = RunUpdateCheck(UpdateCheckUrl());
+    ASSERT_FALSE(map.empty());
+    const size_t before = m_nginx->AccessLogText().size();
+
+    StartDriver();
+    ASSERT_NE(OpenFrame(), nullptr);
+    Ui([&] {
+        ASSERT_TRUE(m_pFrame->OnUpdateCheckResult(map));
+        EXPECT_TRUE(m_pFrame->GetFiles().empty());
+        EXPECT_EQ(Part(0)->GetText(), L"Please wait a moment...");
+        EXPECT_EQ(static_cast<CProgressUI*>(Part(1)->GetInterface(L"Progress"))->GetValue(), 0);
+        EXPECT_FALSE(Part(2)->IsVisible());
+        EXPECT_FALSE(Part(3)->IsVisible());
+        EXPECT_EQ(Part(4)->GetText(), L"0%");
+        EXPECT_TRUE(Visible(L"AnimLayout"));
+    });
+    ASSERT_TRUE(OnPage(L"file='Download.png'"));
+    EXPECT_FALSE(Has(AccessSince(before), "GET /files/")) << AccessSince(before);
+    EXPECT_TRUE(fs::is_regular_file(InstallDir() / "MoveloApp.exe"));
+}
+
+TEST_F(DownloadFrame, AltF4ClosesOnlyWhenNothingIsGoingOrTheFlowFailed) {
+    StagePeers(8u << 20);
+    InstallFramework();
+    StartServerForWindow("limit_rate 256k;");
+    WriteUpdateCheckFile(ProductSection());
+    StartDriver();
+
+    // Nothing started yet: the window closes.
+    ASSERT_NE(OpenFrame(), nullptr);
+    ASSERT_TRUE(m_driver.PressKey(kFrame, VK_F4, CInputEvent::kAlt));
+    EXPECT_EQ(m_driver.FindWindow(kFrame), nullptr);
+    EXPECT_EQ(Result(), 0);
+    CloseFrame();
+
+    // Downloading: it stays.
+    ASSERT_NE(OpenFrame(), nullptr);
+    m_driver.AdvanceTime(1000);
+    ASSERT_TRUE(WaitFor([this] { return !m_pFrame->GetFiles().empty(); }));
+    ASSERT_TRUE(m_driver.PressKey(kFrame, VK_F4, CInputEvent::kAlt));
+    EXPECT_NE(m_driver.FindWindow(kFrame), nullptr);
+    EXPECT_EQ(CMsgManager::Instance()->GetState(), STATE_DOWNLOADING);
+
+    // A failure while downloading: it closes.
+    ASSERT_TRUE(m_pFrame->PostMessage(CDownloadFrame::WM_DOWNLOAD_FAILED, CDownloadFrame::WM_DOWNLOAD_FAILED, STEP_DOWNLOAD));
+    ASSERT_TRUE(OnPage(L"file='NetFaild.png'"));
+    ASSERT_TRUE(m_driver.PressKey(kFrame, VK_F4, CInputEvent::kAlt));
+    EXPECT_EQ(m_driver.FindWindow(kFrame), nullptr);
+}
+
+TEST_F(DownloadFrame, FailedPageOpensTheOfflinePageAndClosesWithoutAQuestion) {
+    StagePeers(kSmallPadding);
+    StartServerForWindow();
+    // Only the offline page is listed: nothing to download.
+    WriteUpdateCheckFile("[Movelo]\r\nDownLoadUrl=" + m_nginx->Url("offline.html") + "\r\n");
+    StartDriver();
+    ASSERT_NE(OpenFrame(), nullptr);
+    m_driver.AdvanceTime(1000);
+    ASSERT_TRUE(OnPage(L"file='NetFaild.png'"));
+
+    ASSERT_TRUE(m_driver.Click(kFrame, L"Offlinedownload"));
+    auto opened = m_opener->Opened();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].target, platform::Utf8ToWide(m_nginx->Url("offline.html")));
+    EXPECT_EQ(opened[0].folder, L"");
+    EXPECT_EQ(opened[0].nShow, SW_SHOWNORMAL);
+    // Without an offline address the button does nothing.
+    Ui([this] {
+        CInstallPublic::Instance()->SetOfflineUrl(L"");
+        m_pFrame->OpenOfflineDownload();
+    });
+    EXPECT_EQ(m_opener->Opened().size(), 1u);
+
+    ASSERT_TRUE(m_driver.Click(kFrame, L"closebtn"));
+    EXPECT_EQ(m_driver.FindWindow(L"CloseDialog"), nullptr);
+    EXPECT_EQ(m_driver.FindWindow(kFrame), nullptr);
+    EXPECT_EQ(Result(), 0);
+    EXPECT_EQ(m_driver.QuitCount(), 1);
+}
+
+TEST_F(DownloadFrame, CloseQuestionOnTheFinishedPageKeepsClosesOrStartsTheProduct) {
+    struct Case {
+        const wchar_t* answer;  // the dialog's button
+        bool closes;
+        bool starts;
+    };
+    const Case cases[] = {{L"closebtn", false, false}, {L"Quitbtn", true, false}, {L"Cancelbtn", true, true}};
+    StartDriver();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::WideToUtf8(c.answer));
+        const size_t openedBefore = m_opener->Opened().size();
+        ASSERT_NE(OpenFrame(), nullptr);
+        Ui([this] {
+            CInstallPublic::Instance()->SetResult(7);
+            m_pFrame->ShowFinishedPage();
+        });
+        ASSERT_TRUE(m_driver.Click(kFrame, L"closebtn"));
+        ASSERT_NE(m_driver.FindWindow(L"CloseDialog"), nullptr) << "the flow is going: the question comes";
+        ASSERT_TRUE(m_driver.Click(L"CloseDialog", c.answer));
+        EXPECT_EQ(m_driver.FindWindow(L"CloseDialog"), nullptr);
+        EXPECT_EQ(m_driver.FindWindow(kFrame) == nullptr, c.closes);
+        EXPECT_EQ(m_opener->Opened().size() - openedBefore, c.starts ? 1u : 0u);
+        EXPECT_EQ(Result(), 0);
+        CloseFrame();
+    }
+}
+
+TEST_F(DownloadFrame, FailedRangeResumesFromItsPartFileAndTheNextSlideFollowsEightSecondsLater) {
+    StagePeers(24u << 20);
+    InstallFramework();
+    StartServerForWindow("limit_rate 3m;");
+    WriteUpdateCheckFile(ProductSection());
+    StartDriver();
+    ASSERT_NE(OpenFrame(), nullptr);
+    m_driver.AdvanceTime(1000);
+    ASSERT_TRUE(WaitFor([this] { return !m_pFrame->GetFiles().empty(); }));
+    ASSERT_TRUE(WaitFor([this] {
+        uint32_t held = 0;
+        for (const auto& file : m_pFrame->GetFiles()) held += file->GetBytesHeld();
+        return held > (3u << 20);
+    }));
+
+    // The server goes away: the range gives up and the failed page comes.
+    const int port = m_nginx->Port();
+    m_nginx->Stop();
+    ASSERT_TRUE(OnPage(L"file='NetFaild.png'"));
+    std::this_thread::sleep_for(300ms);  // the stop-all thread collects the range
+    const uint32_t held = HeldBytes();
+    EXPECT_GT(held, 0u);
+    const fs::path part = Downloads() / (std::string(kProductFile) + "_0");
+    ASSERT_TRUE(fs::exists(part));
+    EXPECT_EQ(fs::file_size(part), held);
+
+    ASSERT_TRUE(m_nginx->StartOnPort(port)) << m_nginx->ErrorLogText();
+    const int slide = CSlideShow::Current();
+    ASSERT_TRUE(m_driver.Click(kFrame, L"Restartdownload"));
+    Ui([this] { ExpectWorkingPage(); });
+    ASSERT_TRUE(WaitFor([this] { return Has(m_nginx->AccessLogText(), "GET /files/"); }));
+    const std::string access = m_nginx->AccessLogText();
+    EXPECT_TRUE(Has(access, "\"bytes=" + std::to_string(held) + "-")) << access;
+    m_driver.AdvanceTime(7999);
+    EXPECT_EQ(CSlideShow::Current(), slide) << "no slide at once";
+    m_driver.AdvanceTime(1);
+    EXPECT_EQ(CSlideShow::Current(), slide % 4 + 1);
+
+    ASSERT_TRUE(OnPage(L"file='Download.png'"));
+    EXPECT_EQ(testsupport::ReadFile(Downloads() / kProductFile), testsupport::ReadFile(m_www / "files" / kProductFile));
+    EXPECT_FALSE(fs::exists(part));
+}
+
+TEST_F(DownloadFrame, FrameworkInstallersFilesInUseQuestionIsAnsweredInTheWindowsDialog) {
+    StagePeers(kSmallPadding);  // no framework recorded: both setups are needed
+    StartServerForWindow();
+    WriteUpdateCheckFile(ProductSection());
+    UseLanguage("de");
+    StartDriver();
+    ASSERT_NE(OpenFrame(), nullptr);
+    m_driver.AdvanceTime(1000);
+
+    // Asked twice: "Retry" makes the installer look again, then "Yes".
+    for (const wchar_t* answer : {L"Retrybtn", L"Yesbtn"}) {
+        ASSERT_TRUE(WaitFor([] { return ::FindWindowW(L"FilesInUseDialog", nullptr) != nullptr; }));
+        EXPECT_EQ(m_driver.GetText(L"FilesInUseDialog", L"TipstextTitle"), L".NET Framework 4.5.2");
+        EXPECT_EQ(m_driver.GetText(L"FilesInUseDialog", L"Yesbtn"), L"Ja");
+        EXPECT_EQ(m_driver.GetText(L"FilesInUseDialog", L"Nobtn"), L"Nein");
+        EXPECT_EQ(m_driver.GetText(L"FilesInUseDialog", L"Retrybtn"), L"Erneut versuchen");
+        EXPECT_EQ(m_driver.GetText(L"FilesInUseDialog", L"TipTitle"),
+                  CLanguageManager::Instance()->TranslateW(L"Warning"));
+        const std::wstring message = *m_driver.GetText(L"FilesInUseDialog", L"Tipstext");
+        EXPECT_FALSE(message.empty());
+        EXPECT_NE(platform::WideToUtf8(message).find("Programme"), std::string::npos) << platform::WideToUtf8(message);
+        if (answer == std::wstring(L"Retrybtn"))
+            m_driver.Screenshot(L"FilesInUseDialog", (ScreenshotDir() / "files_in_use_de.png").string());
+        ASSERT_TRUE(m_driver.Click(L"FilesInUseDialog", answer));
+        EXPECT_TRUE(WaitFor([] { return ::FindWindowW(L"FilesInUseDialog", nullptr) == nullptr; }));
+    }
+    ASSERT_TRUE(OnPage(L"file='Download.png'"));
+    EXPECT_EQ(testsupport::ReadFile(m_scratch.Dir() / "netfx-answers.txt"),
+              "code=17235969 response=4\ncode=17235969 response=6\n");
+}
+
+TEST_F(DownloadFrame, FilesInUseQuestionWaitsForTheDialogsAnswer) {
+    struct Case {
+        const wchar_t* button;
+        wchar_t answer;
+    };
+    const Case cases[] = {{L"Yesbtn", L'Y'}, {L"Nobtn", L'N'}, {L"Retrybtn", L'R'}, {L"closebtn", L'N'}};
+    StartDriver();
+    ASSERT_NE(OpenFrame(), nullptr);
+    std::shared_ptr<IFilesInUsePrompt> prompt = COLInteractFactory::Instance()->GetFilesInUsePrompt();
+    ASSERT_NE(prompt, nullptr) << "the window answers the runners made after it opened";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::WideToUtf8(c.button));
+        std::atomic<wchar_t> answer{0};
+        std::thread install([&] { answer = prompt->AskFilesInUse(L".NET Framework 4.5.2"); });
+        ASSERT_TRUE(WaitFor([] { return ::FindWindowW(L"FilesInUseDialog", nullptr) != nullptr; }));
+        EXPECT_EQ(answer.load(), 0) << "the install thread waits for the user";
+        ASSERT_TRUE(m_driver.Click(L"FilesInUseDialog", c.button));
+        install.join();
+        EXPECT_EQ(answer.load(), c.answer);
+        EXPECT_EQ(m_driver.FindWindow(L"FilesInUseDialog"), nullptr);
+    }
+    // Once the window has gone, a question is answered "N" at once.
+    CloseFrame();
+    EXPECT_EQ(prompt->AskFilesInUse(L".NET Framework 4.5.2"), L'N');
+}
+
+// Every page in English, German and Japanese, for a person to look at; the translated controls
+// carry the catalogue's texts.
+TEST_F(DownloadFrame, GalleryOfEveryPageInThreeLanguages) {
+    StartDriver();
+    for (const std::string code : {"", "de", "ja"}) {
+        SCOPED_TRACE(code);
+        UseLanguage(code);
+        const std::string suffix = code.empty() ? "en" : code;
+        auto shot = [&](const wchar_t* window, const std::string& page) {
+            EXPECT_TRUE(m_driver.Screenshot(window, (ScreenshotDir() / ("gallery_" + page + "_" + suffix + ".png")).string()));
+        };
+
+        // The road of a successful installation.
+        ASSERT_NE(OpenFrame(), nullptr);
+        _tagDownloadInfo download;
+        download.nKind = KIND_DOWNLOAD;
+        download.dPercent = 37.6;
+        download.strRemain = "00:01:42";
+        download.strSpeed = "2.47MB/s";
+        for (int i = 0; i < 4; ++i) {
+            Ui([&] {
+                m_pFrame->ShowNextSlide();
+                m_pFrame->GetDownloadUI()->ShowProgress(download);
+            });
+            shot(kFrame, "working_slide" + std::to_string(CSlideShow::Current()));
+        }
+        Ui([&] {
+            download.dPercent = 100.0;
+            m_pFrame->GetDownloadUI()->ShowProgress(download);
+            m_pFrame->GetDownloadUI()->ShowStatus(L"Please wait a moment...");
+        });
+        shot(kFrame, "joining");
+        Ui([&] {
+            m_pFrame->GetDownloadUI()->ResetForInstall();
+            _tagDownloadInfo install;
+            install.nKind = KIND_INSTALL;
+            install.dPercent = 64.0;
+            install.strStatus = L".NET Framework 4.5.2";
+            m_pFrame->GetDownloadUI()->ShowProgress(install);
+        });
+        shot(kFrame, "installing");
+        std::thread question([] {
+            COLInteractFactory::Instance()->GetFilesInUsePrompt()->AskFilesInUse(L".NET Framework 4.5.2");
+        });
+        ASSERT_TRUE(WaitFor([] { return ::FindWindowW(L"FilesInUseDialog", nullptr) != nullptr; }));
+        shot(L"FilesInUseDialog", "files_in_use");
+        ASSERT_TRUE(m_driver.Click(L"FilesInUseDialog", L"Nobtn"));
+        question.join();
+        Ui([&] { m_pFrame->ShowFinishedPage(); });
+        shot(kFrame, "finished");
+        CloseFrame();
+
+        // The two failures, each on a window of its own as the flow reaches them.
+        ASSERT_NE(OpenFrame(), nullptr);
+        Ui([&] { m_pFrame->ShowOfflinePage(); });
+        shot(kFrame, "download_failed");
+        CloseFrame();
+        ASSERT_NE(OpenFrame(), nullptr);
+        Ui([&] { m_pFrame->ShowInstallErrorPage(); });
+        shot(kFrame, "install_failed");
+        Ui([&] {
+            CLanguageManager* languages = CLanguageManager::Instance();
+            EXPECT_EQ(Text(L"RestartInstall"), languages->TranslateW(L"Restart"));
+            EXPECT_EQ(Text(L"Download_PageError_Text"),
+                      languages->TranslateW(L"Failed to install Vantorel Movelo to your computer."));
+            EXPECT_EQ(Text(L"OfflinedownloadInstall"), languages->TranslateW(L"Offline download"));
+        });
+        CloseFrame();
+    }
+}
+
+}  // namespace
+}  // namespace dltest

@@ -1,0 +1,463 @@
+#include "ui/DownloadFrame.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <cstdint>
+#include <ctime>
+
+#include "app/InstallPublic.h"
+#include "download/DownloadFile.h"
+#include "download/DownloadTotals.h"
+#include "download/PlanRanges.h"
+#include "platform/Paths.h"
+#include "platform/TextConv.h"
+#include "runners/NetFrameworkCheck.h"
+#include "runners/OLInteractFactory.h"
+#include "ui/CloseDialog.h"
+#include "ui/Download.h"
+#include "ui/DownloadMailbox.h"
+#include "ui/DownloadUI.h"
+#include "ui/FilesInUseDialog.h"
+#include "ui/FilesInUseQuestion.h"
+#include "ui/ShellOpen.h"
+#include "ui/transitions/SlideShow.h"
+
+using namespace DuiLib;
+
+namespace {
+
+constexpr const wchar_t* kLayout = L"DownloadUI.xml";
+
+CInstallPublic* State() {
+    return CInstallPublic::Instance();
+}
+
+CMsgManager* Manager() {
+    return CMsgManager::Instance();
+}
+
+}  // namespace
+
+CDownloadFrame::CDownloadFrame() {
+    for (const wchar_t* name :
+         {L"DownloadLable", L"Download_PageNomal_Title", L"Download_PageNomal_Text", L"Download_PageOffline_Title",
+          L"Download_PageOffline_Text", L"Download_PageOver_Title", L"Download_PageOver_Text",
+          L"Download_PageError_Title", L"Download_PageError_Text", L"DownloadNow", L"StartNow", L"Offlinedownload",
+          L"Restartdownload", L"RestartInstall", L"OfflinedownloadInstall"}) {
+        AddTranslatedControl(name);
+    }
+}
+
+CDownloadFrame::~CDownloadFrame() {
+    if (m_pFilesInUse) m_pFilesInUse->Cancel();
+}
+
+// Messages ---------------------------------------------------------------------------------
+
+LRESULT CDownloadFrame::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    LRESULT lRes = 0;
+    switch (uMsg) {
+        case WM_CREATE:
+            return OnCreate();
+        case WM_DESTROY:
+            // A question the install thread still waits for can no longer be answered here.
+            if (m_pFilesInUse) m_pFilesInUse->Cancel();
+            ::PostQuitMessage(0);
+            return 0;
+        case WM_CLOSE: {
+            bool bHandled = false;
+            lRes = OnClose(bHandled);
+            if (bHandled) return lRes;
+            return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+        }
+        case WM_NCCALCSIZE:
+        case WM_NCPAINT:
+        case WM_NCLBUTTONDBLCLK:
+            return 0;  // no frame to draw, and a double click does not maximise
+        case WM_TIMER: {
+            BOOL bHandled = TRUE;
+            return OnTimer(uMsg, wParam, lParam, bHandled);
+        }
+        case WM_DOWNLOAD_PROGRESS:
+            OnProgressMessage();
+            break;  // on to the paint manager and default handling, which ignore it
+        case WM_DOWNLOAD_STEP:
+            OnStepMessage(static_cast<E_MSG_STEP>(lParam));
+            break;
+        case WM_DOWNLOAD_FAILED:
+            ShowOfflinePage();
+            return 0;
+        case WM_UPDATE_CHECKED:
+            OnUpdateChecked();
+            return 0;
+        case CFilesInUseQuestion::WM_FILES_IN_USE:
+            OnFilesInUse();
+            return 0;
+        case WM_PAINT:
+            if (::IsIconic(m_hWnd)) return 0;
+            break;
+        default:
+            // WM_SIZE, WM_GETMINMAXINFO, WM_NCHITTEST, WM_SYSCOMMAND. After WM_SYSCOMMAND the
+            // window may be gone (SC_CLOSE): nothing more is touched then.
+            if (HandleTopLevelMessage(m_hWnd, uMsg, wParam, lParam, lRes)) return lRes;
+            break;
+    }
+    if (m_PaintManager.MessageHandler(uMsg, wParam, lParam, lRes)) return lRes;
+    return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+}
+
+void CDownloadFrame::OnFinalMessage(HWND) {}
+
+LRESULT CDownloadFrame::OnCreate() {
+    m_pMailbox = std::make_shared<CDownloadMailbox>(m_hWnd);
+    m_pFilesInUse = std::make_shared<CFilesInUseQuestion>(m_hWnd);
+    // Runners made from now on ask this window.
+    COLInteractFactory::Instance()->SetFilesInUsePrompt(m_pFilesInUse);
+
+    CDownload builder;
+    LoadSkin(*this, *this, kLayout, &builder);
+    m_pDownloadUI = dynamic_cast<CDownloadUI*>(m_PaintManager.FindControl(L"DownloadCtrl"));
+    if (m_pDownloadUI != nullptr) m_pDownloadUI->InitPage();
+    TranslateControls();
+    ::SetTimer(m_hWnd, TIMER_FIRST_CHECK, kFirstCheckMs, nullptr);
+    return 0;
+}
+
+LRESULT CDownloadFrame::OnClose(bool& bHandled) {
+    const int state = Manager()->GetState();
+    if (state == STATE_FINISHED || state == STATE_IDLE || State()->GetFlowStatus() == FLOW_FAILED) {
+        State()->SetResult(m_nStartProduct);
+        bHandled = false;  // default handling destroys the window; WM_DESTROY ends the loop
+        return 0;
+    }
+    // Downloading, joining or installing, and nothing failed: the window stays.
+    bHandled = true;
+    return 0;
+}
+
+LRESULT CDownloadFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
+    bHandled = TRUE;
+    switch (wParam) {
+        case TIMER_SLIDE:
+            ShowNextSlide();
+            break;
+        case TIMER_RETRY_CHECK:
+            ::KillTimer(m_hWnd, TIMER_RETRY_CHECK);
+            RequestUpdateCheck();
+            break;
+        case TIMER_FIRST_CHECK:
+            ::KillTimer(m_hWnd, TIMER_FIRST_CHECK);
+            RequestUpdateCheck();
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+void CDownloadFrame::OnProgressMessage() {
+    if (m_pDownloadUI == nullptr || m_pDownloadUI->GetContent() == nullptr) return;
+    m_pDownloadUI->ShowProgress(m_pMailbox->TakeProgress());
+}
+
+void CDownloadFrame::OnStepMessage(E_MSG_STEP step) {
+    if (m_pDownloadUI == nullptr || m_pDownloadUI->GetContent() == nullptr) return;
+    switch (step) {
+        case STEP_DOWNLOAD:
+            StopFiles();  // their workers have ended: this only collects them
+            m_pDownloadUI->ResetForInstall();
+            break;
+        case STEP_INSTALL_DONE:
+            ShowFinishedPage();
+            break;
+        case STEP_INSTALL_FAILED:
+            ShowInstallErrorPage();
+            break;
+        case STEP_MERGE:
+            m_pDownloadUI->ShowStatus(L"Please wait a moment...");
+            break;
+        default:
+            break;
+    }
+}
+
+void CDownloadFrame::OnUpdateChecked() {
+    UrlSizeMap map;
+    if (!m_pMailbox->TakeUpdateResult(map)) return;
+    // A check whose result comes after another one was taken up is stale: the work it would
+    // plan is already under way.
+    if (!m_strUpdateMarker.empty()) return;
+    OnUpdateCheckResult(map);
+}
+
+void CDownloadFrame::OnFilesInUse() {
+    std::wstring setupName;
+    if (!m_pFilesInUse || !m_pFilesInUse->Pending(setupName)) return;
+    CFilesInUseDialog dialog;
+    m_pFilesInUse->Answer(dialog.Ask(m_hWnd, setupName));
+}
+
+// Flow -------------------------------------------------------------------------------------
+
+void CDownloadFrame::RequestUpdateCheck() {
+    const std::string url = platform::WideToUtf8(State()->GetUpdateCheckUrl());
+    std::shared_ptr<CDownloadMailbox> mailbox = m_pMailbox;
+    // On the check's worker: keep the result for the UI thread and return at once.
+    Manager()->StartUpdateCheck(url, [mailbox](const UrlSizeMap& map) {
+        mailbox->PutUpdateResult(map);
+        mailbox->Post(WM_UPDATE_CHECKED, WM_UPDATE_CHECKED, 0);
+        return true;
+    });
+}
+
+bool CDownloadFrame::OnUpdateCheckResult(const UrlSizeMap& map) {
+    CInstallPublic* state = State();
+    std::vector<std::string> needed;
+    if (!IsNetFrameworkAtLeast(kNetFramework452Release)) needed.push_back(platform::WideToUtf8(state->GetNetFrameName()));
+    needed.push_back(platform::WideToUtf8(state->GetSoftwareName()));
+
+    if (map.empty()) {
+        ::PostMessageW(m_hWnd, WM_DOWNLOAD_FAILED, WM_DOWNLOAD_FAILED, 0);
+        return false;
+    }
+    bool bAllReused = true;
+    for (const std::string& text : needed) {
+        // The first address in the map's order that holds the text names the file.
+        std::string url;
+        uint32_t size = 0;
+        for (const auto& [entryUrl, entrySize] : map) {
+            if (entryUrl.find(text) != std::string::npos) {
+                url = entryUrl;
+                size = entrySize;
+                break;
+            }
+        }
+        if (size == 0) {
+            ResetDownloads();
+            ::PostMessageW(m_hWnd, WM_DOWNLOAD_FAILED, WM_DOWNLOAD_FAILED, 0);
+            return false;
+        }
+        const std::wstring local = state->GetDownloadsDir() + platform::Utf8ToWide(platform::FileNameOfUrl(url));
+        m_strUpdateMarker = state->GetUpdateCheckUrl();
+        m_nPlannedSize = size;
+        if (IsCompleteDownload(local)) {
+            Manager()->AddInstaller(local);
+        } else {
+            bAllReused = false;
+            for (std::shared_ptr<CDownloadFile>& range : PlanRanges(url, local, m_nPlannedSize)) {
+                m_vecFiles.push_back(std::move(range));
+            }
+        }
+    }
+    StartWork(bAllReused);
+    ::KillTimer(m_hWnd, TIMER_SLIDE);
+    ShowNextSlide();
+    ::SetTimer(m_hWnd, TIMER_SLIDE, kSlideMs, nullptr);
+    return true;
+}
+
+bool CDownloadFrame::IsCompleteDownload(const std::wstring& path) const {
+    const boost::filesystem::path file(platform::WideToUtf8(path));
+    boost::system::error_code ec;
+    if (!boost::filesystem::is_regular_file(file, ec)) return false;
+    const auto size = boost::filesystem::file_size(file, ec);
+    if (ec || size != m_nPlannedSize) return false;
+    const std::time_t written = boost::filesystem::last_write_time(file, ec);
+    return !ec && static_cast<int64_t>(written) == State()->GetServerTime(platform::FileNameOfPath(path));
+}
+
+void CDownloadFrame::StartWork(bool bAllReused) {
+    const CListeners listeners = MakeListeners();
+    CMsgManager* manager = Manager();
+    if (bAllReused) {
+        if (m_pDownloadUI != nullptr) m_pDownloadUI->ResetForInstall();
+        SetVisible(L"AnimLayout", true);
+        manager->StartProgress(listeners.progress, listeners.step, listeners.error);
+        manager->RunInstallers();
+        return;
+    }
+    for (const std::shared_ptr<CDownloadFile>& file : m_vecFiles) {
+        manager->AddDownload(file);  // its callbacks are in place before its worker can fire them
+        file->Start();
+    }
+    manager->StartProgress(listeners.progress, listeners.step, listeners.error);
+}
+
+CDownloadFrame::CListeners CDownloadFrame::MakeListeners() const {
+    std::shared_ptr<CDownloadMailbox> mailbox = m_pMailbox;
+    CListeners listeners;
+    listeners.progress = [mailbox](const _tagDownloadInfo& info) {  // OnProgressReport
+        mailbox->PutProgress(info);
+        mailbox->Post(WM_DOWNLOAD_PROGRESS, WM_DOWNLOAD_PROGRESS,
+                      reinterpret_cast<LPARAM>(mailbox->ProgressAddress()));
+    };
+    listeners.step = [mailbox](const StepTable&, const E_MSG_STEP& step) {  // OnStepWithTable
+        mailbox->Post(WM_DOWNLOAD_STEP, WM_DOWNLOAD_STEP, step);
+    };
+    listeners.error = [mailbox](const int&, const E_MSG_STEP& step) {  // OnStepWithCode
+        mailbox->Post(WM_DOWNLOAD_FAILED, WM_DOWNLOAD_FAILED, step);
+    };
+    return listeners;
+}
+
+void CDownloadFrame::ResetDownloads() {
+    m_strUpdateMarker.clear();
+    m_vecFiles.clear();
+    Manager()->ClearInstallers();
+    DownloadTotals::Reset();
+}
+
+void CDownloadFrame::StopFiles() {
+    for (const std::shared_ptr<CDownloadFile>& file : m_vecFiles) file->Stop();
+}
+
+// Pages ------------------------------------------------------------------------------------
+
+void CDownloadFrame::ShowOfflinePage() {
+    State()->SetFlowStatus(FLOW_FAILED);
+    Manager()->StopDownloadsAsync();  // the part files stay, so a retry resumes
+    SetVisible(L"DownloadCtrl", false);
+    SetVisible(L"HorzontalLayout_Download_Nomal", false);
+    SetVisible(L"HorzontalLayout_Download_Offline", true);
+    SetVisible(L"Title", true);
+    SetVisible(L"AnimLayout", false);
+    SetVisible(L"Download_Page_Offline", true);
+    SetVisible(L"minbtn", false);
+    SetVisible(L"closebtn", true);
+    SetBackground(L"file='NetFaild.png'");
+    ::KillTimer(m_hWnd, TIMER_SLIDE);
+}
+
+void CDownloadFrame::ShowFinishedPage() {
+    SetVisible(L"DownloadCtrl", false);
+    SetVisible(L"Title", true);
+    SetVisible(L"AnimLayout", false);
+    SetVisible(L"Download_Page_Offline", false);
+    SetVisible(L"Download_Page_Over", true);
+    SetVisible(L"StartNow", true);
+    SetVisible(L"minbtn", false);
+    SetVisible(L"closebtn", true);
+    SetBackground(L"file='Download.png'");
+    ::KillTimer(m_hWnd, TIMER_SLIDE);
+}
+
+void CDownloadFrame::ShowInstallErrorPage() {
+    State()->SetFlowStatus(FLOW_FAILED);
+    SetVisible(L"DownloadCtrl", false);
+    SetVisible(L"HorzontalLayout_Download_Nomal", false);
+    SetVisible(L"HorzontalLayout_Download_Offline", false);
+    SetVisible(L"HorzontalLayout_Install_Error", true);
+    SetVisible(L"Title", true);
+    SetVisible(L"AnimLayout", false);
+    SetVisible(L"Download_Page_Nomal", false);
+    SetVisible(L"Download_Page_Offline", false);
+    SetVisible(L"Download_Page_Over", false);
+    SetVisible(L"Download_Page_Error", true);
+    SetVisible(L"minbtn", false);
+    SetVisible(L"closebtn", true);
+    SetBackground(L"file='InstallFaild.png'");
+    ::KillTimer(m_hWnd, TIMER_SLIDE);
+}
+
+void CDownloadFrame::RetryDownload() {
+    State()->SetFlowStatus(FLOW_GOING);
+    SetVisible(L"DownloadCtrl", true);
+    SetVisible(L"HorzontalLayout_Download_Nomal", true);
+    SetVisible(L"HorzontalLayout_Download_Offline", false);
+    SetVisible(L"Title", false);
+    SetVisible(L"AnimLayout", true);
+    SetVisible(L"Download_Page_Offline", false);
+    SetVisible(L"minbtn", true);
+    SetVisible(L"closebtn", false);
+    SetBackground(L"");
+    if (m_strUpdateMarker.empty()) {
+        ::SetTimer(m_hWnd, TIMER_RETRY_CHECK, kRetryCheckMs, nullptr);  // no check taken up: check again
+        return;
+    }
+    Manager()->ResumeDownloadsAsync();  // every range resumes from its part file
+    ::KillTimer(m_hWnd, TIMER_SLIDE);
+    ::SetTimer(m_hWnd, TIMER_SLIDE, kSlideMs, nullptr);
+}
+
+void CDownloadFrame::SetVisible(LPCTSTR pszName, bool bVisible) {
+    if (CControlUI* control = m_PaintManager.FindControl(pszName)) control->SetVisible(bVisible);
+}
+
+void CDownloadFrame::SetBackground(LPCTSTR pszImage) {
+    if (CControlUI* background = m_PaintManager.FindControl(L"VerticalLayout_background")) {
+        background->SetBkImage(pszImage);
+    }
+}
+
+// Buttons ----------------------------------------------------------------------------------
+
+void CDownloadFrame::Notify(TNotifyUI& msg) {
+    if (msg.sType != L"click" || msg.pSender == nullptr) return;
+    const std::wstring& name = msg.pSender->GetName();
+    if (name == L"closebtn") {
+        ClickClose();
+    } else if (name == L"minbtn") {
+        SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    } else if (name == L"Restartdownload") {
+        RetryDownload();
+    } else if (name == L"RestartInstall") {
+        m_nStartProduct = 0;
+        Manager()->StopProgress();
+        State()->SetResult(m_nStartProduct);
+        PostMessage(WM_CLOSE);
+    } else if (name == L"Offlinedownload" || name == L"OfflinedownloadInstall") {
+        OpenOfflineDownload();
+    } else if (name == L"StartNow") {
+        ClickStartNow();
+    }
+}
+
+void CDownloadFrame::ClickClose() {
+    if (State()->GetFlowStatus() == FLOW_GOING) {
+        const int answer = AskCloseQuestion();
+        if (answer == 0) return;  // the window stays
+        if (answer == 2) StartProduct();
+    }
+    m_nStartProduct = 0;
+    Manager()->StopProgress();
+    StopFiles();
+    State()->SetResult(m_nStartProduct);
+    PostMessage(WM_CLOSE);  // the close rule decides
+}
+
+void CDownloadFrame::ClickStartNow() {
+    StartProduct();
+    m_nStartProduct = 1;
+    Manager()->StopProgress();
+    StopFiles();
+    State()->SetResult(m_nStartProduct);
+    ::PostQuitMessage(0);  // the loop ends; the window is not closed first
+}
+
+int CDownloadFrame::AskCloseQuestion() {
+    CCloseDialog dialog;
+    return dialog.RunOver(m_hWnd, L"CCloseDialog");
+}
+
+void CDownloadFrame::StartProduct() {
+    const std::wstring path = State()->GetInstallDir() + State()->GetDefaultExeName();
+    const size_t slash = path.rfind(platform::kPathSeparator);
+    const std::wstring folder = (slash == std::wstring::npos || slash == 0) ? L"" : path.substr(0, slash);
+    ShellOpen(path, L"", folder, SW_SHOW);
+}
+
+void CDownloadFrame::OpenOfflineDownload() {
+    const std::wstring url = State()->GetOfflineUrl();
+    if (url.empty()) return;
+    ShellOpen(url, L"", L"", SW_SHOWNORMAL);
+}
+
+// Slides -----------------------------------------------------------------------------------
+
+void CDownloadFrame::ShowNextSlide() {
+    CSlideShow::ShowNext(&m_PaintManager);
+}
+
+void CDownloadFrame::PlaceSlideTexts(LPCTSTR pszTitle, LPCTSTR pszOne, LPCTSTR pszTwo, LPCTSTR pszThree,
+                                     LPCTSTR pszAlign, int x, int y) {
+    CSlideShow::PlaceTexts(&m_PaintManager, pszTitle, pszOne, pszTwo, pszThree, pszAlign, x, y);
+}
