@@ -13,7 +13,7 @@
 #include "platform/TextConv.h"
 #include "toolkit/UIlib.h"
 #include "ui/BaseImpi.h"
-#include "ui/DownloadPlaceholder.h"
+#include "ui/DownloadFrame.h"
 #include "ui/InstallCheckDialog.h"
 #include "ui/MainWindow.h"
 
@@ -96,7 +96,8 @@ bool CStartup::ConfirmPreviousInstall() {
 }
 
 void CStartup::RunDownloadWindow() {
-    CWindowWnd* window = new CDownloadPlaceholder();  // the download window comes next
+    // Not deleted with its window: the object stays until the process ends.
+    CWindowWnd* window = new CDownloadFrame();
     if (window->Create(nullptr, L"Online Download", kSkinnedWindowStyle, 0, 0, 0, kCreateWidth,
                        kCreateHeight) == nullptr) {
         return;
