@@ -39,10 +39,11 @@ CMsgManager* Manager() {
 
 CDownloadFrame::CDownloadFrame() {
     for (const wchar_t* name :
-         {L"DownloadLable", L"Download_PageNomal_Title", L"Download_PageNomal_Text", L"Download_PageOffline_Title",
-          L"Download_PageOffline_Text", L"Download_PageOver_Title", L"Download_PageOver_Text",
-          L"Download_PageError_Title", L"Download_PageError_Text", L"DownloadNow", L"StartNow", L"Offlinedownload",
-          L"Restartdownload", L"RestartInstall", L"OfflinedownloadInstall"}) {
+         {L"DownloadLable", L"Download_PageNomal_Title", L"Download_PageNomal_Text",
+          L"Download_PageOffline_Title", L"Download_PageOffline_Text", L"Download_PageOver_Title",
+          L"Download_PageOver_Text", L"Download_PageError_Title", L"Download_PageError_Text", L"DownloadNow",
+          L"StartNow", L"Offlinedownload", L"Restartdownload", L"RestartInstall",
+          L"OfflinedownloadInstall"}) {
         AddTranslatedControl(name);
     }
 }
@@ -212,7 +213,8 @@ void CDownloadFrame::RequestUpdateCheck() {
 bool CDownloadFrame::OnUpdateCheckResult(const UrlSizeMap& map) {
     CInstallPublic* state = State();
     std::vector<std::string> needed;
-    if (!IsNetFrameworkAtLeast(kNetFramework452Release)) needed.push_back(platform::WideToUtf8(state->GetNetFrameName()));
+    if (!IsNetFrameworkAtLeast(kNetFramework452Release))
+        needed.push_back(platform::WideToUtf8(state->GetNetFrameName()));
     needed.push_back(platform::WideToUtf8(state->GetSoftwareName()));
 
     if (map.empty()) {
@@ -236,7 +238,8 @@ bool CDownloadFrame::OnUpdateCheckResult(const UrlSizeMap& map) {
             ::PostMessageW(m_hWnd, WM_DOWNLOAD_FAILED, WM_DOWNLOAD_FAILED, 0);
             return false;
         }
-        const std::wstring local = state->GetDownloadsDir() + platform::Utf8ToWide(platform::FileNameOfUrl(url));
+        const std::wstring local =
+            state->GetDownloadsDir() + platform::Utf8ToWide(platform::FileNameOfUrl(url));
         m_strUpdateMarker = state->GetUpdateCheckUrl();
         m_nPlannedSize = size;
         if (IsCompleteDownload(local)) {

@@ -59,7 +59,8 @@ void CFilesInUseDialog::Notify(TNotifyUI& msg) {
 LRESULT CFilesInUseDialog::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
     LoadSkin(*this, *this, GetSkinFile());
     TranslateControls();
-    if (CControlUI* heading = m_PaintManager.FindControl(L"TipstextTitle")) heading->SetText(m_strSetupName.c_str());
+    if (CControlUI* heading = m_PaintManager.FindControl(L"TipstextTitle"))
+        heading->SetText(m_strSetupName.c_str());
     if (CControlUI* picture = m_PaintManager.FindControl(L"msg_img")) picture->SetBkImage(L"file='Sigh.png'");
     return 0;
 }

@@ -78,11 +78,12 @@ TEST(AnimLayoutEffects, DrawnNumbersAreTwoToSeventyNineWithoutFadeBlurAndWave) {
 
 TEST_F(AnimatedLayout, ATransitionShowsItsFramesThenTheChildrenAgain) {
     CWatchedBuilder builder;
-    CHostWindow* window = Open(LR"(<Window size="300,200"><VerticalLayout name="root" bkcolor="#FF0000FF">
+    CHostWindow* window = Open(
+        LR"(<Window size="300,200"><VerticalLayout name="root" bkcolor="#FF0000FF">
         <AnimLayout name="anim" float="true" pos="0,0,300,200" bkcolor="#FFFF0000">
           <Label name="caption" float="true" pos="10,10,290,60" text="WWWWWWWWWW" font="0" textcolor="#FF00FF00"/>
         </AnimLayout></VerticalLayout></Window>)",
-                               &builder, 300, 200);
+        &builder, 300, 200);
     ASSERT_NE(window, nullptr);
     Ui([&] {
         CWatchedAnim* anim = builder.m_pLast;
@@ -117,9 +118,10 @@ TEST_F(AnimatedLayout, ATransitionShowsItsFramesThenTheChildrenAgain) {
 
 TEST_F(AnimatedLayout, NothingToCaptureOrARefusedTransitionLeavesTheLayoutIdle) {
     CWatchedBuilder builder;
-    CHostWindow* window = Open(LR"(<Window size="300,200"><VerticalLayout name="root">
+    CHostWindow* window = Open(
+        LR"(<Window size="300,200"><VerticalLayout name="root">
         <AnimLayout name="anim" float="true" pos="0,0,0,0"/></VerticalLayout></Window>)",
-                               &builder, 300, 200);
+        &builder, 300, 200);
     ASSERT_NE(window, nullptr);
     Ui([&] {
         CWatchedAnim* anim = builder.m_pLast;
@@ -140,7 +142,8 @@ TEST_F(AnimatedLayout, NothingToCaptureOrARefusedTransitionLeavesTheLayoutIdle) 
     });
 }
 
-const wchar_t* kSlideLayout = LR"(<Window size="650,520">
+const wchar_t* kSlideLayout =
+    LR"(<Window size="650,520">
   <Font id="5" name="DejaVu Sans" size="26" bold="true"/>
   <Font id="8" name="DejaVu Sans" size="19"/>
   <VerticalLayout name="VerticalLayout_background">
@@ -187,7 +190,8 @@ TEST_F(AnimatedLayout, SlidesFollowOneToFourAndAgainWithTheirPicturesTextsAndPla
                       L"file='Download_Pic" + std::to_wstring(slide) + L".png'");
             for (int line = 0; line < 4; ++line) {
                 CControlUI* text = window->Find(kTextNames[line]);
-                EXPECT_EQ(text->GetText(), CLanguageManager::Instance()->TranslateW(spec.texts[line])) << line;
+                EXPECT_EQ(text->GetText(), CLanguageManager::Instance()->TranslateW(spec.texts[line]))
+                    << line;
                 const RECT& pos = text->GetPos();
                 EXPECT_EQ(pos.left, spec.x) << line;
                 EXPECT_EQ(pos.top, spec.y + 40 * line) << line;
@@ -205,7 +209,8 @@ TEST_F(AnimatedLayout, SlidesFollowOneToFourAndAgainWithTheirPicturesTextsAndPla
 }
 
 TEST_F(AnimatedLayout, WithoutTheBackgroundLayoutTheSlidesStandStill) {
-    CHostWindow* window = Open(LR"(<Window size="650,520"><VerticalLayout name="other">
+    CHostWindow* window = Open(
+        LR"(<Window size="650,520"><VerticalLayout name="other">
         <AnimLayout name="AnimLayout" float="true" pos="0,0,650,300" bkimage="file='none.png'">
           <Label name="Download_PageAnima_Title" float="true" pos="1,2,101,42" text="kept"/>
         </AnimLayout></VerticalLayout></Window>)");
@@ -222,7 +227,8 @@ TEST_F(AnimatedLayout, WithoutTheBackgroundLayoutTheSlidesStandStill) {
 
 TEST_F(AnimatedLayout, MissingControlsAreSkippedAndTheOthersStillChange) {
     // No animated layout and only two of the texts.
-    CHostWindow* window = Open(LR"(<Window size="650,520"><VerticalLayout name="VerticalLayout_background">
+    CHostWindow* window = Open(
+        LR"(<Window size="650,520"><VerticalLayout name="VerticalLayout_background">
         <Label name="Download_PageAnima_Title" float="true" pos="0,0,640,80"/>
         <Label name="Download_PageAnima_TextTow" float="true" pos="0,0,600,32"/>
       </VerticalLayout></Window>)");

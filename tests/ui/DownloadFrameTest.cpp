@@ -14,8 +14,8 @@
 #include "flow/MsgManager.h"
 #include "i18n/LanguageManager.h"
 #include "platform/TextConv.h"
-#include "support/ScratchDir.h"
 #include "runners/OLInteractFactory.h"
+#include "support/ScratchDir.h"
 #include "toolkit/InputEvent.h"
 #include "ui/DownloadUI.h"
 #include "ui/transitions/SlideShow.h"
@@ -35,16 +35,21 @@ protected:
     // UI thread: the working page as the window starts with it and as "Restartdownload" brings
     // it back.
     void ExpectWorkingPage() const {
-        for (const wchar_t* shown : {L"DownloadCtrl", L"HorzontalLayout_Download_Nomal", L"AnimLayout", L"minbtn"})
+        for (const wchar_t* shown :
+             {L"DownloadCtrl", L"HorzontalLayout_Download_Nomal", L"AnimLayout", L"minbtn"})
             EXPECT_TRUE(Visible(shown)) << platform::WideToUtf8(shown);
-        for (const wchar_t* hidden : {L"HorzontalLayout_Download_Offline", L"HorzontalLayout_Install_Error", L"Title",
-                                      L"Download_Page_Offline", L"Download_Page_Over", L"Download_Page_Error",
-                                      L"StartNow", L"closebtn"})
+        for (const wchar_t* hidden : {L"HorzontalLayout_Download_Offline", L"HorzontalLayout_Install_Error",
+                                      L"Title", L"Download_Page_Offline", L"Download_Page_Over",
+                                      L"Download_Page_Error", L"StartNow", L"closebtn"})
             EXPECT_FALSE(Visible(hidden)) << platform::WideToUtf8(hidden);
         EXPECT_EQ(Background(), L"");
     }
-    int FlowStatus() { return Ui([] { return CInstallPublic::Instance()->GetFlowStatus(); }); }
-    int Result() { return Ui([] { return CInstallPublic::Instance()->GetResult(); }); }
+    int FlowStatus() {
+        return Ui([] { return CInstallPublic::Instance()->GetFlowStatus(); });
+    }
+    int Result() {
+        return Ui([] { return CInstallPublic::Instance()->GetResult(); });
+    }
     bool OnPage(const wchar_t* background) {
         return WaitFor([&] { return Background() == background; });
     }
@@ -77,9 +82,11 @@ TEST_F(DownloadFrame, EmptyCheckFailsThenRetryChecksAgainDownloadsInstallsAndSta
     EXPECT_TRUE(Has(m_nginx->AccessLogText(), kCheckRequest));
     EXPECT_EQ(FlowStatus(), CDownloadFrame::FLOW_FAILED);
     Ui([this] {
-        for (const wchar_t* shown : {L"HorzontalLayout_Download_Offline", L"Title", L"Download_Page_Offline", L"closebtn"})
+        for (const wchar_t* shown :
+             {L"HorzontalLayout_Download_Offline", L"Title", L"Download_Page_Offline", L"closebtn"})
             EXPECT_TRUE(Visible(shown)) << platform::WideToUtf8(shown);
-        for (const wchar_t* hidden : {L"DownloadCtrl", L"HorzontalLayout_Download_Nomal", L"AnimLayout", L"minbtn"})
+        for (const wchar_t* hidden :
+             {L"DownloadCtrl", L"HorzontalLayout_Download_Nomal", L"AnimLayout", L"minbtn"})
             EXPECT_FALSE(Visible(hidden)) << platform::WideToUtf8(hidden);
     });
     const int slide = CSlideShow::Current();
@@ -143,19 +150,35 @@ TEST_F(DownloadFrame, UpdateCheckResultPicksTheNeededFilesInTheMapsOrder) {
         std::vector<std::string> urls;  // of the planned ranges, in order
     };
     const std::vector<Case> cases = {
-        {"framework missing: framework first", false, {{framework, frameworkSize}, {product, productSize}}, true,
+        {"framework missing: framework first",
+         false,
+         {{framework, frameworkSize}, {product, productSize}},
+         true,
          {framework, product}},
-        {"framework present: product only", true, {{framework, frameworkSize}, {product, productSize}}, true, {product}},
-        {"two matches: the first in order", true, {{productB, productSize}, {productA, productSize}}, true, {productA}},
+        {"framework present: product only",
+         true,
+         {{framework, frameworkSize}, {product, productSize}},
+         true,
+         {product}},
+        {"two matches: the first in order",
+         true,
+         {{productB, productSize}, {productA, productSize}},
+         true,
+         {productA}},
         {"size 0 fails", true, {{product, 0}}, false, {}},
         {"framework missing and not listed", false, {{product, productSize}}, false, {}},
-        {"a later size 0 drops the planned framework", false, {{framework, frameworkSize}, {product, 0}}, false, {}},
+        {"a later size 0 drops the planned framework",
+         false,
+         {{framework, frameworkSize}, {product, 0}},
+         false,
+         {}},
         {"empty map", true, {}, false, {}},
     };
     StartDriver();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        m_scratch.Registry().DeleteTree(platform::RegHive::LocalMachine, L"SOFTWARE\\Microsoft\\NET Framework Setup", 0);
+        m_scratch.Registry().DeleteTree(platform::RegHive::LocalMachine,
+                                        L"SOFTWARE\\Microsoft\\NET Framework Setup", 0);
         if (c.bFramework) InstallFramework();
         ASSERT_NE(OpenFrame(), nullptr);
         const int slide = CSlideShow::Current();
@@ -235,7 +258,8 @@ TEST_F(DownloadFrame, AltF4ClosesOnlyWhenNothingIsGoingOrTheFlowFailed) {
     EXPECT_EQ(CMsgManager::Instance()->GetState(), STATE_DOWNLOADING);
 
     // A failure while downloading: it closes.
-    ASSERT_TRUE(m_pFrame->PostMessage(CDownloadFrame::WM_DOWNLOAD_FAILED, CDownloadFrame::WM_DOWNLOAD_FAILED, STEP_DOWNLOAD));
+    ASSERT_TRUE(m_pFrame->PostMessage(CDownloadFrame::WM_DOWNLOAD_FAILED, CDownloadFrame::WM_DOWNLOAD_FAILED,
+                                      STEP_DOWNLOAD));
     ASSERT_TRUE(OnPage(L"file='NetFaild.png'"));
     ASSERT_TRUE(m_driver.PressKey(kFrame, VK_F4, CInputEvent::kAlt));
     EXPECT_EQ(m_driver.FindWindow(kFrame), nullptr);
@@ -337,7 +361,8 @@ TEST_F(DownloadFrame, FailedRangeResumesFromItsPartFileAndTheNextSlideFollowsEig
     EXPECT_EQ(CSlideShow::Current(), slide % 4 + 1);
 
     ASSERT_TRUE(OnPage(L"file='Download.png'"));
-    EXPECT_EQ(testsupport::ReadFile(Downloads() / kProductFile), testsupport::ReadFile(m_www / "files" / kProductFile));
+    EXPECT_EQ(testsupport::ReadFile(Downloads() / kProductFile),
+              testsupport::ReadFile(m_www / "files" / kProductFile));
     EXPECT_FALSE(fs::exists(part));
 }
 
@@ -361,7 +386,8 @@ TEST_F(DownloadFrame, FrameworkInstallersFilesInUseQuestionIsAnsweredInTheWindow
                   CLanguageManager::Instance()->TranslateW(L"Warning"));
         const std::wstring message = *m_driver.GetText(L"FilesInUseDialog", L"Tipstext");
         EXPECT_FALSE(message.empty());
-        EXPECT_NE(platform::WideToUtf8(message).find("Programme"), std::string::npos) << platform::WideToUtf8(message);
+        EXPECT_NE(platform::WideToUtf8(message).find("Programme"), std::string::npos)
+            << platform::WideToUtf8(message);
         if (answer == std::wstring(L"Retrybtn"))
             m_driver.Screenshot(L"FilesInUseDialog", (ScreenshotDir() / "files_in_use_de.png").string());
         ASSERT_TRUE(m_driver.Click(L"FilesInUseDialog", answer));
@@ -407,7 +433,8 @@ TEST_F(DownloadFrame, GalleryOfEveryPageInThreeLanguages) {
         UseLanguage(code);
         const std::string suffix = code.empty() ? "en" : code;
         auto shot = [&](const wchar_t* window, const std::string& page) {
-            EXPECT_TRUE(m_driver.Screenshot(window, (ScreenshotDir() / ("gallery_" + page + "_" + suffix + ".png")).string()));
+            EXPECT_TRUE(m_driver.Screenshot(
+                window, (ScreenshotDir() / ("gallery_" + page + "_" + suffix + ".png")).string()));
         };
 
         // The road of a successful installation.

@@ -87,11 +87,12 @@ protected:
     }
 
     // Opens a window built from the layout text (on the UI thread, from the test thread).
-    CHostWindow* Open(const std::wstring& layout, DuiLib::IDialogBuilderCallback* callback = nullptr, int cx = 650,
-                      int cy = 520) {
+    CHostWindow* Open(const std::wstring& layout, DuiLib::IDialogBuilderCallback* callback = nullptr,
+                      int cx = 650, int cy = 520) {
         return Ui([&]() -> CHostWindow* {
             auto window = std::make_unique<CHostWindow>(layout, callback != nullptr ? callback : &m_builder);
-            if (window->Create(nullptr, L"host", WS_POPUP | WS_VISIBLE, 0, 0, 0, cx, cy) == nullptr) return nullptr;
+            if (window->Create(nullptr, L"host", WS_POPUP | WS_VISIBLE, 0, 0, 0, cx, cy) == nullptr)
+                return nullptr;
             m_vecWindows.push_back(std::move(window));
             return m_vecWindows.back().get();
         });

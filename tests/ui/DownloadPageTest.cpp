@@ -13,7 +13,8 @@ namespace {
 
 using namespace DuiLib;
 
-const wchar_t* kPageLayout = LR"(<Window size="650,520">
+const wchar_t* kPageLayout =
+    LR"(<Window size="650,520">
   <Font id="1" name="DejaVu Sans" size="12"/>
   <Font id="2" name="DejaVu Sans" size="13" bold="true"/>
   <VerticalLayout name="root" bkcolor="#FFFFFFFF">
@@ -39,7 +40,9 @@ protected:
     // UI thread.
     CControlUI* Child(int index) const { return m_pPage->GetContent()->GetItemAt(index); }
     std::wstring TextOf(int index) const { return Child(index)->GetText(); }
-    int BarValue() const { return static_cast<CProgressUI*>(Child(BAR)->GetInterface(L"Progress"))->GetValue(); }
+    int BarValue() const {
+        return static_cast<CProgressUI*>(Child(BAR)->GetInterface(L"Progress"))->GetValue();
+    }
     int Width(int index) const { return Child(index)->GetPos().right - Child(index)->GetPos().left; }
 
     CHostWindow* m_pWindow = nullptr;
@@ -52,16 +55,17 @@ TEST_F(DownloadPage, BuilderMakesThePageControlByExactNameAndTheAnimatedLayoutIn
         const char* made;  // "page", "anim" or "none"
     };
     const Case cases[] = {
-        {L"DownloadCtrl", "page"}, {L"downloadctrl", "none"}, {L"DOWNLOADCTRL", "none"},
-        {L"AnimLayout", "anim"},   {L"animlayout", "anim"},   {L"ANIMLAYOUT", "anim"},
-        {L"aNiMlAyOuT", "anim"},   {L"AnimLayoutUI", "none"}, {L"Button", "none"},
-        {L"", "none"},
+        {L"DownloadCtrl", "page"}, {L"downloadctrl", "none"},
+        {L"DOWNLOADCTRL", "none"}, {L"AnimLayout", "anim"},
+        {L"animlayout", "anim"},   {L"ANIMLAYOUT", "anim"},
+        {L"aNiMlAyOuT", "anim"},   {L"AnimLayoutUI", "none"},
+        {L"Button", "none"},       {L"", "none"},
     };
     Ui([&] {
         CDownload builder;
         for (const Case& c : cases) {
             std::unique_ptr<CControlUI> control(builder.CreateControl(c.type));
-            const std::string made = control == nullptr                           ? "none"
+            const std::string made = control == nullptr                          ? "none"
                                      : dynamic_cast<CDownloadUI*>(control.get()) ? "page"
                                      : dynamic_cast<AnimLayout*>(control.get())  ? "anim"
                                                                                  : "other";
@@ -73,7 +77,8 @@ TEST_F(DownloadPage, BuilderMakesThePageControlByExactNameAndTheAnimatedLayoutIn
         }
     });
     // In a layout: the lower-case animated layout is built, the lower-case page control is not.
-    CHostWindow* window = Open(LR"(<Window size="300,200"><VerticalLayout name="root">
+    CHostWindow* window = Open(
+        LR"(<Window size="300,200"><VerticalLayout name="root">
         <animlayout name="anim" float="true" pos="0,0,100,100"/>
         <downloadctrl name="page" float="true" pos="0,100,100,200"/></VerticalLayout></Window>)");
     ASSERT_NE(window, nullptr);
@@ -115,8 +120,10 @@ TEST_F(DownloadPage, ProgressRecordsSetBarAndTextsByKindAndTruncatedPercent) {
         std::wstring speedText;
     };
     const Case cases[] = {
-        {99.9, KIND_DOWNLOAD, "00:01:02", "1.50MB/s", 99, L"99%", L"Downloading...", L"00:01:02", L"1.50MB/s"},
-        {100.0, KIND_DOWNLOAD, "00:00:00", "0.00B/s", 100, L"100%", L"Downloading...", L"00:00:00", L"0.00B/s"},
+        {99.9, KIND_DOWNLOAD, "00:01:02", "1.50MB/s", 99, L"99%", L"Downloading...", L"00:01:02",
+         L"1.50MB/s"},
+        {100.0, KIND_DOWNLOAD, "00:00:00", "0.00B/s", 100, L"100%", L"Downloading...", L"00:00:00",
+         L"0.00B/s"},
         {42.7, KIND_INSTALL, "", "", 42, L"42%", L"Installing...", L"", L""},
         {0.4, 0, "01:02:05", "1024.00B/s", 0, L"0%", L"Installing...", L"01:02:05", L"1024.00B/s"},
         {7.0, KIND_DOWNLOAD, "00:00:01", "\xff\xfe", 7, L"7%", L"Downloading...", L"00:00:01", L""},
@@ -249,7 +256,8 @@ namespace {
 // The files-in-use dialog's message comes after the program's fixed keys in every catalogue.
 TEST_F(DownloadPage, EveryShippedLanguageTranslatesTheFilesInUseMessage) {
     const std::wstring key =
-        L"Some programs that are open use files the setup must update. Close them now? Choose Retry after closing "
+        L"Some programs that are open use files the setup must update. Close them now? Choose Retry after "
+        L"closing "
         L"them yourself.";
     CLanguageManager languages;
     ASSERT_TRUE(languages.LoadLanguageList(platform::Utf8ToWide(m_dir.Path().string() + "/")));

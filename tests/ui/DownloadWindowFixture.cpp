@@ -28,7 +28,8 @@ fs::path ScreenshotDir() {
     return dir;
 }
 
-bool COpenRecorder::Open(const std::wstring& target, const std::wstring&, const std::wstring& folder, int nShowCmd) {
+bool COpenRecorder::Open(const std::wstring& target, const std::wstring&, const std::wstring& folder,
+                         int nShowCmd) {
     std::lock_guard<std::mutex> lock(m_mtx);
     m_vecOpened.push_back({target, folder, nShowCmd});
     return true;
@@ -64,7 +65,8 @@ void CDownloadWindowTest::TearDown() {
     FlowFixture::TearDown();
 }
 
-void CDownloadWindowTest::StagePeers(size_t productPadding, const std::string& productMode, int productStepMs) {
+void CDownloadWindowTest::StagePeers(size_t productPadding, const std::string& productMode,
+                                     int productStepMs) {
     StageServedPeer(testsupport::PeerKind::ProductSetup, kProductFile, productPadding);
     StageServedPeer(testsupport::PeerKind::FrameworkInstaller, kFrameworkFile, 0);
     ConfigurePeers(productMode, productStepMs);
@@ -77,10 +79,11 @@ void CDownloadWindowTest::ConfigurePeers(const std::string& productMode, int pro
                                            {"step_ms", std::to_string(productStepMs)},
                                            {"linger_ms", "300"},
                                            {"args_file", (m_scratch.Dir() / "product-args.txt").string()}});
-    ConfigureDownloadedPeer(kFrameworkFile, {{"object_scope", platform::WideToUtf8(platform::NamedObjectScope())},
-                                             {"step_ms", "5"},
-                                             {"answer_file", (m_scratch.Dir() / "netfx-answers.txt").string()},
-                                             {"args_file", (m_scratch.Dir() / "netfx-args.txt").string()}});
+    ConfigureDownloadedPeer(kFrameworkFile,
+                            {{"object_scope", platform::WideToUtf8(platform::NamedObjectScope())},
+                             {"step_ms", "5"},
+                             {"answer_file", (m_scratch.Dir() / "netfx-answers.txt").string()},
+                             {"args_file", (m_scratch.Dir() / "netfx-args.txt").string()}});
 }
 
 void CDownloadWindowTest::InstallFramework() {
@@ -88,8 +91,8 @@ void CDownloadWindowTest::InstallFramework() {
     release.type = platform::RegType::Dword;
     release.number = kNetFramework452Release;
     ASSERT_EQ(m_scratch.Registry().SetValue(platform::RegHive::LocalMachine,
-                                            L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full", L"Release", 0,
-                                            release, true),
+                                            L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full",
+                                            L"Release", 0, release, true),
               platform::ERROR_SUCCESS);
     ASSERT_TRUE(IsNetFrameworkAtLeast(kNetFramework452Release));
 }
@@ -106,7 +109,8 @@ void CDownloadWindowTest::StartDriver(std::function<void()> fnSetup) {
 CDownloadFrame* CDownloadWindowTest::OpenFrame() {
     return Ui([this]() -> CDownloadFrame* {
         m_pFrame = std::make_unique<CDownloadFrame>();
-        if (m_pFrame->Create(nullptr, L"Online Download", kSkinnedWindowStyle, 0, 0, 0, 650, 520) == nullptr) {
+        if (m_pFrame->Create(nullptr, L"Online Download", kSkinnedWindowStyle, 0, 0, 0, 650, 520) ==
+            nullptr) {
             return nullptr;
         }
         ::ShowWindow(m_pFrame->GetHWND(), SW_SHOW);

@@ -62,7 +62,7 @@ protected:
 
 TEST_F(WholeProgram, FromInstallNowThroughAFailedCheckDownloadJoinAndInstallationToStartNow) {
     StagePeers(kRangedPadding, "normal", 150);  // no framework recorded: its installer runs too, and asks
-    StartServerForWindow("limit_rate 3m;");  // about 15 MB/s over the ranges: seconds to watch
+    StartServerForWindow("limit_rate 3m;");     // about 15 MB/s over the ranges: seconds to watch
     WriteSettings();
     InstallNow();
 
@@ -109,8 +109,9 @@ TEST_F(WholeProgram, FromInstallNowThroughAFailedCheckDownloadJoinAndInstallatio
 
     ASSERT_TRUE(WaitFor([this] { return Visible(L"StartNow"); }, 120s));
     EXPECT_TRUE(Shot(kFrame, "finished.png"));
-    const std::wstring product =
-        Ui([] { return CInstallPublic::Instance()->GetInstallDir() + CInstallPublic::Instance()->GetDefaultExeName(); });
+    const std::wstring product = Ui([] {
+        return CInstallPublic::Instance()->GetInstallDir() + CInstallPublic::Instance()->GetDefaultExeName();
+    });
     EXPECT_TRUE(fs::is_regular_file(platform::WideToUtf8(product)));
     EXPECT_EQ(testsupport::ReadFile(m_scratch.Dir() / "netfx-answers.txt"), "code=17235969 response=6\n");
 

@@ -23,8 +23,8 @@ public:
     // "..._TextThree") to the translations of the keys, the title with the alignment at (x, y)
     // in window client coordinates, line k 40 * k pixels below it; each keeps its size. A
     // missing control is skipped.
-    static void PlaceTexts(DuiLib::CPaintManagerUI* pManager, LPCTSTR pszTitle, LPCTSTR pszOne, LPCTSTR pszTwo,
-                           LPCTSTR pszThree, LPCTSTR pszAlign, int x, int y);
+    static void PlaceTexts(DuiLib::CPaintManagerUI* pManager, LPCTSTR pszTitle, LPCTSTR pszOne,
+                           LPCTSTR pszTwo, LPCTSTR pszThree, LPCTSTR pszAlign, int x, int y);
 
     // The slide shown last (1 to 4), 0 before the first.
     static int Current();
