@@ -437,8 +437,9 @@ TEST_F(DownloadFrame, GalleryOfEveryPageInThreeLanguages) {
                 window, (ScreenshotDir() / ("gallery_" + page + "_" + suffix + ".png")).string()));
         };
 
-        // The road of a successful installation.
+        // The road of a successful installation, from the second before the update check.
         ASSERT_NE(OpenFrame(), nullptr);
+        shot(kFrame, "opening");
         _tagDownloadInfo download;
         download.nKind = KIND_DOWNLOAD;
         download.dPercent = 37.6;
