@@ -153,6 +153,11 @@ private:
         if (!WaitFor([&] { return Exists(kMain); }, 30)) return Fail("the main window did not open");
         m_driver.RunFor(300);  // the licence line is laid out by a 10 ms timer after creation
         Shot(kMain, "main-window");
+        // The language list, opened and closed again without a choice.
+        m_driver.Click(kMain, L"Languagecombo");
+        m_driver.RunFor(300);
+        Shot(kMain, "main-window-languages");
+        m_driver.PressKey(kMain, VK_ESCAPE);
         m_driver.Click(kMain, L"CustomInstall");
         m_driver.RunFor(500);  // the window grows and lays out the area it shows
         Shot(kMain, "main-window-custom-install");
@@ -162,7 +167,7 @@ private:
 
     bool DownloadWindow() {
         m_driver.RunFor(300);
-        Shot(kDownload, "download-window-checking");
+        Shot(kDownload, "download-window-opened");
         bool downloading = false, outage = false, resumed = false, installing = false;
         int failedAt = -1;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);

@@ -14,7 +14,7 @@
 #   www/            what the release server serves
 #   installer/      a copy of the built installer whose skin points at the release server
 #   registry/       the registry store of the demo (uninstall entry, framework record)
-#   screenshots/    one picture per page, from a run without a display
+#   screenshots/    one folder per run without a display, one picture per page
 #   nginx/          server configuration and logs
 #
 # With a display ($DISPLAY usable) the installer opens on it and you go through the windows
@@ -299,8 +299,8 @@ if [ "$headless" = 0 ] && display_usable; then
   say "Starting the installer on $DISPLAY: go through its windows"
   run "$installer/VantorelMoveloSetup"
 else
-  shots=$state/screenshots
-  rm -rf "$shots" && mkdir -p "$shots"
+  shots=$state/screenshots/$(date +%Y%m%d-%H%M%S)
+  mkdir -p "$shots"
   say "No display: running the installer under Xvfb, driven by control name"
   display_file=$state/xvfb.display
   : > "$display_file"
