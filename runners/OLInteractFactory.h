@@ -27,7 +27,7 @@ public:
     static COLInteractFactory* Instance();
     static void Release();
 
-    // A new runner for the specification, or null when the class is unknown (an empty
+    // A new runner for the runner specification `spec`, or null when the class is unknown (an empty
     // specification, one that starts with a comma, a name that differs in letter case).
     // Note the order: the progress file path comes before the setup path.
     std::unique_ptr<IOLInteract> Create(const std::wstring& spec, const std::wstring& progressPath,
