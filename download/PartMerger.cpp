@@ -11,39 +11,18 @@
 #include <new>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
 #include "platform/TextConv.h"
 
 namespace fs = std::filesystem;
+
+using platform::CFileDescriptor;
+using platform::WriteAll;
 
 namespace {
 
 std::mutex g_mtxInstance;
 std::atomic<CPartMerger*> g_pInstance{nullptr};
-
-class CFd {
-public:
-    explicit CFd(int fd) : m_nFd(fd) {}
-    ~CFd() {
-        if (m_nFd >= 0) ::close(m_nFd);
-    }
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-    int Get() const { return m_nFd; }
-
-private:
-    int m_nFd;
-};
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // Reads up to one block at a time and appends what was read, until the part's end or a failure.
 void CopyWithBuffer(int in, int out, char* buffer) {
@@ -157,7 +136,7 @@ bool CPartMerger::JoinGroup(const std::wstring& target, const std::vector<std::w
     }
     // The first part becomes the target and the others are appended to it: the same file and the
     // same parts gone as when every part is copied into a fresh target, without copying the first.
-    CFd out(OpenFirstPartAsTarget(target, parts.front()));
+    CFileDescriptor out(OpenFirstPartAsTarget(target, parts.front()));
     if (out.Get() < 0) return false;
     // Untouched pages of the buffer cost no memory while the kernel does the copying.
     if (!buffer) buffer.reset(new (std::nothrow) char[kCopyBlock]);
@@ -167,7 +146,7 @@ bool CPartMerger::JoinGroup(const std::wstring& target, const std::vector<std::w
         return false;
     }
     for (size_t i = 1; i < parts.size(); ++i) {
-        CFd in(::open(Native(parts[i]).c_str(), O_RDONLY | O_CLOEXEC));
+        CFileDescriptor in(::open(Native(parts[i]).c_str(), O_RDONLY | O_CLOEXEC));
         if (in.Get() < 0) return false;
         if (!m_bKernelCopy || !CopyInKernel(in.Get(), out.Get())) CopyWithBuffer(in.Get(), out.Get(), buffer.get());
         ::unlink(Native(parts[i]).c_str());

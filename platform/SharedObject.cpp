@@ -7,20 +7,10 @@
 
 #include <cerrno>
 
+#include "platform/FileDescriptor.h"
+
 namespace platform {
 namespace {
-
-class CFd {
-public:
-    explicit CFd(int fd) : m_fd(fd) {}
-    ~CFd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 uint8_t* MapShared(int fd, size_t size) {
     void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -47,7 +37,7 @@ CSharedObject::~CSharedObject() {
 
 std::unique_ptr<CSharedObject> CSharedObject::Create(const std::string& systemName, size_t size) {
     if (systemName.empty() || size == 0) return nullptr;
-    CFd fd(CreateFresh(systemName));
+    CFileDescriptor fd(CreateFresh(systemName));
     if (fd.Get() < 0) return nullptr;
     uint8_t* view = nullptr;
     if (::fchmod(fd.Get(), 0600) == 0 && ::ftruncate(fd.Get(), static_cast<off_t>(size)) == 0)
@@ -61,7 +51,7 @@ std::unique_ptr<CSharedObject> CSharedObject::Create(const std::string& systemNa
 
 std::unique_ptr<CSharedObject> CSharedObject::Open(const std::string& systemName, size_t minSize) {
     if (systemName.empty()) return nullptr;
-    CFd fd(::shm_open(systemName.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0));
+    CFileDescriptor fd(::shm_open(systemName.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0));
     if (fd.Get() < 0) return nullptr;
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||

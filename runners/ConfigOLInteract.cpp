@@ -14,6 +14,7 @@
 
 #include "app/InstallPublic.h"
 #include "platform/CommandLine.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Process.h"
 #include "platform/ProcessList.h"
 #include "platform/SignedImage.h"
@@ -30,35 +31,12 @@ std::wstring Lower(std::wstring text) {
     return text;
 }
 
-class CFd {
-public:
-    explicit CFd(int fd) : m_fd(fd) {}
-    ~CFd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Copies a regular file to a new file; neither end follows a link, and the target must not exist.
 bool CopyWithoutLinks(const std::string& from, const std::string& to) {
-    CFd source(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    platform::CFileDescriptor source(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (source.Get() < 0 || ::fstat(source.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    CFd target(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    platform::CFileDescriptor target(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (target.Get() < 0) return false;
     char buffer[4096];
     for (;;) {
@@ -66,7 +44,7 @@ bool CopyWithoutLinks(const std::string& from, const std::string& to) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
-        if (!WriteAll(target.Get(), buffer, static_cast<size_t>(n))) return false;
+        if (!platform::WriteAll(target.Get(), buffer, static_cast<size_t>(n))) return false;
     }
 }
 
@@ -135,7 +113,7 @@ double CConfigOLInteract::GetProgress() {
     ::unlink(copy.c_str());  // removes a link itself, never what it points to
     CopyWithoutLinks(progress, copy);
 
-    CFd in(::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    platform::CFileDescriptor in(::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (in.Get() < 0) return 0;
     char text[kProgressBytes + 1] = {};
     size_t got = 0;
