@@ -1,11 +1,11 @@
 #include "ui/DownloadFrame.h"
 
-#include <boost/filesystem/operations.hpp>
 #include <cstdint>
 #include <ctime>
 
 #include "app/InstallPublic.h"
 #include "download/DownloadFile.h"
+#include "download/DownloadReuse.h"
 #include "download/DownloadTotals.h"
 #include "download/PlanRanges.h"
 #include "platform/Paths.h"
@@ -226,13 +226,7 @@ bool CDownloadFrame::OnUpdateCheckResult(const UrlSizeMap& map) {
         // The first address in the map's order that holds the text names the file.
         std::string url;
         uint32_t size = 0;
-        for (const auto& [entryUrl, entrySize] : map) {
-            if (entryUrl.find(text) != std::string::npos) {
-                url = entryUrl;
-                size = entrySize;
-                break;
-            }
-        }
+        FindNeededUrl(map, text, url, size);
         if (size == 0) {
             ResetDownloads();
             ::PostMessageW(m_hWnd, WM_DOWNLOAD_FAILED, WM_DOWNLOAD_FAILED, 0);
@@ -242,7 +236,7 @@ bool CDownloadFrame::OnUpdateCheckResult(const UrlSizeMap& map) {
             state->GetDownloadsDir() + platform::Utf8ToWide(platform::FileNameOfUrl(url));
         m_strUpdateMarker = state->GetUpdateCheckUrl();
         m_nPlannedSize = size;
-        if (IsCompleteDownload(local)) {
+        if (IsCompleteDownload(local, m_nPlannedSize, state->GetServerTime(platform::FileNameOfPath(local)))) {
             Manager()->AddInstaller(local);
         } else {
             bAllReused = false;
@@ -256,16 +250,6 @@ bool CDownloadFrame::OnUpdateCheckResult(const UrlSizeMap& map) {
     ShowNextSlide();
     ::SetTimer(m_hWnd, TIMER_SLIDE, kSlideMs, nullptr);
     return true;
-}
-
-bool CDownloadFrame::IsCompleteDownload(const std::wstring& path) const {
-    const boost::filesystem::path file(platform::WideToUtf8(path));
-    boost::system::error_code ec;
-    if (!boost::filesystem::is_regular_file(file, ec)) return false;
-    const auto size = boost::filesystem::file_size(file, ec);
-    if (ec || size != m_nPlannedSize) return false;
-    const std::time_t written = boost::filesystem::last_write_time(file, ec);
-    return !ec && static_cast<int64_t>(written) == State()->GetServerTime(platform::FileNameOfPath(path));
 }
 
 void CDownloadFrame::StartWork(bool bAllReused) {

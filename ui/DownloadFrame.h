@@ -108,7 +108,6 @@ private:
     // The three listeners (OnProgressReport, OnStepWithTable, OnStepWithCode): on the manager's
     // threads they only fill the mailbox and post.
     CListeners MakeListeners() const;
-    bool IsCompleteDownload(const std::wstring& path) const;
     void StopFiles();
     void SetVisible(LPCTSTR pszName, bool bVisible);
     void SetBackground(LPCTSTR pszImage);

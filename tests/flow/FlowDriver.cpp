@@ -1,27 +1,11 @@
 #include "FlowDriver.h"
 
-#include <boost/filesystem/operations.hpp>
-
 #include "app/InstallPublic.h"
+#include "download/DownloadReuse.h"
 #include "download/PlanRanges.h"
 #include "platform/Paths.h"
 #include "platform/TextConv.h"
 #include "runners/NetFrameworkCheck.h"
-
-namespace {
-
-// A complete earlier download: a regular file of the probed size carrying the server time.
-bool IsCompleteDownload(const std::wstring& path, uint32_t size, int64_t serverTime) {
-    const boost::filesystem::path p(platform::WideToUtf8(path));
-    boost::system::error_code ec;
-    if (!boost::filesystem::is_regular_file(p, ec)) return false;
-    const auto onDisk = boost::filesystem::file_size(p, ec);
-    if (ec || onDisk != size) return false;
-    const std::time_t written = boost::filesystem::last_write_time(p, ec);
-    return !ec && static_cast<int64_t>(written) == serverTime;
-}
-
-}  // namespace
 
 void CFlowDriver::RequestUpdateCheck(const std::string& url) {
     m_manager.StartUpdateCheck(url, [this](const UrlSizeMap& map) {
@@ -45,13 +29,7 @@ bool CFlowDriver::TakeUpResult(const UrlSizeMap& map) {
     for (const std::string& text : needed) {
         std::string url;
         uint32_t size = 0;
-        for (const auto& [entryUrl, entrySize] : map) {
-            if (entryUrl.find(text) != std::string::npos) {
-                url = entryUrl;
-                size = entrySize;
-                break;
-            }
-        }
+        FindNeededUrl(map, text, url, size);
         if (size == 0) {
             m_vecFiles.clear();
             m_manager.ClearInstallers();
