@@ -65,7 +65,9 @@ size_t GetPrivateProfileSection(const std::wstring& section, wchar_t* buffer, si
     for (const std::wstring& entry : ReadProfileSectionLines(section, path)) {
         // Room needed: the entry, its terminator and the closing terminator.
         if (used + entry.size() + 2 > units) {
-            const size_t room = units - 2 - used;
+            // The previous entry may have filled the block up to its last unit; then nothing
+            // of this one fits (and the subtraction must not wrap).
+            const size_t room = used < units - 2 ? units - 2 - used : 0;
             std::copy_n(entry.begin(), std::min(room, entry.size()), buffer + used);
             buffer[units - 2] = L'\0';
             buffer[units - 1] = L'\0';

@@ -45,6 +45,39 @@ TEST(ProfileSection, ALongerSectionIsCutByTheBuffer) {
     EXPECT_EQ(block[11], L'\0');
 }
 
+// Every block size with a first entry whose end falls on each of the block's last four units and a
+// second entry behind it: the result is the packed section or its cut prefix closed by two
+// terminators, and nothing is written past the block.
+TEST(ProfileSection, BlockBoundaryNeverWritesPastTheBlock) {
+    ScratchDir dir;
+    const std::wstring second = L"b=2";
+    constexpr size_t kGuard = 32;
+    for (size_t units = 2; units <= 64; ++units) {
+        for (size_t fromEnd = 1; fromEnd <= 4; ++fromEnd) {
+            if (units <= fromEnd) continue;
+            const std::wstring first(units - fromEnd, L'k');
+            WriteFile(dir / "a.ini", "[S]\n" + WideToUtf8(first) + "\n" + WideToUtf8(second) + "\n");
+            std::vector<wchar_t> block(units + kGuard, L'#');
+            const size_t n =
+                GetPrivateProfileSection(L"S", block.data(), units, Utf8ToWide((dir / "a.ini").string()));
+
+            SCOPED_TRACE("units " + std::to_string(units) + ", first entry ends " + std::to_string(fromEnd) +
+                         " before the end");
+            EXPECT_EQ(std::wstring(block.begin() + units, block.end()), std::wstring(kGuard, L'#'));
+            std::wstring packed = first + L'\0' + second + L'\0';
+            if (packed.size() + 1 <= units) {
+                EXPECT_EQ(n, packed.size());
+                EXPECT_EQ(std::wstring(block.data(), packed.size() + 1), packed + L'\0');
+            } else {
+                EXPECT_EQ(n, units - 2);
+                EXPECT_EQ(std::wstring(block.data(), units - 2), packed.substr(0, units - 2));
+                EXPECT_EQ(block[units - 2], L'\0');
+                EXPECT_EQ(block[units - 1], L'\0');
+            }
+        }
+    }
+}
+
 TEST(ProfileSection, MissingFileOrSectionGivesNothing) {
     ScratchDir dir;
     WriteFile(dir / "a.ini", "[Other]\nk=v\n");
