@@ -218,7 +218,11 @@ void CLanguageManager::AddEntry(const std::string& line) {
     std::string code = line.substr(equals + 1);
     const size_t second = code.find('=');
     if (second != std::string::npos) code.resize(second);
-    m_mapLanguages.emplace(platform::Utf8ToWide(line.substr(0, equals)), platform::Utf8ToWide(code));
+    // A field that is not UTF-8 would show as an empty name or select no language.
+    const std::wstring wideName = platform::Utf8ToWide(line.substr(0, equals));
+    const std::wstring wideCode = platform::Utf8ToWide(code);
+    if (wideName.empty() || (wideCode.empty() && !code.empty())) return;
+    m_mapLanguages.emplace(wideName, wideCode);
 }
 
 std::string CLanguageManager::SystemLanguageCode() const {

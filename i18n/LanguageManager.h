@@ -43,7 +43,8 @@ public:
     // display name already present keeps its code; nothing is removed). The file is UTF-8 in
     // lines ended by CR LF: the first line is a header, an empty line ends the list, a last line
     // without CR LF is not read, an entry is "name=code" (a line without "=" or starting with
-    // "=" is skipped; a second "=" ends the code). Only the first 1023 bytes are read, up to
+    // "=" is skipped, and so is one whose name or code is not valid UTF-8; a second "=" ends the
+    // code). Only the first 1023 bytes are read, up to
     // the first zero byte. False when the file is missing, unreadable, empty or holds no CR LF
     // (the table is unchanged then).
     bool LoadLanguageList(const std::wstring& programFolder);
