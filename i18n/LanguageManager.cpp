@@ -7,6 +7,7 @@
 #include <fstream>
 #include <locale>
 
+#include "i18n/MoFileCheck.h"
 #include "i18n/UserLocale.h"
 #include "platform/Paths.h"
 #include "platform/TextConv.h"
@@ -44,16 +45,36 @@ bool ReadHead(const fs::path& path, size_t limit, std::string& bytes) {
     return static_cast<size_t>(in.gcount()) == bytes.size();
 }
 
+// The bytes of the catalogue file at path when they pass the structure check; false when the
+// file cannot be read, is larger than a catalogue may be, or fails the check.
+bool ReadSoundCatalogue(const fs::path& path, std::vector<char>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    // One byte more than allowed, so that a file that grew since its size was asked is seen.
+    bytes.assign(i18n::kMaxMoFileBytes + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad()) return false;
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return i18n::CheckMoFile(std::string_view(bytes.data(), bytes.size())) == i18n::MoFault::None;
+}
+
 // The gettext catalogue of code, looked up at exactly <root>/<code>/LC_MESSAGES/<code>.mo.
 // Built directly rather than by the generator, which would split a code such as "zh-CN" into
-// language and country and search "zh_CN" and "zh" instead. Throws what the library throws for
+// language and country and search "zh_CN" and "zh" instead. The library gets the bytes that
+// were checked, not the file, which may have changed since. Throws what the library throws for
 // a catalogue it rejects.
-boost::locale::message_format<char>* CreateCatalogueFacet(const std::string& code, const std::string& root) {
+boost::locale::message_format<char>* CreateCatalogueFacet(const std::string& code, const std::string& root,
+                                                          const fs::path& file,
+                                                          const std::vector<char>& bytes) {
     boost::locale::gnu_gettext::messages_info info;
     info.language = code;
     info.encoding = "UTF-8";
     info.paths.push_back(root);
     info.domains.push_back(boost::locale::gnu_gettext::messages_info::domain(code));
+    const fs::path wanted = file.lexically_normal();
+    info.callback = [wanted, bytes](const std::string& name, const std::string&) {
+        return fs::path(name).lexically_normal() == wanted ? bytes : std::vector<char>();
+    };
     return boost::locale::gnu_gettext::create_messages_facet<char>(info);
 }
 
@@ -197,7 +218,11 @@ void CLanguageManager::AddEntry(const std::string& line) {
     std::string code = line.substr(equals + 1);
     const size_t second = code.find('=');
     if (second != std::string::npos) code.resize(second);
-    m_mapLanguages.emplace(platform::Utf8ToWide(line.substr(0, equals)), platform::Utf8ToWide(code));
+    // A field that is not UTF-8 would show as an empty name or select no language.
+    const std::wstring wideName = platform::Utf8ToWide(line.substr(0, equals));
+    const std::wstring wideCode = platform::Utf8ToWide(code);
+    if (wideName.empty() || (wideCode.empty() && !code.empty())) return;
+    m_mapLanguages.emplace(wideName, wideCode);
 }
 
 std::string CLanguageManager::SystemLanguageCode() const {
@@ -212,13 +237,20 @@ bool CLanguageManager::IsUsableCode(const std::string& code) {
 bool CLanguageManager::UseCatalogue(const std::string& code, const std::wstring& root) {
     if (!IsUsableCode(code)) return false;
     const std::string rootUtf8 = platform::WideToUtf8(root);
+    const fs::path file = fs::path(rootUtf8) / code / "LC_MESSAGES" / (code + ".mo");
     std::error_code ec;
-    const bool present = fs::is_regular_file(fs::path(rootUtf8) / code / "LC_MESSAGES" / (code + ".mo"), ec);
+    const bool present = fs::is_regular_file(file, ec);
+    std::vector<char> bytes;
+    const bool sound = present && ReadSoundCatalogue(file, bytes);
 
     std::lock_guard<std::mutex> lock(m_mtxCatalogue);
+    if (present && !sound) {
+        std::locale::global(std::locale::classic());
+        return false;
+    }
     try {
         const std::locale base = m_gen.generate(std::locale::classic(), code + ".UTF-8");
-        std::locale::global(std::locale(base, CreateCatalogueFacet(code, rootUtf8)));
+        std::locale::global(std::locale(base, CreateCatalogueFacet(code, rootUtf8, file, bytes)));
         return present;
     } catch (const std::exception&) {
         // A catalogue the library rejects: English rather than the language applied before.
@@ -264,7 +296,10 @@ int CLanguageManager::InstallCatalogueFiles(const std::wstring& folder, const st
     }
     // Moved after the walk: removing entries while the folder is read may hide others.
     int placed = 0;
+    std::vector<char> bytes;
     for (const fs::path& source : sources) {
+        // A damaged catalogue stays where it is; no folder is made for it.
+        if (!ReadSoundCatalogue(source, bytes)) continue;
         const std::wstring name = platform::Utf8ToWideLenient(source.filename().string());
         const std::wstring stem = platform::Utf8ToWideLenient(source.stem().string());
         const std::wstring target = CatalogueFolder(folder, stem);

@@ -43,7 +43,8 @@ public:
     // display name already present keeps its code; nothing is removed). The file is UTF-8 in
     // lines ended by CR LF: the first line is a header, an empty line ends the list, a last line
     // without CR LF is not read, an entry is "name=code" (a line without "=" or starting with
-    // "=" is skipped; a second "=" ends the code). Only the first 1023 bytes are read, up to
+    // "=" is skipped, and so is one whose name or code is not valid UTF-8; a second "=" ends the
+    // code). Only the first 1023 bytes are read, up to
     // the first zero byte. False when the file is missing, unreadable, empty or holds no CR LF
     // (the table is unchanged then).
     bool LoadLanguageList(const std::wstring& programFolder);
@@ -57,9 +58,10 @@ public:
     // Makes the catalogue "<root>/<code>/LC_MESSAGES/<code>.mo" the process-wide translation
     // source. An empty code, the refused code "zh", or a code that cannot name a folder (holds
     // "/", "\" or a zero byte, or is "." or "..") changes nothing and gives false. A missing
-    // catalogue, or one the catalogue library rejects (bad magic number, no or unsupported
-    // charset, a text that is not valid in its charset, truncated), leaves every text English
-    // and gives false. True when the catalogue was loaded.
+    // catalogue, or one that fails the structure check of i18n/MoFileCheck.h (damaged, larger
+    // than 1 MiB, a charset other than UTF-8, a text that is not valid UTF-8) or that the
+    // catalogue library rejects, leaves every text English and gives false. True when the
+    // catalogue was loaded.
     bool UseCatalogue(const std::string& code, const std::wstring& root);
 
     // The translation of a UTF-8 key in the catalogue applied last; the key itself when there is
@@ -72,7 +74,8 @@ public:
     // exactly) into "<folder>skin_anima/lang/<code>/LC_MESSAGES/<code><extension>". A file whose
     // copy in the tree is a regular file with the same last-write time is not copied again; a
     // copy gets the source's last-write time. The source is deleted once the tree holds it; when
-    // its folder cannot be made or the copy fails, the source stays for the next start. Returns
+    // it fails the structure check of i18n/MoFileCheck.h, its folder cannot be made or the copy
+    // fails, the source stays where it is (no folder is made for a damaged file). Returns
     // the number of files now in the tree; failures are not reported otherwise.
     int InstallCatalogueFiles(const std::wstring& folder, const std::wstring& extension);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "I18nTestPaths.h"
+#include "MoFile.h"
 #include "i18n/LanguageManager.h"
 
 namespace fs = std::filesystem;
@@ -17,6 +18,12 @@ namespace {
 
 const fs::file_time_type kOldTime = fs::file_time_type::clock::now() - std::chrono::hours(48);
 const fs::file_time_type kNewTime = fs::file_time_type::clock::now() - std::chrono::hours(1);
+
+// A sound catalogue that tells its copies apart by its one translation; only sound catalogues
+// are moved.
+std::string Catalogue(const std::string& tag) {
+    return i18ntest::BuildMo(i18ntest::kUtf8Header, {{"Yes", tag}});
+}
 
 // A program folder with catalogue files beside the executable and a tree under its skin folder.
 class CatalogueFiles : public ::testing::Test {
@@ -41,20 +48,20 @@ TEST_F(CatalogueFiles, MovesEachFileToTheFolderOfTheCodeAfterItsLastUnderscore) 
         const char* code;
     };
     const Placed files[] = {{"de.mo", "de"}, {"movelo_fr.mo", "fr"}, {"setup_v2_zh-CN.mo", "zh-CN"}};
-    for (const Placed& f : files) Write(Beside(f.beside), std::string("catalogue ") + f.code, kNewTime);
+    for (const Placed& f : files) Write(Beside(f.beside), Catalogue(f.code), kNewTime);
 
     EXPECT_EQ(Install(), 3);
     for (const Placed& f : files) {
         SCOPED_TRACE(f.beside);
         EXPECT_FALSE(fs::exists(Beside(f.beside)));
-        EXPECT_EQ(ReadFile(InTree(f.code)), std::string("catalogue ") + f.code);
+        EXPECT_EQ(ReadFile(InTree(f.code)), Catalogue(f.code));
         EXPECT_EQ(fs::last_write_time(InTree(f.code)), kNewTime);
     }
 }
 
 TEST_F(CatalogueFiles, LeavesFilesOfOtherExtensionsAndFolders) {
     const std::vector<std::string> names = {"de.MO", "de.mo.bak", "ru.po", "prefix_.mo"};
-    for (const std::string& name : names) Write(Beside(name), "x", kNewTime);
+    for (const std::string& name : names) Write(Beside(name), Catalogue("x"), kNewTime);
     fs::create_directories(Beside("folder_it.mo"));
 
     EXPECT_EQ(Install(), 0);
@@ -64,20 +71,20 @@ TEST_F(CatalogueFiles, LeavesFilesOfOtherExtensionsAndFolders) {
 }
 
 TEST_F(CatalogueFiles, SameTimeInTheTreeIsNotCopiedAgainButTheFileBesideIsDeleted) {
-    Write(InTree("de"), "tree copy", kOldTime);
-    Write(Beside("de.mo"), "arrived", kOldTime);
+    Write(InTree("de"), Catalogue("tree copy"), kOldTime);
+    Write(Beside("de.mo"), Catalogue("arrived"), kOldTime);
 
     EXPECT_EQ(Install(), 1);
-    EXPECT_EQ(ReadFile(InTree("de")), "tree copy");
+    EXPECT_EQ(ReadFile(InTree("de")), Catalogue("tree copy"));
     EXPECT_FALSE(fs::exists(Beside("de.mo")));
 }
 
 TEST_F(CatalogueFiles, OtherTimeInTheTreeIsReplaced) {
-    Write(InTree("de"), "tree copy", kOldTime);
-    Write(Beside("movelo_de.mo"), "arrived", kNewTime);
+    Write(InTree("de"), Catalogue("tree copy"), kOldTime);
+    Write(Beside("movelo_de.mo"), Catalogue("arrived"), kNewTime);
 
     EXPECT_EQ(Install(), 1);
-    EXPECT_EQ(ReadFile(InTree("de")), "arrived");
+    EXPECT_EQ(ReadFile(InTree("de")), Catalogue("arrived"));
     EXPECT_EQ(fs::last_write_time(InTree("de")), kNewTime);
     EXPECT_FALSE(fs::exists(Beside("movelo_de.mo")));
 }
@@ -86,15 +93,15 @@ TEST_F(CatalogueFiles, FileThatCannotBePlacedStaysBesideTheProgram) {
     // "fr": the tree's root is a file, so no folder can be made under it. "de" (in a second
     // program folder): a non-empty folder stands where the catalogue should go.
     WriteFile(m_dir / "skin_anima/lang", "not a folder");
-    Write(Beside("fr.mo"), "fr", kNewTime);
+    Write(Beside("fr.mo"), Catalogue("fr"), kNewTime);
     EXPECT_EQ(Install(), 0);
-    EXPECT_EQ(ReadFile(Beside("fr.mo")), "fr");
+    EXPECT_EQ(ReadFile(Beside("fr.mo")), Catalogue("fr"));
 
     testsupport::ScratchDir other;
     WriteFile(other / "skin_anima/lang/de/LC_MESSAGES/de.mo/keep", "k");
-    WriteFile(other / "de.mo", "de");
+    WriteFile(other / "de.mo", Catalogue("de"));
     EXPECT_EQ(m_manager.InstallCatalogueFiles(ProgramFolderIn(other), L".mo"), 0);
-    EXPECT_EQ(ReadFile(other / "de.mo"), "de");
+    EXPECT_EQ(ReadFile(other / "de.mo"), Catalogue("de"));
     EXPECT_EQ(ReadFile(other / "skin_anima/lang/de/LC_MESSAGES/de.mo/keep"), "k");
 
     EXPECT_EQ(m_manager.InstallCatalogueFiles(ProgramFolderIn(m_dir) + L"missing/", L".mo"), 0);

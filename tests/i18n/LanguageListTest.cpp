@@ -91,7 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "Language\r\n\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E=ja\r\n",
                  true,
                  {{L"\u65E5\u672C\u8A9E", L"ja"}}},
-        ListCase{"FieldThatIsNotUtf8BecomesEmpty", "Language\r\nBad\xFF=xx\r\n", true, {{L"", L"xx"}}},
+        ListCase{"EntryWhoseFieldIsNotUtf8IsSkipped",
+                 "Language\r\nBad\xFF=xx\r\nCode=\xC3\r\nItaliano=it\r\n",
+                 true,
+                 {{L"Italiano", L"it"}}},
         ListCase{"NoCrLfAtAll", "Language", false, {}}, ListCase{"EmptyFile", "", false, {}}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 

@@ -1,6 +1,7 @@
 #pragma once
-// Builds and reads GNU gettext catalogue files (MO, little-endian, no hash table), so that tests
-// can make catalogues the compiler would refuse to write and look inside the shipped ones.
+// Builds, reads and alters GNU gettext catalogue files (MO, little-endian; the ones built here
+// have no hash table), so that tests can make catalogues the compiler would refuse to write and
+// look inside the shipped ones.
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -49,6 +50,53 @@ inline std::string BuildMo(const std::string& header, MoEntries entries) {
     put(mo, 0);
     put(mo, 0);
     return mo + keys + values + strings;
+}
+
+// Byte positions of the words of the fixed header.
+constexpr size_t kMoRevision = 4;
+constexpr size_t kMoCount = 8;
+constexpr size_t kMoKeyTable = 12;
+constexpr size_t kMoValueTable = 16;
+constexpr size_t kMoHashSize = 20;
+constexpr size_t kMoHashOffset = 24;
+
+// The little-endian word at at, and its replacement.
+inline uint32_t MoWord(const std::string& mo, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(mo.at(at + i));
+    return v;
+}
+
+inline void SetMoWord(std::string& mo, size_t at, uint32_t v) {
+    std::string word;
+    for (int i = 0; i < 4; ++i) word.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    mo.replace(at, word.size(), word);
+}
+
+// The index of key in a little-endian catalogue; the entry count when it is not there.
+inline uint32_t MoEntryOf(const std::string& mo, const std::string& key) {
+    const uint32_t count = MoWord(mo, kMoCount);
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t entry = MoWord(mo, kMoKeyTable) + 8 * i;
+        if (mo.compare(MoWord(mo, entry + 4), MoWord(mo, entry), key) == 0) return i;
+    }
+    return count;
+}
+
+// The same catalogue with every word in big-endian order.
+inline std::string ToBigEndianMo(const std::string& mo) {
+    std::string out = mo;
+    auto swap = [&out, &mo](size_t at) {
+        for (int i = 0; i < 4; ++i) out.at(at + i) = mo.at(at + 3 - i);
+    };
+    const uint32_t count = MoWord(mo, kMoCount);
+    for (size_t at = 0; at < 28; at += 4) swap(at);
+    for (uint32_t i = 0; i < 2 * count; ++i) {
+        swap(MoWord(mo, kMoKeyTable) + 4 * i);
+        swap(MoWord(mo, kMoValueTable) + 4 * i);
+    }
+    for (uint32_t i = 0; i < MoWord(mo, kMoHashSize); ++i) swap(MoWord(mo, kMoHashOffset) + 4 * i);
+    return out;
 }
 
 // Key to translation of a little-endian catalogue; empty when the bytes are not one.

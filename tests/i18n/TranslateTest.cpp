@@ -132,14 +132,15 @@ TEST_F(Translation, RejectedCatalogueLeavesEveryTextEnglish) {
     }
 }
 
-TEST_F(Translation, TextsOfAnotherCharsetComeOutAsUtf8) {
+TEST_F(Translation, CatalogueOfAnotherCharsetIsRefused) {
+    // Every catalogue is UTF-8; one in another charset is not converted but refused.
     const std::wstring root =
         WriteCatalogue("latin", BuildMo("Content-Type: text/plain; charset=ISO-8859-1\n", {{"Size",
                                                                                             "Gr\xF6\xDF"
                                                                                             "e"}}));
-    ASSERT_TRUE(m_manager.UseCatalogue("latin", root));
-    EXPECT_EQ(m_manager.Translate("Size"), "Gr\u00F6\u00DFe");
-    EXPECT_EQ(m_manager.TranslateW(L"Size"), L"Gr\u00F6\u00DFe");
+    EXPECT_FALSE(m_manager.UseCatalogue("latin", root));
+    EXPECT_EQ(m_manager.Translate("Size"), "Size");
+    EXPECT_EQ(m_manager.TranslateW(L"Size"), L"Size");
 }
 
 std::vector<std::string> ShippedCodes() {
