@@ -80,11 +80,13 @@ protected:
         StartDriver();
     }
     void TearDown() override {
+        // The opener goes on the UI thread while the driver still runs it: a call after the
+        // driver has stopped would run once the fixture is already gone.
         Ui([this] {
             if (m_opener && ::IsWindow(m_opener->GetHWND())) ::DestroyWindow(m_opener->GetHWND());
+            m_opener.reset();
         });
         CSkinnedWindowTest::TearDown();
-        Ui([this] { m_opener.reset(); });
     }
 
     // Opens the parent window at the rectangle and presses its button: the dialog is up on return.
