@@ -240,6 +240,15 @@ int64_t CInstallPublic::GetServerTime(const std::wstring& fileName) const {
     return it == m_mapServerTime.end() ? 0 : it->second;
 }
 
+void CInstallPublic::SetRangesServed(const std::string& url, bool served) {
+    m_mapRangesServed[url] = served;
+}
+
+bool CInstallPublic::AreRangesServed(const std::string& url) const {
+    auto it = m_mapRangesServed.find(url);
+    return it == m_mapRangesServed.end() || it->second;
+}
+
 std::wstring CInstallPublic::GetRunnerClass(const std::wstring& fileName) const {
     auto it = m_mapConfigExtra.find(fileName);
     if (it == m_mapConfigExtra.end()) it = m_mapConfigExtra.find(L"exe");

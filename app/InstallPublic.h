@@ -4,9 +4,9 @@
 // and a few facts about the machine.
 //
 // No lock of its own: the flow separates writers and readers of a member in time (the windows
-// work on the first thread; the update check writes the offline address and server times before
-// its callback; workers read the configuration, folders and server times after that). Only the
-// creation and release of the shared instance are locked.
+// work on the first thread; the update check writes the offline address, server times and range
+// support before its callback; workers read the configuration, folders and server times after
+// that). Only the creation and release of the shared instance are locked.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -83,6 +83,10 @@ public:
     void SetServerTime(const std::string& utf8FileName, int64_t time);
     // 0 for a name that was never set.
     int64_t GetServerTime(const std::wstring& fileName) const;
+    // Whether the server of a program address serves byte ranges, as its size probe found; true
+    // for an address never probed.
+    void SetRangesServed(const std::string& url, bool served);
+    bool AreRangesServed(const std::string& url) const;
 
     // The runner specification for a setup file: its own entry, else the "exe" entry, else empty.
     std::wstring GetRunnerClass(const std::wstring& fileName) const;
@@ -109,6 +113,7 @@ private:
     InstallPoint m_ptWindowPos;
     std::wstring m_strInstallDir;
     std::map<std::string, int64_t> m_mapServerTime;
+    std::map<std::string, bool> m_mapRangesServed;
     std::map<std::wstring, std::wstring> m_mapConfigExtra;
     bool m_bExperience = true;
     std::wstring m_strLanguage = L"en";

@@ -7,7 +7,7 @@
 #include <cinttypes>
 #include <cmath>
 
-#include "download/TransferTls.h"
+#include "download/TransferPolicy.h"
 #include "download/UpdateCheck.h"
 #include "platform/TextConv.h"
 
@@ -15,8 +15,27 @@ namespace {
 
 constexpr long kAttemptTimeoutSeconds = 180;
 constexpr long kConnectTimeoutSeconds = 5;
-constexpr long kMaxRedirects = 5;
 constexpr auto kPause = std::chrono::milliseconds(50);
+
+// A header of the last answer (after redirects); empty when absent.
+std::string LastHeader(CURL* handle, const char* name) {
+    curl_header* header = nullptr;
+    if (curl_easy_header(handle, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || header->value == nullptr)
+        return {};
+    return header->value;
+}
+
+// A byte count that must equal `total`; `unknown` is the text that stands for a count not told.
+bool MatchesTotal(const std::string& text, uint64_t total, const char* unknown) {
+    if (text == unknown) return true;
+    if (text.empty() || text.size() > 18) return false;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return value == total;
+}
 
 }  // namespace
 
@@ -146,6 +165,10 @@ void CDownloadFile::Attempt() {
         if (!Prepare()) return;  // the part file already held the whole range
     }
     if (m_nTotalSize.load() >= 1) result = Transfer();
+    // A clean end that brought no byte fails the attempt: an answer that never reaches the range's
+    // end would otherwise be fetched again without end.
+    const uint32_t held = m_nBytesHeld.load();
+    if (result == CURLE_OK && held < m_nRangeLength && held == m_nHeldAtStart) result = CURLE_PARTIAL_FILE;
 
     if (result != CURLE_OK) {
         // The write function ends the transfer itself at the range's last byte.
@@ -195,8 +218,10 @@ CURLcode CDownloadFile::Transfer() {
     m_nBytesHeld.store(m_nHeldAtStart);
     if (m_pHandle == nullptr) return CURLE_FAILED_INIT;
     m_nRequestFirst = FirstByteOfRange() + m_nHeldAtStart;
-    ApplyTransferSettings(m_nRequestFirst, FirstByteOfRange() + m_nRangeLength - 1);
+    if (!ApplyTransferSettings(m_nRequestFirst, FirstByteOfRange() + m_nRangeLength - 1))
+        return CURLE_FAILED_INIT;
     m_eResponse = EResponse::Unchecked;
+    m_nSkipBytes = 0;
     CURLcode result = curl_easy_perform(m_pHandle);
     // A response without a body never reached the write function: judge it now.
     if (result == CURLE_OK && m_eResponse == EResponse::Unchecked) m_eResponse = JudgeResponse();
@@ -205,7 +230,7 @@ CURLcode CDownloadFile::Transfer() {
     return result;
 }
 
-void CDownloadFile::ApplyTransferSettings(uint64_t firstByte, uint64_t lastByte) {
+bool CDownloadFile::ApplyTransferSettings(uint64_t firstByte, uint64_t lastByte) {
     char range[64];
     std::snprintf(range, sizeof(range), "%lld-%lld", static_cast<long long>(firstByte),
                   static_cast<long long>(lastByte));
@@ -217,33 +242,39 @@ void CDownloadFile::ApplyTransferSettings(uint64_t firstByte, uint64_t lastByte)
     curl_easy_setopt(h, CURLOPT_TIMEOUT, kAttemptTimeoutSeconds);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(h, CURLOPT_HEADER, 0L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CDownloadFile::WriteFunction);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &m_partFile);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CDownloadFile::ProgressFunction);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &m_progress);
-    download::ApplyTlsSettings(h);
     curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    return download::ApplyTransferPolicy(h, download::kFileRedirects);
 }
 
-CDownloadFile::EResponse CDownloadFile::JudgeResponse() const {
+CDownloadFile::EResponse CDownloadFile::JudgeResponse() {
     long status = 0;
     curl_easy_getinfo(m_pHandle, CURLINFO_RESPONSE_CODE, &status);
+    const uint64_t total = m_nTotalSize.load();
     if (status == 206) {
-        // Only a part that begins at the byte asked for may be stored.
-        curl_header* header = nullptr;
+        // Only a part of the probed file that begins at the byte asked for may be stored.
         unsigned long long start = 0;
-        if (curl_easy_header(m_pHandle, "Content-Range", 0, CURLH_HEADER, -1, &header) == CURLHE_OK &&
-            std::sscanf(header->value, "bytes %llu-", &start) == 1 && start == m_nRequestFirst)
+        const std::string range = LastHeader(m_pHandle, "Content-Range");
+        const size_t slash = range.find('/');
+        if (slash != std::string::npos && std::sscanf(range.c_str(), "bytes %llu-", &start) == 1 &&
+            start == m_nRequestFirst && MatchesTotal(range.substr(slash + 1), total, "*"))
             return EResponse::Accepted;
         return EResponse::RejectedRange;
     }
-    // The whole file is acceptable only when the request starts at its first byte.
-    if (status == 200) return m_nRequestFirst == 0 ? EResponse::Accepted : EResponse::RejectedRange;
+    if (status == 200) {
+        // The whole file serves only the range that begins at its first byte, and only when it is
+        // the file that was probed. A resumed request passes over what the part already holds.
+        if (FirstByteOfRange() != 0 || !MatchesTotal(LastHeader(m_pHandle, "Content-Length"), total, ""))
+            return EResponse::RejectedRange;
+        m_nSkipBytes = m_nRequestFirst;
+        return EResponse::Accepted;
+    }
     return status >= 400 ? EResponse::RejectedStatus : EResponse::RejectedRange;
 }
 
@@ -281,8 +312,12 @@ size_t CDownloadFile::OnWrite(const char* data, size_t count) {
     // An error page, or a part that starts elsewhere, must never reach the part file.
     if (m_eResponse == EResponse::Unchecked) m_eResponse = JudgeResponse();
     if (m_eResponse != EResponse::Accepted) return 0;
+    const size_t skipped = static_cast<size_t>(std::min<uint64_t>(count, m_nSkipBytes));
+    m_nSkipBytes -= skipped;
+    if (skipped == count) return count;
+    data += skipped;
 
-    const size_t wanted = std::min<size_t>(count, m_nRangeLength - held);
+    const size_t wanted = std::min<size_t>(count - skipped, m_nRangeLength - held);
     size_t written = 0;
     if (m_partFile.pFile != nullptr) {
         written = std::fwrite(data, 1, wanted, m_partFile.pFile);
@@ -293,7 +328,7 @@ size_t CDownloadFile::OnWrite(const char* data, size_t count) {
     m_nBytesHeld.store(held + static_cast<uint32_t>(written));
     if (written != wanted) return 0;  // end the attempt now; it counts as failed
     m_nFailedAttempts = 0;
-    return held + written == m_nRangeLength ? 0 : written;
+    return held + written == m_nRangeLength ? 0 : count;
 }
 
 int CDownloadFile::OnProgress(curl_off_t totalToDownload, curl_off_t downloadedNow) {

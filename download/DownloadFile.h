@@ -96,12 +96,12 @@ private:
     void Attempt();
     bool Prepare();
     CURLcode Transfer();
-    void ApplyTransferSettings(uint64_t firstByte, uint64_t lastByte);
+    bool ApplyTransferSettings(uint64_t firstByte, uint64_t lastByte);
     void MarkDone();
     void ClosePartFile();
     uint32_t PartFileSize() const;
     uint64_t FirstByteOfRange() const;
-    EResponse JudgeResponse() const;
+    EResponse JudgeResponse();
     size_t OnWrite(const char* data, size_t count);
     int OnProgress(curl_off_t totalToDownload, curl_off_t downloadedNow);
 
@@ -139,4 +139,5 @@ private:
     double m_dLastPercent = 0.0;
     EResponse m_eResponse = EResponse::Unchecked;  // worker only, per attempt
     uint64_t m_nRequestFirst = 0;                   // first byte asked for by the current attempt
+    uint64_t m_nSkipBytes = 0;  // worker only: bytes of a whole-file answer the part already holds
 };

@@ -10,13 +10,13 @@ constexpr uint32_t kSingleRangeLimit = 104857600;  // 100 MiB
 }  // namespace
 
 std::vector<std::shared_ptr<CDownloadFile>> PlanRanges(const std::string& url, const std::wstring& targetPath,
-                                                       uint32_t size) {
+                                                       uint32_t size, bool rangesServed) {
     DownloadTotals::AddFile(size);
     std::vector<std::shared_ptr<CDownloadFile>> ranges;
     if (size == 0) return ranges;
 
     uint32_t nominal = size;
-    if (size > kSingleRangeLimit) {
+    if (rangesServed && size > kSingleRangeLimit) {
         const int processors = std::max(1, CInstallPublic::Instance()->GetProcessorCount());
         nominal = static_cast<uint32_t>(static_cast<double>(size) / processors);
     }

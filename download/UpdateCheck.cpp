@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "app/InstallPublic.h"
-#include "download/TransferTls.h"
+#include "download/RemoteProbe.h"
+#include "download/TransferPolicy.h"
 #include "platform/Paths.h"
 #include "platform/ProfileSection.h"
 #include "platform/TextConv.h"
@@ -21,8 +22,9 @@ constexpr long kMaxRedirects = 3;
 constexpr size_t kSectionUnits = 4096;
 constexpr wchar_t kWorkingFileName[] = L"installFile.ini";
 
-// Range workers probe their file at the same time; the server-time table has no lock of its own.
-std::mutex g_mtxServerTime;
+// Range workers probe their file at the same time; the installer state's tables have no lock of
+// their own.
+std::mutex g_mtxProbeRecord;
 
 struct EasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -34,15 +36,6 @@ size_t AppendToBuffer(char* data, size_t size, size_t count, void* userdata) {
     return size * count;
 }
 
-size_t DiscardAll(char*, size_t size, size_t count, void*) { return size * count; }
-
-void ApplyCommonLimits(CURL* handle) {
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTimeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kTimeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_DNS_CACHE_TIMEOUT, kTimeoutSeconds);
-    download::ApplyTlsSettings(handle);
-}
-
 // The body as it arrived; a failure to write leaves no usable section behind, which the caller
 // treats like an empty answer.
 void WriteWorkingFile(const std::wstring& path, const std::string& body) {
@@ -52,9 +45,11 @@ void WriteWorkingFile(const std::wstring& path, const std::string& body) {
     std::fclose(file);
 }
 
-void RecordServerTime(const std::string& url, int64_t time) {
-    std::lock_guard<std::mutex> lock(g_mtxServerTime);
-    CInstallPublic::Instance()->SetServerTime(platform::FileNameOfUrl(url), time);
+void RecordProbe(const std::string& url, const RemoteFileFacts& facts) {
+    std::lock_guard<std::mutex> lock(g_mtxProbeRecord);
+    CInstallPublic* state = CInstallPublic::Instance();
+    if (facts.nServerTime >= 0) state->SetServerTime(platform::FileNameOfUrl(url), facts.nServerTime);
+    state->SetRangesServed(url, facts.bRangesServed);
 }
 
 }  // namespace
@@ -64,10 +59,11 @@ std::string FetchText(const std::string& url) {
     EasyHandle handle(curl_easy_init());
     if (!handle) return body;
     CURL* h = handle.get();
+    if (!download::ApplyTransferPolicy(h, kMaxRedirects)) return body;
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    ApplyCommonLimits(h);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, kTimeoutSeconds);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kTimeoutSeconds);
+    curl_easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT, kTimeoutSeconds);
     curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_HEADER, 0L);
@@ -75,7 +71,10 @@ std::string FetchText(const std::string& url) {
     // on standard error.
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendToBuffer);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
-    curl_easy_perform(h);  // the result does not matter: the body is what counts
+    // A redirect off https or past the hop limit is a failed transfer, whatever arrived before it;
+    // otherwise the result does not matter: the body is what counts.
+    const CURLcode result = curl_easy_perform(h);
+    if (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_TOO_MANY_REDIRECTS) body.clear();
     return body;
 }
 
@@ -98,26 +97,9 @@ bool ReadUpdateCheckFile(const std::wstring& path, std::string& offlineUrl, UrlS
 }
 
 uint32_t ProbeRemoteFile(const std::string& url) {
-    EasyHandle handle(curl_easy_init());
-    if (!handle) return 0;
-    CURL* h = handle.get();
-    ApplyCommonLimits(h);
-    if (curl_easy_setopt(h, CURLOPT_URL, url.c_str()) != CURLE_OK ||
-        curl_easy_setopt(h, CURLOPT_FILETIME, 1L) != CURLE_OK ||
-        curl_easy_setopt(h, CURLOPT_HEADER, 1L) != CURLE_OK || curl_easy_setopt(h, CURLOPT_NOBODY, 1L) != CURLE_OK ||
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, DiscardAll) != CURLE_OK)
-        return 0;
-    if (curl_easy_perform(h) != CURLE_OK) return 0;
-
-    curl_off_t fileTime = -1;
-    if (curl_easy_getinfo(h, CURLINFO_FILETIME_T, &fileTime) == CURLE_OK && fileTime >= 0)
-        RecordServerTime(url, static_cast<int64_t>(fileTime));
-
-    curl_off_t length = -1;
-    if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) return 0;
-    // 4 GiB and more cannot be described; 0 makes the caller treat the file as unusable.
-    if (length < 1 || length > static_cast<curl_off_t>(UINT32_MAX)) return 0;
-    return static_cast<uint32_t>(length);
+    const RemoteFileFacts facts = ProbeRemote(url);
+    RecordProbe(url, facts);
+    return facts.nSize;
 }
 
 UrlSizeMap RunUpdateCheck(const std::string& url) {

@@ -1,6 +1,6 @@
 #pragma once
 // The update check: fetch the update-check file, read its "Movelo" section and probe every listed
-// program address for its size and the server's modification time.
+// program address for its size, the server's modification time and whether byte ranges are served.
 //
 // Every function here runs on the calling thread, blocks for the transfers it makes (each limited
 // to 3 seconds) and never throws. Calls from several threads at once are safe.
@@ -25,7 +25,7 @@ std::string FetchText(const std::string& url);
 // it is not in `map` yet. Key names match exactly. Always returns true.
 bool ReadUpdateCheckFile(const std::wstring& path, std::string& offlineUrl, UrlSizeMap& map);
 
-// A HEAD request. Records the server's modification time, when sent, in the installer state's
-// server-time table under the file name of `url`. Returns the size, or 0 on any failure, for an
-// unknown or zero length, and for a size that does not fit 32 bits.
+// The size probe (ProbeRemote in RemoteProbe.h). Records in the installer state the server's
+// modification time from the answer that gave the size, under the file name of `url`, and whether
+// the server of `url` serves byte ranges. Returns the size; 0 when it is unusable.
 uint32_t ProbeRemoteFile(const std::string& url);

@@ -240,7 +240,8 @@ bool CDownloadFrame::OnUpdateCheckResult(const UrlSizeMap& map) {
             Manager()->AddInstaller(local);
         } else {
             bAllReused = false;
-            for (std::shared_ptr<CDownloadFile>& range : PlanRanges(url, local, m_nPlannedSize)) {
+            for (std::shared_ptr<CDownloadFile>& range :
+                 PlanRanges(url, local, m_nPlannedSize, state->AreRangesServed(url))) {
                 m_vecFiles.push_back(std::move(range));
             }
         }

@@ -1,5 +1,7 @@
-// Downloads one URL to one path through the installer's own path: the size probe, PlanRanges, one
-// CDownloadFile per range, and CPartMerger. So any harness can time it beside curl.
+// Downloads one URL to one path through the installer's own path: the size probe, PlanRanges (one
+// range when the probe found that the server does not serve ranges), one CDownloadFile per range,
+// and CPartMerger. So any harness can time it beside curl, and the download tests can check what
+// the path stores.
 //
 //   download_one URL OUTPUT CA_FILE [CONNECTIONS]
 //
@@ -29,6 +31,7 @@ struct Progress {
     size_t finished = 0;
     int failedCode = 0;
     bool merged = false;
+    bool targetReached = false;
 };
 
 }  // namespace
@@ -57,12 +60,13 @@ int main(int argc, char** argv) {
     // As the message manager does it: the last range to finish starts the merge from its own
     // worker; the ranges are collected (Stop) only afterwards.
     Progress progress;
-    const auto ranges = PlanRanges(url, output, size);
+    const auto ranges = PlanRanges(url, output, size, CInstallPublic::Instance()->AreRangesServed(url));
     MergeRequest request;
     for (const auto& range : ranges) request.emplace(range->GetTargetPath(), range->GetPartPath());
-    auto onMerged = [&](const MergeResult&) {
+    auto onMerged = [&](const MergeResult& result) {
         std::lock_guard<std::mutex> lock(progress.mtx);
         progress.merged = true;
+        progress.targetReached = result.count(output) == 1;
         progress.cv.notify_all();
     };
     for (const auto& range : ranges) {
@@ -89,6 +93,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     CPartMerger::Release();
+    if (!progress.targetReached) {
+        std::fprintf(stderr, "download_one: the parts could not be joined\n");
+        return 1;
+    }
     std::printf("%u bytes in %zu ranges, %.3f s, %.1f MB/s\n", size, ranges.size(), seconds, size / seconds / 1e6);
     CInstallPublic::Release();
     curl_global_cleanup();

@@ -148,6 +148,45 @@ TEST_F(DownloadFileTest, ResumeAsksOnlyForTheMissingBytes) {
     EXPECT_EQ(requests.back().strUserAgent, CDownloadFile::kUserAgent);
 }
 
+// A server without ranges answers a resumed request with the whole file: the bytes the part holds
+// are passed over, the rest appended.
+TEST_F(DownloadFileTest, WholeFileForAResumedRequestCompletesThePart) {
+    auto& server = StartFaultServer();
+    const std::string content = PatternBytes(5000);
+    server.SetContent(content);
+    server.SetGetDefault(EFault::IgnoreRange);
+    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
+    CRangeWatch watch;
+    range.SetRange(0, 5000, 5000);
+    watch.Attach(range);
+    WriteFile(platform::WideToUtf8(range.GetPartPath()), content.substr(0, 1000));
+    ASSERT_TRUE(range.Start());
+    ASSERT_TRUE(watch.WaitFinished());
+    range.Stop();
+    EXPECT_EQ(Part(range), content);
+    EXPECT_EQ(server.Requests().back().strRange, "bytes=1000-4999");
+}
+
+// A whole-file answer that ends early, again and again: the part keeps what came, the attempts
+// that bring nothing fail, and the range is never done.
+TEST_F(DownloadFileTest, WholeFileThatEndsEarlyFailsTheRange) {
+    auto& server = StartFaultServer();
+    const std::string content = PatternBytes(5000);
+    server.SetContent(content);
+    server.SetGetDefault(EFault::ShortWholeFile);
+    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
+    CRangeWatch watch;
+    range.SetRange(0, 5000, 5000);
+    watch.Attach(range);
+    ASSERT_TRUE(range.Start());
+    ASSERT_TRUE(watch.WaitFailed());
+    EXPECT_TRUE(range.Stop());
+    EXPECT_FALSE(range.IsDone());
+    EXPECT_EQ(watch.Failed(), std::vector<int>{CURLE_PARTIAL_FILE});
+    EXPECT_EQ(Part(range), content.substr(0, 2500));
+    EXPECT_EQ(server.CountRequests("GET"), 4u);  // one that brought half, three that brought nothing
+}
+
 TEST_F(DownloadFileTest, MoreThanAskedStopsAtTheRangeLength) {
     auto& server = StartFaultServer();
     const std::string content = PatternBytes(5000);

@@ -28,6 +28,9 @@ protected:
     testsupport::CNginxServer& StartNginx(const std::string& serverConfig = "") {
         testsupport::CNginxServer::Options options;
         options.serverConfig = serverConfig;
+        return StartNginx(options);
+    }
+    testsupport::CNginxServer& StartNginx(const testsupport::CNginxServer::Options& options) {
         m_nginx = std::make_unique<testsupport::CNginxServer>(*m_certs, m_scratch.Dir() / "nginx", options);
         EXPECT_TRUE(m_nginx->Start()) << m_nginx->ErrorLogText();
         return *m_nginx;

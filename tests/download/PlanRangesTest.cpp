@@ -17,6 +17,7 @@ struct PlanCase {
     size_t count;
     uint32_t lastFirst;   // first byte of the last range
     uint32_t lastLength;
+    bool rangesServed = true;
 };
 void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
 
@@ -30,7 +31,7 @@ TEST_P(PlanRangesTest, CutsTheFile) {
     const PlanCase& c = GetParam();
     testsupport::ScratchPlatform scratch(platform::PROCESSOR_ARCHITECTURE_AMD64, c.processors);
     const std::wstring target = platform::Utf8ToWide((scratch.Dir() / "setup.exe").string());
-    const auto ranges = PlanRanges("https://h/setup.exe", target, c.size);
+    const auto ranges = PlanRanges("https://h/setup.exe", target, c.size, c.rangesServed);
     ASSERT_EQ(ranges.size(), c.count);
     uint64_t covered = 0;
     for (size_t i = 0; i < ranges.size(); ++i) {
@@ -52,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PlanCase{"RemainderOfOneByteOn4", 250000001, 4, 62500000, 5, 250000000, 1},
                       PlanCase{"RemainderOfOneByteOn8", 104857601, 8, 13107200, 9, 104857600, 1},
                       PlanCase{"EvenSplitOn2", 536870912, 2, 268435456, 2, 268435456, 268435456},
-                      PlanCase{"SmallFile", 5000, 8, 5000, 1, 0, 5000}),
+                      PlanCase{"SmallFile", 5000, 8, 5000, 1, 0, 5000},
+                      PlanCase{"RangesNotServedIsOneRange", 250000001, 4, 250000001, 1, 0, 250000001, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlanRanges, NewPlanDeletesOldPartsAndCountsTheFile) {
@@ -61,10 +63,11 @@ TEST(PlanRanges, NewPlanDeletesOldPartsAndCountsTheFile) {
     testsupport::WriteFile(target.string() + "_0", "old");
     testsupport::WriteFile(target.string() + "_1", "old");
     DownloadTotals::Reset();
-    EXPECT_EQ(PlanRanges("https://h/big.exe", platform::Utf8ToWide(target.string()), 209715203).size(), 3u);
+    EXPECT_EQ(PlanRanges("https://h/big.exe", platform::Utf8ToWide(target.string()), 209715203, true).size(),
+              3u);
     EXPECT_FALSE(std::filesystem::exists(target.string() + "_0"));
     EXPECT_FALSE(std::filesystem::exists(target.string() + "_1"));
-    EXPECT_TRUE(PlanRanges("https://h/none.exe", L"/nowhere/none.exe", 0).empty());
+    EXPECT_TRUE(PlanRanges("https://h/none.exe", L"/nowhere/none.exe", 0, true).empty());
     EXPECT_EQ(DownloadTotals::TotalBytes(), 209715203u);
     EXPECT_EQ(DownloadTotals::FileCount(), 2);
     CInstallPublic::Release();

@@ -96,6 +96,28 @@ TEST_F(UpdateCheckTest, FetchesReadsAndProbesAgainstNginx) {
     }
 }
 
+// Neither the check nor the probe leaves https, neither at the start nor through a redirect.
+TEST_F(UpdateCheckTest, PlainHttpGivesNothing) {
+    testsupport::CNginxServer::Options options;
+    options.plainHttpPort = testsupport::FindFreePort();
+    options.serverConfig =
+        "location = /tohttp.ini { return 302 http://127.0.0.1:" + std::to_string(options.plainHttpPort) +
+        "/u.ini; }";
+    auto& nginx = StartNginx(options);
+    WriteFile(nginx.Root() / "files/setup.exe", PatternBytes(5000));
+    WriteFile(nginx.Root() / "u.ini",
+              "[Movelo]\nCheckUpdateDownLoadUrl=" + nginx.Url("files/setup.exe") + "\n");
+    ASSERT_NE(FetchText(nginx.Url("u.ini")), "");
+
+    EXPECT_EQ(FetchText(nginx.Url("tohttp.ini")), "");
+    EXPECT_TRUE(RunUpdateCheck(nginx.Url("tohttp.ini")).empty());
+    EXPECT_EQ(FetchText(nginx.HttpUrl("u.ini")), "");
+    EXPECT_EQ(ProbeRemoteFile(nginx.HttpUrl("files/setup.exe")), 0u);
+    EXPECT_EQ(nginx.AccessLogText().find("GET /u.ini 200", nginx.AccessLogText().find("GET /tohttp.ini")),
+              std::string::npos)
+        << nginx.AccessLogText();
+}
+
 TEST_F(UpdateCheckTest, UntrustedServerGivesNothing) {
     auto& nginx = StartNginx();
     WriteFile(nginx.Root() / "u.ini", "[Movelo]\nCheckUpdateDownLoadUrl=" + nginx.Url("u.ini") + "\n");
@@ -122,11 +144,13 @@ TEST_F(UpdateCheckTest, ErrorPageIsReturnedAsBody) {
     EXPECT_TRUE(RunUpdateCheck(server.Url("movelo.ini")).empty());
 }
 
+// HEAD answers that give no size are followed by one GET of byte 0, whose answer gives it.
 struct ProbeCase {
     const char* name;
     EFault head;
     uint32_t size;
     bool timeRecorded;
+    size_t gets;
 };
 void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -142,13 +166,18 @@ TEST_P(ProbeTest, SizeAndServerTime) {
     EXPECT_EQ(CInstallPublic::Instance()->GetServerTime(L"setup.exe"), GetParam().timeRecorded ? kServerTime : 0);
     ASSERT_EQ(server.CountRequests("HEAD"), 1u);
     EXPECT_EQ(server.Requests().front().strPath, "/dl/setup.exe?lang=en&x=1");
+    ASSERT_EQ(server.CountRequests("GET"), GetParam().gets);
+    if (GetParam().gets != 0) {
+        EXPECT_EQ(server.Requests().back().strPath, "/dl/setup.exe?lang=en&x=1");
+        EXPECT_EQ(server.Requests().back().strRange, "bytes=0-0");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProbeTest,
-                         ::testing::Values(ProbeCase{"Complete", EFault::Normal, 4321, true},
-                                           ProbeCase{"NoLength", EFault::HeadNoLength, 0, true},
-                                           ProbeCase{"ZeroLength", EFault::HeadZeroLength, 0, true},
-                                           ProbeCase{"NoLastModified", EFault::HeadNoDate, 4321, false}),
+                         ::testing::Values(ProbeCase{"Complete", EFault::Normal, 4321, true, 0},
+                                           ProbeCase{"NoLength", EFault::HeadNoLength, 4321, true, 1},
+                                           ProbeCase{"ZeroLength", EFault::HeadZeroLength, 4321, true, 1},
+                                           ProbeCase{"NoLastModified", EFault::HeadNoDate, 4321, false, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateCheckTest, LongFileNameIsRecordedUnderItsFirst255Bytes) {

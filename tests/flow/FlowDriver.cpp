@@ -43,7 +43,8 @@ bool CFlowDriver::TakeUpResult(const UrlSizeMap& map) {
             ++m_nReused;
         } else {
             allReused = false;
-            for (auto& range : PlanRanges(url, local, size)) m_vecFiles.push_back(range);
+            for (auto& range : PlanRanges(url, local, size, state->AreRangesServed(url)))
+                m_vecFiles.push_back(range);
         }
     }
     StartWork(allReused);

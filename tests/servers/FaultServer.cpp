@@ -21,6 +21,7 @@ namespace {
 constexpr size_t kMaxRequestBytes = 16384;
 constexpr auto kStallLimit = std::chrono::seconds(60);
 constexpr int kSocketTimeoutSeconds = 10;
+constexpr const char* kFourGiB = "4294967296";
 
 std::string HttpDate(std::time_t time) {
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -81,7 +82,7 @@ struct CFaultServer::Answer {
     std::string strReason = "OK";
     std::vector<std::string> vecHeaders;
     std::string strBody;
-    size_t nAnnounced = 0;  // Content-Length as sent; the body may be cut shorter
+    std::string strAnnounced;  // Content-Length as sent; empty: the body's size (which may be cut shorter)
     bool bLength = true;
     bool bDate = true;
 };
@@ -278,24 +279,35 @@ void CFaultServer::Serve(int fd) {
         bool open = false;
         const bool ranged = ParseRange(seen.strRange, first, last, open);
         if (open || last >= size) last = size == 0 ? 0 : size - 1;
-        auto part = [&](uint64_t from, uint64_t to) {
+        auto part = [&](uint64_t from, uint64_t to, const std::string& total) {
             answer.nStatus = 206;
             answer.strReason = "Partial Content";
-            answer.vecHeaders.push_back("Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(to) +
-                                        "/" + std::to_string(size));
+            answer.vecHeaders.push_back("Content-Range: bytes " + std::to_string(from) + "-" +
+                                        std::to_string(to) + "/" + total);
+            answer.vecHeaders.push_back("Accept-Ranges: bytes");
             answer.strBody = content.substr(from, to - from + 1);
         };
+        const std::string whole = std::to_string(size);
         auto error = [&](int status, const char* reason) {
             answer.nStatus = status;
             answer.strReason = reason;
             answer.strBody = "<html><body><h1>" + std::to_string(status) + " " + reason + "</h1></body></html>\n";
         };
         const bool head = seen.strMethod == "HEAD";
-        if (head) {
+        if (head && fault == EFault::HeadRefused) {
+            error(405, "Not Allowed");
+        } else if (head) {
             answer.strBody = content;
             answer.bLength = fault != EFault::HeadNoLength;
             answer.bDate = fault != EFault::HeadNoDate;
             if (fault == EFault::HeadZeroLength) answer.strBody.clear();
+            if (fault == EFault::HeadShortLength) answer.strAnnounced = std::to_string(size - 1);
+            if (fault == EFault::HeadHugeLength) answer.strAnnounced = kFourGiB;
+            answer.vecHeaders.push_back(fault == EFault::HeadRangesNone ? "Accept-Ranges: none"
+                                                                        : "Accept-Ranges: bytes");
+        } else if (fault == EFault::ShortWholeFile) {
+            answer.strBody = content.substr(0, size / 2);
+            answer.bLength = false;
         } else if (fault == EFault::NotFound) {
             error(404, "Not Found");
         } else if (fault == EFault::ServerError) {
@@ -305,16 +317,16 @@ void CFaultServer::Serve(int fd) {
         } else if (first >= size) {
             error(416, "Range Not Satisfiable");
         } else if (fault == EFault::WrongRangeStart) {
-            part(0, last - first);
+            part(0, last - first, whole);
         } else if (fault == EFault::SendMore) {
-            part(first, size - 1);
+            part(first, size - 1, whole);
         } else {
-            part(first, last);
+            part(first, last, fault == EFault::HugeTotal ? kFourGiB : whole);
         }
-        answer.nAnnounced = answer.strBody.size();
+        if (answer.strAnnounced.empty()) answer.strAnnounced = std::to_string(answer.strBody.size());
 
         std::string head_text = "HTTP/1.1 " + std::to_string(answer.nStatus) + " " + answer.strReason + "\r\n";
-        if (answer.bLength) head_text += "Content-Length: " + std::to_string(answer.nAnnounced) + "\r\n";
+        if (answer.bLength) head_text += "Content-Length: " + answer.strAnnounced + "\r\n";
         if (answer.bDate) head_text += "Last-Modified: " + HttpDate(modified) + "\r\n";
         for (const std::string& h : answer.vecHeaders) head_text += h + "\r\n";
         head_text += "Connection: close\r\n\r\n";

@@ -1,9 +1,10 @@
 #pragma once
 // Our own small HTTPS server for the faults that nginx does not produce on demand: closing in the
 // middle of a body, ignoring the Range header, error answers with a body, a HEAD answer without
-// length or without Last-Modified, stalling, a part that starts at the wrong byte, and more bytes
-// than asked. It runs in the test process on 127.0.0.1 (a thread per connection, one request per
-// connection) and records every request it reads. The destructor stops it, also mid-stall.
+// length or without Last-Modified or refused, stalling, a part that starts at the wrong byte, more
+// bytes than asked, and lengths that are not the file's. It runs in the test process on 127.0.0.1
+// (a thread per connection, one request per connection) and records every request it reads. The
+// destructor stops it, also mid-stall.
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
@@ -22,7 +23,7 @@ using ssl_ctx_st_ptr = ssl_ctx_st*;
 namespace testsupport {
 
 enum class EFault {
-    Normal,           // GET: honours "bytes=a-b" with 206 (200 without Range); HEAD: length and date
+    Normal,           // GET: honours "bytes=a-b" with 206 (200 without Range); HEAD: length, date, ranges
     CloseMidBody,     // GET: announces the whole answer, sends half of it and drops the connection
     IgnoreRange,      // GET: 200 with the whole file, whatever was asked
     NotFound,         // GET: 404 with an HTML body
@@ -34,6 +35,12 @@ enum class EFault {
     HeadNoLength,     // HEAD: 200 without Content-Length
     HeadNoDate,       // HEAD: 200 without Last-Modified
     HeadZeroLength,   // HEAD: 200 with Content-Length 0
+    HeadRefused,      // HEAD: 405 with the length of its HTML body
+    HeadRangesNone,   // HEAD: 200 with length, date and "Accept-Ranges: none"
+    HeadShortLength,  // HEAD: 200 announcing one byte less than the file holds
+    HeadHugeLength,   // HEAD: 200 announcing 4 GiB
+    HugeTotal,        // GET: 206 of the byte asked whose Content-Range gives a total of 4 GiB
+    ShortWholeFile,   // GET: 200 without length, half of the file, then a clean close
 };
 
 struct FaultRequest {

@@ -76,11 +76,19 @@ std::string CNginxServer::Url(const std::string& path) const {
     return "https://127.0.0.1:" + std::to_string(m_nPort) + "/" + path;
 }
 
+std::string CNginxServer::HttpUrl(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(m_options.plainHttpPort) + "/" + path;
+}
+
 std::string CNginxServer::AccessLogText() const { return ReadFile(AccessLog()); }
 std::string CNginxServer::ErrorLogText() const { return ReadFile(m_dir / "error.log"); }
 
 void CNginxServer::WriteConfig(int port) const {
     const std::string dir = m_dir.string();
+    const std::string plainListen =
+        m_options.plainHttpPort != 0
+            ? "    listen 127.0.0.1:" + std::to_string(m_options.plainHttpPort) + ";\n"
+            : "";
     std::ofstream conf(m_dir / "nginx.conf", std::ios::trunc);
     conf << "daemon off;\n"
          << "worker_processes " << m_options.workerProcesses << ";\n"
@@ -101,6 +109,7 @@ void CNginxServer::WriteConfig(int port) const {
          << "  default_type application/octet-stream;\n"
          << "  server {\n"
          << "    listen 127.0.0.1:" << port << " ssl;\n"
+         << plainListen
          << "    server_name localhost;\n"
          << "    ssl_certificate " << m_certs.CertFile().string() << ";\n"
          << "    ssl_certificate_key " << m_certs.KeyFile().string() << ";\n"

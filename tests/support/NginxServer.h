@@ -21,6 +21,7 @@ public:
     struct Options {
         std::filesystem::path root;  // document root; default "<folder>/www"
         std::string serverConfig;    // extra directives inside the server block
+        int plainHttpPort = 0;       // when set, the server block also listens there without TLS
         int workerProcesses = 1;
     };
 
@@ -45,6 +46,8 @@ public:
     int Port() const { return m_nPort; }
     // "https://127.0.0.1:<port>/<path>"; `path` is given without its leading "/".
     std::string Url(const std::string& path) const;
+    // "http://127.0.0.1:<plainHttpPort>/<path>".
+    std::string HttpUrl(const std::string& path) const;
     const std::filesystem::path& Root() const { return m_root; }
     std::filesystem::path AccessLog() const { return m_dir / "access.log"; }
     std::string AccessLogText() const;

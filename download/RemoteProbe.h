@@ -1,0 +1,22 @@
+#pragma once
+// The size probe of a setup program's address: what the server tells about the file before any
+// range is fetched. Nothing here touches the installer state; UpdateCheck records the result.
+#include <cstdint>
+#include <string>
+
+struct RemoteFileFacts {
+    uint32_t nSize = 0;  // bytes; 0 when unusable: no answer, an error, no length, 4 GiB or more
+    int64_t nServerTime =
+        -1;  // Last-Modified of the answer that gave the size (seconds since 1970); -1: none
+    bool bRangesServed = true;  // false: "Accept-Ranges: none", or a ranged GET answered with the whole file
+};
+
+// A HEAD request, redirects followed as for the ranges (https only, at most 5 hops). A 2xx answer
+// whose length is 1 byte to 4 GiB - 1 gives the size. When the server answered HEAD without giving
+// a size (an error status, a refusal, no length), or gave one without "Accept-Ranges: bytes" or
+// "none", one GET of byte 0 ("Range: bytes=0-0") follows: a 206 with "Content-Range: bytes
+// 0-0/TOTAL" gives TOTAL; a 200 tells that ranges are not served, and its length gives the size.
+// When both answers give a size they must agree, else the size is 0. Anything else gives 0. A
+// server that cannot be reached is asked once. Blocks (each request at most 3 s); never throws;
+// any thread.
+RemoteFileFacts ProbeRemote(const std::string& url);

@@ -1,0 +1,38 @@
+#include "download/TransferPolicy.h"
+
+#include <string>
+
+#include "app/InstallPublic.h"
+#include "platform/TextConv.h"
+
+namespace download {
+namespace {
+
+// A redirect to plain http would hand the setup program to anyone on the path.
+bool RestrictToHttps(CURL* handle) {
+#if CURL_AT_LEAST_VERSION(7, 85, 0)
+    return curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
+#else
+    return curl_easy_setopt(handle, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS)) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS)) == CURLE_OK;
+#endif
+}
+
+}  // namespace
+
+bool ApplyTransferPolicy(CURL* handle, long maxRedirects) {
+    bool ok = RestrictToHttps(handle);
+    ok = curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK && ok;
+    ok = curl_easy_setopt(handle, CURLOPT_MAXREDIRS, maxRedirects) == CURLE_OK && ok;
+    ok = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK && ok;
+    ok = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK && ok;
+    const std::wstring bundle = CInstallPublic::Instance()->GetCaBundle();
+    if (!bundle.empty()) {
+        const std::string path = platform::WideToUtf8(bundle);
+        ok = curl_easy_setopt(handle, CURLOPT_CAINFO, path.c_str()) == CURLE_OK && ok;
+    }
+    return ok;
+}
+
+}  // namespace download
