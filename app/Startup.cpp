@@ -4,13 +4,13 @@
 
 #include <filesystem>
 
-#include "app/InstallPublic.h"
 #include "download/PartMerger.h"
 #include "flow/MsgManager.h"
 #include "platform/CrashReport.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
 #include "platform/TextConv.h"
+#include "state/InstallPublic.h"
 #include "toolkit/UIlib.h"
 #include "ui/BaseImpi.h"
 #include "ui/DownloadFrame.h"

@@ -2,8 +2,8 @@
 // sequence of CStartup. The exit code is 0 on every path.
 #include <cstdio>
 
-#include "app/ProgramFolder.h"
 #include "app/Startup.h"
+#include "state/ProgramFolder.h"
 #include "toolkit/Display.h"
 
 int main() {

@@ -32,11 +32,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/InstallPublic.h"
-#include "app/ProgramFolder.h"
 #include "app/Startup.h"
 #include "platform/ProcessList.h"
 #include "platform/TextConv.h"
+#include "state/InstallPublic.h"
+#include "state/ProgramFolder.h"
 #include "toolkit/TestDriver.h"
 
 namespace fs = std::filesystem;

@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "flow/DownloadInfo.h"
+#include "download/DownloadInfo.h"
 
 class CDownloadFile {
 public:

@@ -1,7 +1,7 @@
 #include "download/PlanRanges.h"
 
-#include "app/InstallPublic.h"
 #include "download/DownloadTotals.h"
+#include "state/InstallPublic.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/InstallPublic.h"
 #include "platform/TextConv.h"
+#include "state/InstallPublic.h"
 
 namespace download {
 namespace {

@@ -8,12 +8,12 @@
 #include <mutex>
 #include <vector>
 
-#include "app/InstallPublic.h"
 #include "download/RemoteProbe.h"
 #include "download/TransferPolicy.h"
 #include "platform/Paths.h"
 #include "platform/ProfileSection.h"
 #include "platform/TextConv.h"
+#include "state/InstallPublic.h"
 
 namespace {
 

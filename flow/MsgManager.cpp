@@ -3,12 +3,12 @@
 #include <boost/filesystem/operations.hpp>
 #include <condition_variable>
 
-#include "app/InstallPublic.h"
 #include "download/DownloadFile.h"
 #include "download/DownloadTotals.h"
 #include "platform/Paths.h"
 #include "platform/TextConv.h"
 #include "runners/OLInteractFactory.h"
+#include "state/InstallPublic.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "download/DownloadInfo.h"
 #include "download/PartMerger.h"
 #include "download/UpdateCheck.h"
-#include "flow/DownloadInfo.h"
 
 class CDownloadFile;
 class IOLInteract;

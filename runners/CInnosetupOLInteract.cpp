@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cwctype>
 
-#include "app/InstallPublic.h"
 #include "platform/CommandLine.h"
 #include "platform/Process.h"
 #include "platform/SignedImage.h"
 #include "runners/ChainerLayout.h"
 #include "runners/NetFrameworkCheck.h"
 #include "runners/ProgressThrottle.h"
+#include "state/InstallPublic.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/InstallPublic.h"
 #include "platform/CommandLine.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Process.h"
 #include "platform/ProcessList.h"
 #include "platform/SignedImage.h"
 #include "platform/TextConv.h"
+#include "state/InstallPublic.h"
 
 namespace {
 

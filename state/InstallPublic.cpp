@@ -1,4 +1,4 @@
-#include "app/InstallPublic.h"
+#include "state/InstallPublic.h"
 
 #include <atomic>
 #include <cwctype>

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <ctime>
 
-#include "app/InstallPublic.h"
 #include "download/DownloadFile.h"
 #include "download/DownloadReuse.h"
 #include "download/DownloadTotals.h"
@@ -12,6 +11,7 @@
 #include "platform/TextConv.h"
 #include "runners/NetFrameworkCheck.h"
 #include "runners/OLInteractFactory.h"
+#include "state/InstallPublic.h"
 #include "ui/CloseDialog.h"
 #include "ui/Download.h"
 #include "ui/DownloadMailbox.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "download/DownloadInfo.h"
 #include "download/UpdateCheck.h"
-#include "flow/DownloadInfo.h"
 #include "flow/MsgManager.h"
 #include "toolkit/UIlib.h"
 #include "ui/BaseImpi.h"

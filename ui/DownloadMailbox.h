@@ -8,8 +8,8 @@
 #include <deque>
 #include <mutex>
 
+#include "download/DownloadInfo.h"
 #include "download/UpdateCheck.h"
-#include "flow/DownloadInfo.h"
 #include "toolkit/WinDef.h"
 
 class CDownloadMailbox {

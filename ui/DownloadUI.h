@@ -10,7 +10,7 @@
 // translated when shown, so they follow the language applied last.
 #include <string>
 
-#include "flow/DownloadInfo.h"
+#include "download/DownloadInfo.h"
 #include "toolkit/ContainerUI.h"
 
 class CDownloadUI : public DuiLib::CContainerUI {

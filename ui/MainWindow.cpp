@@ -1,9 +1,9 @@
 #include "ui/MainWindow.h"
 
-#include "app/InstallPublic.h"
 #include "i18n/LanguageManager.h"
 #include "platform/Paths.h"
 #include "platform/TextConv.h"
+#include "state/InstallPublic.h"
 #include "ui/FolderChooser.h"
 #include "ui/QuitDialog.h"
 #include "ui/ShellOpen.h"

@@ -1,6 +1,6 @@
 #include "ui/MessageDialog.h"
 
-#include "app/InstallPublic.h"
+#include "state/InstallPublic.h"
 
 using namespace DuiLib;
 

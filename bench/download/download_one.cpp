@@ -16,12 +16,12 @@
 #include <memory>
 #include <mutex>
 
-#include "app/InstallPublic.h"
 #include "download/PartMerger.h"
 #include "download/PlanRanges.h"
 #include "download/UpdateCheck.h"
 #include "platform/Services.h"
 #include "platform/TextConv.h"
+#include "state/InstallPublic.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include <mutex>
 #include <vector>
 
-#include "app/InstallPublic.h"
 #include "demo/SetupPayload.h"
 #include "platform/NamedObjectScope.h"
 #include "platform/Process.h"
@@ -18,6 +17,7 @@
 #include "runners/CInnosetupOLInteract.h"
 #include "runners/NetFrameworkCheck.h"
 #include "runners/OLInteractFactory.h"
+#include "state/InstallPublic.h"
 #include "support/ScratchPlatform.h"
 #include "support/SigningKeys.h"
 

@@ -1,4 +1,4 @@
-#include "flow/DownloadInfo.h"
+#include "download/DownloadInfo.h"
 
 #include <gtest/gtest.h>
 

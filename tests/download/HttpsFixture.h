@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "app/InstallPublic.h"
 #include "platform/TextConv.h"
 #include "servers/FaultServer.h"
+#include "state/InstallPublic.h"
 #include "support/NginxServer.h"
 #include "support/ScratchPlatform.h"
 #include "support/TestCertificates.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/InstallPublic.h"
 #include "download/DownloadTotals.h"
 #include "platform/TextConv.h"
+#include "state/InstallPublic.h"
 #include "support/ScratchPlatform.h"
 
 namespace {

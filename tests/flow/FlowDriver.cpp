@@ -1,11 +1,11 @@
 #include "FlowDriver.h"
 
-#include "app/InstallPublic.h"
 #include "download/DownloadReuse.h"
 #include "download/PlanRanges.h"
 #include "platform/Paths.h"
 #include "platform/TextConv.h"
 #include "runners/NetFrameworkCheck.h"
+#include "state/InstallPublic.h"
 
 void CFlowDriver::RequestUpdateCheck(const std::string& url) {
     m_manager.StartUpdateCheck(url, [this](const UrlSizeMap& map) {

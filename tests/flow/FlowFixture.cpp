@@ -2,12 +2,12 @@
 
 #include <fstream>
 
-#include "app/InstallPublic.h"
 #include "download/DownloadTotals.h"
 #include "download/PartMerger.h"
 #include "flow/MsgManager.h"
 #include "platform/TextConv.h"
 #include "runners/OLInteractFactory.h"
+#include "state/InstallPublic.h"
 #include "support/ScratchDir.h"
 
 using namespace testsupport;

@@ -9,11 +9,11 @@
 
 #include "FlowDriver.h"
 #include "FlowFixture.h"
-#include "app/InstallPublic.h"
 #include "download/DownloadTotals.h"
 #include "download/PlanRanges.h"
 #include "platform/NamedObjectScope.h"
 #include "platform/TextConv.h"
+#include "state/InstallPublic.h"
 #include "support/ScratchDir.h"
 
 using namespace std::chrono_literals;

@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "FlowDriver.h"
-#include "app/InstallPublic.h"
 #include "download/DownloadFile.h"
 #include "download/PartMerger.h"
 #include "platform/TextConv.h"
+#include "state/InstallPublic.h"
 #include "support/ScratchPlatform.h"
 
 using namespace std::chrono_literals;

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "PeerStaging.h"
-#include "app/InstallPublic.h"
 #include "platform/NamedObjectScope.h"
 #include "platform/TextConv.h"
 #include "runners/CInnosetupOLInteract.h"
 #include "runners/OLInteractFactory.h"
+#include "state/InstallPublic.h"
 #include "support/ScratchPlatform.h"
 #include "support/SigningKeys.h"
 

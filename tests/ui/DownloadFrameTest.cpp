@@ -8,13 +8,13 @@
 #include <thread>
 
 #include "DownloadWindowFixture.h"
-#include "app/InstallPublic.h"
 #include "download/DownloadFile.h"
 #include "download/DownloadTotals.h"
 #include "flow/MsgManager.h"
 #include "i18n/LanguageManager.h"
 #include "platform/TextConv.h"
 #include "runners/OLInteractFactory.h"
+#include "state/InstallPublic.h"
 #include "support/ScratchDir.h"
 #include "toolkit/InputEvent.h"
 #include "ui/DownloadUI.h"

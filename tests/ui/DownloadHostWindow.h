@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/InstallPublic.h"
 #include "i18n/LanguageManager.h"
 #include "platform/TextConv.h"
+#include "state/InstallPublic.h"
 #include "support/ScratchDir.h"
 #include "toolkit/NativeWindow.h"
 #include "toolkit/TestDriver.h"

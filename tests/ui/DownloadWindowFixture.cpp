@@ -4,7 +4,6 @@
 
 #include <thread>
 
-#include "app/InstallPublic.h"
 #include "download/PartMerger.h"
 #include "flow/MsgManager.h"
 #include "i18n/LanguageManager.h"
@@ -13,6 +12,7 @@
 #include "platform/TextConv.h"
 #include "runners/NetFrameworkCheck.h"
 #include "runners/OLInteractFactory.h"
+#include "state/InstallPublic.h"
 #include "support/ScratchDir.h"
 #include "toolkit/NativeWindow.h"
 #include "ui/BaseImpi.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/InstallPublic.h"
 #include "platform/TextConv.h"
+#include "state/InstallPublic.h"
 #include "support/ScratchPlatform.h"
 #include "toolkit/TestDriver.h"
 #include "toolkit/UIlib.h"

@@ -9,10 +9,10 @@
 #include <fstream>
 
 #include "DownloadWindowFixture.h"
-#include "app/InstallPublic.h"
 #include "app/Startup.h"
 #include "i18n/LanguageManager.h"
 #include "platform/TextConv.h"
+#include "state/InstallPublic.h"
 #include "ui/DownloadUI.h"
 #include "ui/MainWindow.h"
 #include "ui/transitions/SlideShow.h"
