@@ -193,7 +193,8 @@ bool CProcess::StartDetached(const std::wstring& path, const std::vector<std::ws
     // The middle process ends at once, so the program is nobody's child here and leaves no zombie.
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const pid_t grandchild = ::fork();
+        // _Fork runs no fork handlers: a lock that another thread of ours held stays out of it.
+        const pid_t grandchild = ::_Fork();
         if (grandchild == 0) RunDetachedChild(child, errorPipe[1]);
         if (grandchild < 0) ReportAndExit(errorPipe[1]);
         ::_exit(0);
