@@ -18,7 +18,8 @@ bool IsUnsafeInAddress(wchar_t c) {
     // Fixed ranges, not the locale's idea of a space.
     return c <= 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xA0 || c == 0x1680 || c == 0x180E ||
            (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) ||
-           c == 0x3000 || c == 0xFEFF || (c >= 0xD800 && c <= 0xDFFF);
+           c == 0x3000 || c == 0xFEFF || (c >= 0xD800 && c <= 0xDFFF) ||
+           static_cast<unsigned long>(c) > 0x10FFFF;
 }
 
 bool IsWebAddress(const std::wstring& address) {

@@ -9,5 +9,5 @@
 bool IsWebAddress(const std::wstring& address);
 
 // True for the characters no address may hold: controls, spaces of every kind, and the invisible
-// marks and direction overrides that make a text look like another.
+// marks and direction overrides that make a text look like another, and what is no character.
 bool IsUnsafeInAddress(wchar_t c);
