@@ -1,8 +1,10 @@
 #include "platform/Process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,8 +12,10 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <thread>
 
+#include "platform/Paths.h"
 #include "platform/SignedImage.h"
 #include "platform/TextConv.h"
 
@@ -29,8 +33,33 @@ int OpenIdHandle(pid_t pid) {
 #endif
 }
 
-// Everything here runs between fork and exec, so it uses only async-signal-safe calls.
-[[noreturn]] void RunChild(int image, char* const argv[], int errorPipe) {
+// Reads what the child reports through the pipe: 0 when the pipe closed at a successful exec.
+int ReadChildError(int readEnd) {
+    int childError = 0;
+    ssize_t n;
+    do n = ::read(readEnd, &childError, sizeof childError);
+    while (n < 0 && errno == EINTR);
+    return n > 0 ? (childError != 0 ? childError : EIO) : 0;
+}
+
+void ReapNow(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// What follows, up to the end of this namespace, runs between fork and exec, so it uses only
+// async-signal-safe calls.
+
+[[noreturn]] void ReportAndExit(int errorPipe) {
+    const int error = errno;
+    [[maybe_unused]] ssize_t n = ::write(errorPipe, &error, sizeof error);
+    ::_exit(127);
+}
+
+// A session of its own, default signal handling, the null device as standard streams, and no
+// descriptors of ours.
+void DetachFromUs() {
     ::setsid();
     sigset_t none;
     sigemptyset(&none);
@@ -49,10 +78,42 @@ int OpenIdHandle(pid_t pid) {
     }
     // Descriptors that other threads opened without close-on-exec do not reach the child.
     ::syscall(SYS_close_range, 3U, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */);
+}
+
+[[noreturn]] void RunChild(int image, char* const argv[], int errorPipe) {
+    DetachFromUs();
     ::fexecve(image, argv, environ);
-    const int error = errno;
-    [[maybe_unused]] ssize_t n = ::write(errorPipe, &error, sizeof error);
-    ::_exit(127);
+    ReportAndExit(errorPipe);
+}
+
+// What a detached child needs, made before the fork.
+struct DetachedChild {
+    std::string path;
+    std::string folder;
+    std::vector<char*> argv;
+    std::vector<char*> envp;  // empty: ours
+    bool switchUser = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::vector<gid_t> groups;
+};
+
+[[noreturn]] void RunDetachedChild(const DetachedChild& child, int errorPipe) {
+    DetachFromUs();
+    if (child.switchUser) {
+        // The group rights go first, while we still may change them; the user id last. Any step
+        // that fails ends the child rather than let it run as root.
+        if (::setgid(child.gid) != 0 || ::setgroups(child.groups.size(), child.groups.data()) != 0 ||
+            ::setuid(child.uid) != 0)
+            ReportAndExit(errorPipe);
+        if (::setuid(0) == 0 || ::geteuid() != child.uid || ::getegid() != child.gid) {
+            errno = EPERM;
+            ReportAndExit(errorPipe);
+        }
+    }
+    if (!child.folder.empty() && ::chdir(child.folder.c_str()) != 0) ReportAndExit(errorPipe);
+    ::execve(child.path.c_str(), child.argv.data(), child.envp.empty() ? environ : child.envp.data());
+    ReportAndExit(errorPipe);
 }
 
 }  // namespace
@@ -96,18 +157,57 @@ std::unique_ptr<CProcess> CProcess::StartDescriptor(int image, const std::vector
         return nullptr;
     }
     // The pipe closes at a successful exec; otherwise the child sends its error first.
-    int childError = 0;
-    ssize_t n;
-    do n = ::read(errorPipe[0], &childError, sizeof childError);
-    while (n < 0 && errno == EINTR);
+    const int childError = ReadChildError(errorPipe[0]);
     ::close(errorPipe[0]);
-    if (n > 0) {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+    if (childError != 0) {
+        ReapNow(pid);
         return nullptr;
     }
     return std::unique_ptr<CProcess>(new CProcess(pid, OpenIdHandle(pid)));
+}
+
+bool CProcess::StartDetached(const std::wstring& path, const std::vector<std::wstring>& args,
+                             const std::wstring& folder, const DesktopUser& user) {
+    if (user.kind == DesktopUserKind::Unknown || args.empty() || !IsAbsolutePath(path)) return false;
+    DetachedChild child;
+    child.path = WideToUtf8(path);
+    child.folder = WideToUtf8(folder);
+    if (child.path.empty() || (child.folder.empty() && !folder.empty())) return false;
+    std::vector<std::string> utf8Args;
+    for (const std::wstring& arg : args) utf8Args.push_back(WideToUtf8(arg));
+    for (std::string& arg : utf8Args) child.argv.push_back(arg.data());
+    child.argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    if (user.kind == DesktopUserKind::Invoker) {
+        child.switchUser = true;
+        child.uid = static_cast<uid_t>(user.account.uid);
+        child.gid = static_cast<gid_t>(user.account.gid);
+        child.groups.assign(user.account.groups.begin(), user.account.groups.end());
+        environment = user.account.environment;
+        for (std::string& entry : environment) child.envp.push_back(entry.data());
+        child.envp.push_back(nullptr);
+    }
+
+    int errorPipe[2];
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0) return false;
+    // The middle process ends at once, so the program is nobody's child here and leaves no zombie.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // _Fork runs no fork handlers: a lock that another thread of ours held stays out of it.
+        const pid_t grandchild = ::_Fork();
+        if (grandchild == 0) RunDetachedChild(child, errorPipe[1]);
+        if (grandchild < 0) ReportAndExit(errorPipe[1]);
+        ::_exit(0);
+    }
+    ::close(errorPipe[1]);
+    if (pid < 0) {
+        ::close(errorPipe[0]);
+        return false;
+    }
+    ReapNow(pid);
+    const int childError = ReadChildError(errorPipe[0]);
+    ::close(errorPipe[0]);
+    return childError == 0;
 }
 
 void CProcess::Reap(bool block) {
@@ -150,6 +250,28 @@ bool CProcess::Terminate() {
     if (m_bEnded || Wait(0)) return false;
     // The process is ours and not yet reaped, so its id cannot have passed to another.
     return ::kill(static_cast<pid_t>(m_nId), SIGKILL) == 0;
+}
+
+std::wstring FindProgramOnPath(const std::wstring& name) {
+    const std::string utf8 = WideToUtf8(name);
+    if (utf8.empty() || utf8.find('/') != std::string::npos) return L"";
+    const char* path = ::getenv("PATH");
+    const std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (size_t start = 0; start <= folders.size();) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        // Only absolute folders: an empty or relative entry would mean the current folder.
+        const std::string folder = folders.substr(start, end - start);
+        if (!folder.empty() && folder[0] == '/') {
+            const std::string candidate = folder + "/" + utf8;
+            struct stat st {};
+            if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                ::access(candidate.c_str(), X_OK) == 0)
+                return Utf8ToWide(candidate);
+        }
+        start = end + 1;
+    }
+    return L"";
 }
 
 WaitOutcome WaitForProcessOrEvent(CProcess& process, CNamedEvent& event, unsigned timeoutMs) {

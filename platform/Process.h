@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DesktopUser.h"
 #include "platform/NamedEvent.h"
 
 namespace platform {
@@ -27,6 +28,13 @@ public:
     // Starts the program file at `path` as it stands, with no signature check (tools and tests).
     static std::unique_ptr<CProcess> StartFile(const std::wstring& path,
                                                const std::vector<std::wstring>& args);
+    // Starts the program file at the absolute `path` for the person at the desktop and lets it
+    // go: nothing of it stays here to wait for or reap. It runs in `folder` (empty: ours) and as
+    // `user` says: as we are with our environment, or as the invoking account, with its groups
+    // and the environment made for it. False when nothing was started: an Unknown user, a path
+    // that is not absolute, or a program that cannot be started there as that account.
+    static bool StartDetached(const std::wstring& path, const std::vector<std::wstring>& args,
+                              const std::wstring& folder, const DesktopUser& user);
 
     // True when the process has ended within `timeoutMs` (kWaitInfinite: no limit; 0: a look).
     bool Wait(unsigned timeoutMs);
@@ -47,6 +55,10 @@ private:
     bool m_bEnded = false;
     int m_nExitCode = -1;
 };
+
+// The first executable file called `name` in the folders of PATH, as execvp looks for it; empty
+// when there is none.
+std::wstring FindProgramOnPath(const std::wstring& name);
 
 enum class WaitOutcome { ProcessEnded, EventSignalled, TimedOut };
 

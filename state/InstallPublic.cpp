@@ -46,6 +46,7 @@ std::wstring SettingPath(const std::wstring& value, const std::wstring& skinFold
 
 const wchar_t* const CInstallPublic::kDefaultUpdateCheckUrl =
     L"https://update.vantorel.com/version-checking/zq/movelo-update-checking.ini";
+const wchar_t* const CInstallPublic::kDefaultOfflineDownloadUrl = L"https://www.vantorel.com/movelo/download";
 
 CInstallPublic::CInstallPublic() : m_strInstallDir(kInitialInstallDir) {}
 
@@ -136,6 +137,8 @@ void CInstallPublic::ReadSettings(const std::wstring& path) {
         const std::wstring value = entry.substr(eq + 1);
         if (key == L"update_check_url")
             m_strUpdateCheckUrl = value;
+        else if (key == L"offline_download_url")
+            m_strOfflineDownloadUrl = value;
         else if (key == L"ca_bundle")
             m_strCaBundle = SettingPath(value, skinFolder);
         else if (key == L"signing_roots")
@@ -150,6 +153,10 @@ void CInstallPublic::ReadSettings(const std::wstring& path) {
 
 std::wstring CInstallPublic::GetUpdateCheckUrl() const {
     return m_strUpdateCheckUrl.empty() ? kDefaultUpdateCheckUrl : m_strUpdateCheckUrl;
+}
+
+std::wstring CInstallPublic::GetOfflineDownloadUrl() const {
+    return m_strOfflineDownloadUrl.empty() ? kDefaultOfflineDownloadUrl : m_strOfflineDownloadUrl;
 }
 
 void CInstallPublic::SetDefaultInstallDir() {

@@ -93,14 +93,18 @@ public:
 
     // Settings of the "Settings" section (empty text: the built-in default applies).
     std::wstring GetUpdateCheckUrl() const;  // never empty: the built-in address when unset
+    // The offline download page when the update check brought none; never empty.
+    std::wstring GetOfflineDownloadUrl() const;
     std::wstring GetCaBundle() const { return m_strCaBundle; }
     std::wstring GetSigningRoots() const { return m_strSigningRoots; }
     std::wstring GetRegistryRoot() const { return m_strRegistryRoot; }
     void SetUpdateCheckUrl(const std::wstring& url) { m_strUpdateCheckUrl = url; }
+    void SetOfflineDownloadUrl(const std::wstring& url) { m_strOfflineDownloadUrl = url; }
     void SetCaBundle(const std::wstring& path) { m_strCaBundle = path; }
     void SetSigningRoots(const std::wstring& path) { m_strSigningRoots = path; }
 
     static const wchar_t* const kDefaultUpdateCheckUrl;
+    static const wchar_t* const kDefaultOfflineDownloadUrl;
 
 private:
     void SetDefaultInstallDir();
@@ -133,6 +137,7 @@ private:
 
     // Our own settings.
     std::wstring m_strUpdateCheckUrl;
+    std::wstring m_strOfflineDownloadUrl;
     std::wstring m_strCaBundle;
     std::wstring m_strSigningRoots;
     std::wstring m_strRegistryRoot;

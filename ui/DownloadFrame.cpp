@@ -19,6 +19,7 @@
 #include "ui/FilesInUseDialog.h"
 #include "ui/FilesInUseQuestion.h"
 #include "ui/ShellOpen.h"
+#include "ui/WebAddress.h"
 #include "ui/transitions/SlideShow.h"
 
 using namespace DuiLib;
@@ -430,13 +431,16 @@ void CDownloadFrame::StartProduct() {
     const std::wstring path = State()->GetInstallDir() + State()->GetDefaultExeName();
     const size_t slash = path.rfind(platform::kPathSeparator);
     const std::wstring folder = (slash == std::wstring::npos || slash == 0) ? L"" : path.substr(0, slash);
-    ShellOpen(path, L"", folder, SW_SHOW);
+    StartInstalledProgram(path, folder, SW_SHOW);
 }
 
 void CDownloadFrame::OpenOfflineDownload() {
-    const std::wstring url = State()->GetOfflineUrl();
-    if (url.empty()) return;
-    ShellOpen(url, L"", L"", SW_SHOWNORMAL);
+    // The server's address when it sent a usable one; otherwise (no answer, or an address that is
+    // refused) the built-in offline page, so the button always leads somewhere.
+    const std::wstring server = State()->GetOfflineUrl();
+    const bool usable = IsWebAddress(server);
+    if (!server.empty() && !usable) OpenWebAddress(server, SW_SHOWNORMAL);  // refused; this logs why
+    OpenWebAddress(usable ? server : State()->GetOfflineDownloadUrl(), SW_SHOWNORMAL);
 }
 
 // Slides -----------------------------------------------------------------------------------

@@ -327,7 +327,7 @@ void CMainWindow::OnClick(TNotifyUI& msg) {
 
 void CMainWindow::OpenLink(const std::wstring& linkBase) {
     CInstallPublic* state = CInstallPublic::Instance();
-    ShellOpen(linkBase + state->GetLanguage() + state->GetEditionVer(), L"", L"", SW_SHOWNORMAL);
+    OpenWebAddress(linkBase + state->GetLanguage() + state->GetEditionVer(), SW_SHOWNORMAL);
 }
 
 void CMainWindow::InstallNow() {

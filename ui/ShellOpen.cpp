@@ -1,49 +1,78 @@
 #include "ui/ShellOpen.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
-#include "platform/CommandLine.h"
+#include "platform/DesktopUser.h"
+#include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/TextConv.h"
+#include "ui/WebAddress.h"
 
 namespace {
 
 std::mutex g_mtxOpener;
 std::shared_ptr<IShellOpen> g_opener;  // guarded by g_mtxOpener; null: the desktop opener
 
-// The shell runs the opener in the background and ends at once, so the opened program belongs to
-// no one here and leaves no child behind. Arguments reach it as "$@", never as shell text.
-const wchar_t* const kOpenDocument = L"xdg-open \"$1\" >/dev/null 2>&1 &";
-const wchar_t* const kRunProgram =
-    L"p=$1; d=$2; shift 2; if [ -n \"$d\" ]; then cd \"$d\" || exit 1; fi; \"$p\" \"$@\" >/dev/null 2>&1 &";
-constexpr unsigned kShellWaitMs = 10000;
+constexpr size_t kLoggedUnits = 200;
 
-bool IsExecutableFile(const std::wstring& path) {
-    const std::string utf8 = platform::WideToUtf8(path);
-    struct stat st {};
-    return !utf8.empty() && ::stat(utf8.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           ::access(utf8.c_str(), X_OK) == 0;
+// The text as one harmless line: what a server sent may hold terminal escapes or line breaks.
+std::string Printable(const std::wstring& text) {
+    std::wstring shown;
+    for (wchar_t c : text.substr(0, kLoggedUnits)) {
+        if (c == L' ' || !IsUnsafeInAddress(c)) {
+            shown.push_back(c);
+        } else {
+            wchar_t code[12];
+            std::swprintf(code, 12, L"\\x%02X", static_cast<unsigned>(c));
+            shown += code;
+        }
+    }
+    if (text.size() > kLoggedUnits) shown += L"...";
+    return platform::WideToUtf8(shown);
 }
 
-bool RunShell(const std::vector<std::wstring>& args) {
-    std::unique_ptr<platform::CProcess> shell = platform::CProcess::StartFile(L"/bin/sh", args);
-    if (!shell) return false;
-    return shell->Wait(kShellWaitMs) && shell->ExitCode() == 0;
+enum class Target { Address, Program };
+
+void Log(Target kind, const std::wstring& target, const std::string& reason) {
+    std::fprintf(stderr, "Vantorel Movelo setup: %s \"%s\" not %s: %s\n",
+                 kind == Target::Address ? "address" : "program", Printable(target).c_str(),
+                 kind == Target::Address ? "opened" : "started", reason.c_str());
+}
+
+// The person at the desktop, or why no program may be started for them.
+bool DesktopUserFor(Target kind, const std::wstring& target, platform::DesktopUser& user) {
+    user = platform::FindDesktopUser();
+    if (user.kind != platform::DesktopUserKind::Unknown) return true;
+    Log(kind, target, "the invoking user is not known (" + user.problem + ")");
+    return false;
 }
 
 }  // namespace
 
-bool CDesktopShellOpen::Open(const std::wstring& target, const std::wstring& parameters,
-                             const std::wstring& folder, int) {
-    if (target.empty()) return false;
-    if (!IsExecutableFile(target)) return RunShell({L"sh", L"-c", kOpenDocument, L"sh", target});
-    std::vector<std::wstring> args{L"sh", L"-c", kRunProgram, L"sh", target, folder};
-    for (const std::wstring& arg : platform::SplitArguments(parameters)) args.push_back(arg);
-    return RunShell(args);
+bool CDesktopShellOpen::OpenAddress(const std::wstring& address, int) {
+    if (!IsWebAddress(address)) return false;
+    platform::DesktopUser user;
+    if (!DesktopUserFor(Target::Address, address, user)) return false;
+    const std::wstring opener = platform::FindProgramOnPath(L"xdg-open");
+    if (opener.empty()) {
+        Log(Target::Address, address, "xdg-open is not installed");
+        return false;
+    }
+    // The address is the only argument; it starts with its scheme, so it cannot read as an option.
+    if (platform::CProcess::StartDetached(opener, {L"xdg-open", address}, L"", user)) return true;
+    Log(Target::Address, address, "xdg-open could not be started");
+    return false;
+}
+
+bool CDesktopShellOpen::StartProgram(const std::wstring& path, const std::wstring& folder, int) {
+    if (!platform::IsAbsolutePath(path)) return false;
+    platform::DesktopUser user;
+    if (!DesktopUserFor(Target::Program, path, user)) return false;
+    if (platform::CProcess::StartDetached(path, {path}, folder, user)) return true;
+    Log(Target::Program, path, "it could not be started");
+    return false;
 }
 
 std::shared_ptr<IShellOpen> ShellOpener() {
@@ -59,7 +88,18 @@ std::shared_ptr<IShellOpen> SetShellOpener(std::shared_ptr<IShellOpen> opener) {
     return old;
 }
 
-bool ShellOpen(const std::wstring& target, const std::wstring& parameters, const std::wstring& folder,
-               int nShowCmd) {
-    return ShellOpener()->Open(target, parameters, folder, nShowCmd);
+bool OpenWebAddress(const std::wstring& address, int nShowCmd) {
+    if (!IsWebAddress(address)) {
+        Log(Target::Address, address, "only http and https addresses are opened");
+        return false;
+    }
+    return ShellOpener()->OpenAddress(address, nShowCmd);
+}
+
+bool StartInstalledProgram(const std::wstring& path, const std::wstring& folder, int nShowCmd) {
+    if (!platform::IsAbsolutePath(path)) {
+        Log(Target::Program, path, "not an absolute path");
+        return false;
+    }
+    return ShellOpener()->StartProgram(path, folder, nShowCmd);
 }

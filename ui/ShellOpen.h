@@ -1,28 +1,34 @@
 #pragma once
-// Opening a web address, document or program the way the desktop's shell does, without waiting
-// for it: in place of ShellExecute with the "open" verb. The default opener hands addresses and
-// documents to xdg-open and starts executable files directly (with the parameters split by the
-// Windows command-line rules, in the given working folder), each detached from the installer.
-// Tests put an opener of their own in place.
+// What the installer opens on the desktop, in place of ShellExecute with the "open" verb, without
+// waiting for it. Two separate operations:
+// - a web address goes to the desktop's browser (xdg-open), and only when IsWebAddress accepts
+//   it: the offline download address comes from the server, and nothing it says may be run or
+//   opened as a local file;
+// - the installed product, a program path the installer built itself, is started directly.
+// Both run as the person at the desktop (see platform/DesktopUser.h), detached from the installer.
+// Tests put an opener of their own in place; the address rule holds whichever opener is in place.
 //
-// Thread-safe. A failure is only reported through the result; callers of the windows ignore it.
+// Thread-safe. A refusal or failure is logged on standard error and reported through the result;
+// the windows ignore the result, as ShellExecute's is ignored.
 #include <memory>
 #include <string>
 
 class IShellOpen {
 public:
     virtual ~IShellOpen() = default;
-    // True when the opener could be started. nShowCmd is the SW_ value the caller asked for (the
-    // desktop decides how windows appear; it is passed on for openers that care).
-    virtual bool Open(const std::wstring& target, const std::wstring& parameters, const std::wstring& folder,
-                      int nShowCmd) = 0;
+    // Called only with addresses that IsWebAddress accepts. nShowCmd is the SW_ value the caller
+    // asked for (the desktop decides how windows appear; it is passed on for openers that care).
+    virtual bool OpenAddress(const std::wstring& address, int nShowCmd) = 0;
+    // Called only with an absolute path. `folder` is the working folder (empty: ours).
+    virtual bool StartProgram(const std::wstring& path, const std::wstring& folder, int nShowCmd) = 0;
 };
 
-// The desktop opener described above.
+// The desktop opener described above. The browser is the first xdg-open on our PATH, given the
+// address as its only argument.
 class CDesktopShellOpen : public IShellOpen {
 public:
-    bool Open(const std::wstring& target, const std::wstring& parameters, const std::wstring& folder,
-              int nShowCmd) override;
+    bool OpenAddress(const std::wstring& address, int nShowCmd) override;
+    bool StartProgram(const std::wstring& path, const std::wstring& folder, int nShowCmd) override;
 };
 
 // The process-wide opener (the desktop one unless replaced) and its setter, which returns the one
@@ -30,6 +36,7 @@ public:
 std::shared_ptr<IShellOpen> ShellOpener();
 std::shared_ptr<IShellOpen> SetShellOpener(std::shared_ptr<IShellOpen> opener);
 
-// ShellOpener()->Open(...).
-bool ShellOpen(const std::wstring& target, const std::wstring& parameters = L"",
-               const std::wstring& folder = L"", int nShowCmd = 1);
+// ShellOpener()->OpenAddress(...) for a web address; anything else is refused (false) and logged.
+bool OpenWebAddress(const std::wstring& address, int nShowCmd);
+// ShellOpener()->StartProgram(...) for an absolute path; anything else is refused and logged.
+bool StartInstalledProgram(const std::wstring& path, const std::wstring& folder, int nShowCmd);

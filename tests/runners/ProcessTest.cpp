@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/NamedEvent.h"
@@ -178,4 +181,118 @@ TEST(Process, WaitForProcessOrEventTellsWhichCameFirst) {
     event->Set();
     EXPECT_EQ(WaitForProcessOrEvent(*sleeper, *event, 10000), WaitOutcome::ProcessEnded);
     SetNamedObjectScope(old);
+}
+
+namespace {
+
+// The environment variable for one test.
+class CScopedVariable {
+public:
+    CScopedVariable(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+            m_bHad = true;
+        }
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~CScopedVariable() {
+        if (m_bHad)
+            ::setenv(m_name, m_old.c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::string m_old;
+    bool m_bHad = false;
+};
+
+// Waits until a detached program has renamed its record into place.
+std::string WaitForFile(const fs::path& file) {
+    for (int i = 0; i < 3000 && !fs::exists(file); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return ReadFile(file);
+}
+
+}  // namespace
+
+TEST(Process, DetachedStartIsNoChildOfOursAndRunsInItsFolderWithOurEnvironment) {
+    ScratchDir dir;
+    const fs::path folder = dir / "work folder";
+    fs::create_directories(folder);
+    CScopedVariable mark("MOVELO_DETACHED_MARK", "ours");
+    const std::wstring script =
+        L"printf '%s\\n' \"$PPID\" \"$(pwd)\" \"$MOVELO_DETACHED_MARK\" \"$@\" > out.part && mv out.part out";
+    ASSERT_TRUE(CProcess::StartDetached(L"/bin/sh", {L"sh", L"-c", script, L"sh", L"one two", L"-x"},
+                                        W(folder), DesktopUser{}));
+    const std::vector<std::string> lines = Lines(WaitForFile(folder / "out"));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_NE(lines[0], std::to_string(::getpid())) << "nothing of it is ours to wait for";
+    EXPECT_EQ(lines[1], folder.string());
+    EXPECT_EQ(lines[2], "ours");
+    EXPECT_EQ(lines[3], "one two");
+    EXPECT_EQ(lines[4], "-x");
+}
+
+TEST(Process, DetachedStartThatCannotHappenStartsNothing) {
+    ScratchDir dir;
+    const std::string body = "#!/bin/sh\ntouch \"$(dirname \"$0\")/ran-$1\"\n";
+    const fs::path program = dir / "program";
+    testsupport::WriteFile(program, body);
+    fs::permissions(program, fs::perms::owner_all);
+    testsupport::WriteFile(dir / "text", body);
+    DesktopUser unknown;
+    unknown.kind = DesktopUserKind::Unknown;
+    struct Case {
+        const char* label;
+        std::wstring path;
+        std::vector<std::wstring> args;
+        std::wstring folder;
+        DesktopUser user;
+    };
+    const Case cases[] = {
+        {"relative path", L"program", {L"program", L"relative"}, W(dir.Path()), {}},
+        {"no arguments", W(program), {}, L"", {}},
+        {"missing file", W(dir / "missing"), {L"missing", L"missing"}, L"", {}},
+        {"not executable", W(dir / "text"), {L"text", L"text"}, L"", {}},
+        {"missing folder", W(program), {W(program), L"folder"}, W(dir / "missing"), {}},
+        {"unknown invoking user", W(program), {W(program), L"user"}, L"", unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_FALSE(CProcess::StartDetached(c.path, c.args, c.folder, c.user));
+    }
+    // A start that can happen does, and the refused ones would have left their mark by then.
+    ASSERT_TRUE(CProcess::StartDetached(W(program), {W(program), L"good"}, L"", {}));
+    WaitForFile(dir / "ran-good");
+    std::vector<std::string> ran;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+        if (entry.path().filename().string().rfind("ran-", 0) == 0)
+            ran.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(ran, std::vector<std::string>{"ran-good"});
+}
+
+TEST(Process, FindProgramOnPathTakesTheFirstExecutableInAnAbsoluteFolder) {
+    ScratchDir dir;
+    for (const char* folder : {"a", "b", "c"}) {
+        testsupport::WriteFile(dir / folder / "tool", "#!/bin/sh\n");
+        fs::permissions(dir / folder / "tool", fs::perms::owner_all);
+    }
+    fs::permissions(dir / "a" / "tool", fs::perms::owner_read | fs::perms::owner_write);
+    testsupport::WriteFile(dir / "tool", "#!/bin/sh\n");
+    fs::permissions(dir / "tool", fs::perms::owner_all);
+    // Empty and relative entries would mean the current folder, which holds a "tool" too.
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.Path());
+    {
+        CScopedVariable path("PATH", "::.:a:" + (dir / "a").string() + ":" + (dir / "b").string() + ":" +
+                                         (dir / "c").string());
+        EXPECT_EQ(FindProgramOnPath(L"tool"), W(dir / "b" / "tool"));
+        EXPECT_EQ(FindProgramOnPath(L"missing"), L"");
+        EXPECT_EQ(FindProgramOnPath(L"b/tool"), L"");
+        EXPECT_EQ(FindProgramOnPath(L""), L"");
+    }
+    fs::current_path(before);
 }

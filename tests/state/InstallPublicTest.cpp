@@ -109,6 +109,23 @@ TEST(InstallPublic, SettingsSectionGivesAddressAndPathsRelativeToTheSkin) {
 
     CInstallPublic defaults;
     EXPECT_EQ(defaults.GetUpdateCheckUrl(), CInstallPublic::kDefaultUpdateCheckUrl);
+    EXPECT_EQ(defaults.GetOfflineDownloadUrl(), L"https://www.vantorel.com/movelo/download");
+}
+
+TEST(InstallPublic, OfflineDownloadSettingReplacesTheBuiltInPageUnlessEmpty) {
+    const std::pair<std::string, std::wstring> cases[] = {
+        {"offline_download_url=http://127.0.0.1:8080/offline.html\r\n", L"http://127.0.0.1:8080/offline.html"},
+        {"offline_download_url=\r\n", L"https://www.vantorel.com/movelo/download"},
+        {"", L"https://www.vantorel.com/movelo/download"},
+    };
+    for (const auto& [line, expected] : cases) {
+        ScratchPlatform scratch;
+        const std::wstring prog = WriteConfig(scratch, "[Config]\r\n[Settings]\r\n" + line);
+        CInstallPublic state;
+        state.ReadConfig(prog);
+        EXPECT_EQ(state.GetOfflineDownloadUrl(), expected) << line;
+        EXPECT_EQ(state.GetOfflineUrl(), L"") << "the update check's address stays apart";
+    }
 }
 
 TEST(InstallPublic, NetFrameworkSwitchReadsLeadingDigits) {

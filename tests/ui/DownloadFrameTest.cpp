@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
 #include <thread>
 
 #include "DownloadWindowFixture.h"
@@ -128,6 +129,7 @@ TEST_F(DownloadFrame, EmptyCheckFailsThenRetryChecksAgainDownloadsInstallsAndSta
     EXPECT_EQ(opened[0].target, installDir + L"/MoveloApp.exe");
     EXPECT_EQ(opened[0].folder, installDir);
     EXPECT_EQ(opened[0].nShow, SW_SHOW);
+    EXPECT_TRUE(opened[0].program) << "the product is started, not opened as an address";
     EXPECT_EQ(Result(), 1);
     EXPECT_EQ(m_driver.QuitCount(), 1);
     EXPECT_NE(m_driver.FindWindow(kFrame), nullptr);
@@ -281,12 +283,33 @@ TEST_F(DownloadFrame, FailedPageOpensTheOfflinePageAndClosesWithoutAQuestion) {
     EXPECT_EQ(opened[0].target, platform::Utf8ToWide(m_nginx->Url("offline.html")));
     EXPECT_EQ(opened[0].folder, L"");
     EXPECT_EQ(opened[0].nShow, SW_SHOWNORMAL);
-    // Without an offline address the button does nothing.
-    Ui([this] {
-        CInstallPublic::Instance()->SetOfflineUrl(L"");
-        m_pFrame->OpenOfflineDownload();
-    });
-    EXPECT_EQ(m_opener->Opened().size(), 1u);
+    EXPECT_FALSE(opened[0].program);
+    // Without an offline address from the server, or with one that is no web address, the button
+    // opens the built-in offline page; the refused address never reaches the opener.
+    const struct {
+        const wchar_t* server;
+        const wchar_t* setting;
+        const wchar_t* opened;
+    } cases[] = {
+        {L"", L"", L"https://www.vantorel.com/movelo/download"},
+        {L"", L"http://127.0.0.1:9/offline.html", L"http://127.0.0.1:9/offline.html"},
+        {L"file:///etc/passwd", L"", L"https://www.vantorel.com/movelo/download"},
+        {L"/usr/bin/xterm", L"", L"https://www.vantorel.com/movelo/download"},
+        {L"-x", L"", L"https://www.vantorel.com/movelo/download"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::WideToUtf8(c.server));
+        Ui([this, &c] {
+            CInstallPublic::Instance()->SetOfflineUrl(c.server);
+            CInstallPublic::Instance()->SetOfflineDownloadUrl(c.setting);
+        });
+        ASSERT_TRUE(m_driver.Click(kFrame, L"Offlinedownload"));
+        opened = m_opener->Opened();
+        ASSERT_FALSE(opened.empty());
+        EXPECT_EQ(opened.back().target, c.opened);
+        EXPECT_FALSE(opened.back().program);
+    }
+    EXPECT_EQ(m_opener->Opened().size(), 1u + std::size(cases)) << "one page a click";
 
     ASSERT_TRUE(m_driver.Click(kFrame, L"closebtn"));
     EXPECT_EQ(m_driver.FindWindow(L"CloseDialog"), nullptr);
@@ -317,6 +340,9 @@ TEST_F(DownloadFrame, CloseQuestionOnTheFinishedPageKeepsClosesOrStartsTheProduc
         EXPECT_EQ(m_driver.FindWindow(L"CloseDialog"), nullptr);
         EXPECT_EQ(m_driver.FindWindow(kFrame) == nullptr, c.closes);
         EXPECT_EQ(m_opener->Opened().size() - openedBefore, c.starts ? 1u : 0u);
+        if (c.starts) {
+            EXPECT_TRUE(m_opener->Opened().back().program);
+        }
         EXPECT_EQ(Result(), 0);
         CloseFrame();
     }

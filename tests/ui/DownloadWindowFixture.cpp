@@ -28,10 +28,15 @@ fs::path ScreenshotDir() {
     return dir;
 }
 
-bool COpenRecorder::Open(const std::wstring& target, const std::wstring&, const std::wstring& folder,
-                         int nShowCmd) {
+bool COpenRecorder::OpenAddress(const std::wstring& address, int nShowCmd) {
     std::lock_guard<std::mutex> lock(m_mtx);
-    m_vecOpened.push_back({target, folder, nShowCmd});
+    m_vecOpened.push_back({address, L"", nShowCmd, false});
+    return true;
+}
+
+bool COpenRecorder::StartProgram(const std::wstring& path, const std::wstring& folder, int nShowCmd) {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_vecOpened.push_back({path, folder, nShowCmd, true});
     return true;
 }
 

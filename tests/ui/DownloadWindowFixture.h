@@ -29,16 +29,17 @@ using namespace std::chrono_literals;
 // Where the screenshots a person looks at are written.
 fs::path ScreenshotDir();
 
-// Records what would have been opened, with its working folder and show command.
+// Records what would have been opened or started, with its working folder and show command.
 class COpenRecorder : public IShellOpen {
 public:
     struct COpened {
         std::wstring target;
         std::wstring folder;
         int nShow = 0;
+        bool program = false;  // started as a program, not opened as an address
     };
-    bool Open(const std::wstring& target, const std::wstring& parameters, const std::wstring& folder,
-              int nShowCmd) override;
+    bool OpenAddress(const std::wstring& address, int nShowCmd) override;
+    bool StartProgram(const std::wstring& path, const std::wstring& folder, int nShowCmd) override;
     std::vector<COpened> Opened() const;
 
 private:

@@ -286,6 +286,27 @@ TEST_F(CMainWindowTest, LinksOpenWithTheLanguageAndEditionAppended) {
     EXPECT_NE(m_driver.FindWindow(kMain), nullptr) << "a link does not drag or close the window";
 }
 
+TEST_F(CMainWindowTest, LinksThatAreNoWebAddressesAreNotOpened) {
+    // An owner's mistake or a changed Config.ini: a program path and a local file as link bases.
+    std::string config = testsupport::ReadFile(SkinDir() / "Config.ini");
+    for (const auto& [key, base] : {std::pair<std::string, std::string>{"license_link_http=", "/usr/bin/xterm?"},
+                                    {"privacy_link_http=", "file:///etc/passwd?lang="}}) {
+        const size_t at = config.find(key);
+        ASSERT_NE(at, std::string::npos) << key;
+        config.replace(at + key.size(), config.find('\n', at) - at - key.size(), base);
+    }
+    testsupport::WriteFile(SkinDir() / "Config.ini", config);
+    Ui([this] {
+        CInstallPublic::Release();
+        CInstallPublic::Instance()->ReadConfig(ProgramFolder());
+    });
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(m_driver.Click(kMain, L"LicenseClick"));
+    ASSERT_TRUE(m_driver.Click(kMain, L"PrivacyClick"));
+    EXPECT_TRUE(m_opener->Opened().empty());
+    EXPECT_NE(m_driver.FindWindow(kMain), nullptr);
+}
+
 // Each licence-line text is as wide as its text plus the gap, and they follow each other in the
 // order given.
 void ExpectLicenceChain(toolkit::CTestDriver& driver, const std::vector<const wchar_t*>& order, int left) {

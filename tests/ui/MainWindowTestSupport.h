@@ -33,12 +33,17 @@ inline fs::path ScreenshotDir() {
     return dir;
 }
 
-// Records what would have been opened.
+// Records what would have been opened or started.
 class CRecordingShellOpen : public IShellOpen {
 public:
-    bool Open(const std::wstring& target, const std::wstring&, const std::wstring&, int) override {
+    bool OpenAddress(const std::wstring& address, int) override {
         std::lock_guard<std::mutex> lock(m_mtx);
-        m_vecOpened.push_back(target);
+        m_vecOpened.push_back(address);
+        return true;
+    }
+    bool StartProgram(const std::wstring& path, const std::wstring&, int) override {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        m_vecOpened.push_back(L"program " + path);
         return true;
     }
     std::vector<std::wstring> Opened() {
