@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "toolkit/PngFile.h"
 #include "toolkit/Utf8.h"
 
 namespace {
@@ -129,7 +130,7 @@ public:
     void Present(CGdiBitmap& backBuffer) override {
         SDL_Surface* surface = SDL_GetWindowSurface(m_pWindow);
         if (surface == nullptr) return;
-        cairo_surface_flush(backBuffer.Surface());
+        backBuffer.Flush();
         const int w = std::min(surface->w, backBuffer.Width());
         const int h = std::min(surface->h, backBuffer.Height());
         const bool sameLayout = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0x00FF0000 &&
@@ -151,19 +152,14 @@ public:
         SDL_UpdateWindowSurface(m_pWindow);
     }
     void SetIcon(const std::string& strPngPath) override {
-        cairo_surface_t* png = cairo_image_surface_create_from_png(strPngPath.c_str());
-        if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS) {
-            cairo_surface_flush(png);
-            SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-                cairo_image_surface_get_data(png), cairo_image_surface_get_width(png),
-                cairo_image_surface_get_height(png), 32, cairo_image_surface_get_stride(png),
-                SDL_PIXELFORMAT_ARGB8888);
-            if (icon != nullptr) {
-                SDL_SetWindowIcon(m_pWindow, icon);
-                SDL_FreeSurface(icon);
-            }
+        std::unique_ptr<CGdiBitmap> png = toolkit::LoadPng(strPngPath);
+        if (!png) return;
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(png->Pixels(), png->Width(), png->Height(), 32,
+                                                               png->Stride(), SDL_PIXELFORMAT_ARGB8888);
+        if (icon != nullptr) {
+            SDL_SetWindowIcon(m_pWindow, icon);
+            SDL_FreeSurface(icon);
         }
-        cairo_surface_destroy(png);
     }
 
 private:
