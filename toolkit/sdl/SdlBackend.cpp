@@ -1,10 +1,48 @@
-#include "toolkit/SdlBackend.h"
+#include "toolkit/sdl/SdlBackend.h"
+
+#include <SDL.h>
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "toolkit/PngFile.h"
 #include "toolkit/Utf8.h"
+
+class CSdlBackend : public IBackend {
+public:
+    static std::unique_ptr<IBackend> Create(const char* pszVideoDriver);
+    ~CSdlBackend() override;
+
+    const char* Name() const override { return m_strName.c_str(); }
+    std::unique_ptr<IBackendWindow> CreateNativeWindow(HWND hWnd, const std::wstring& strTitle,
+                                                       const RECT& rcScreen) override;
+    void PumpEvents(std::vector<CInputEvent>& vecOut) override;
+    void WaitForEvents(int nTimeoutMs) override;
+    void Wake() override;
+    void GetScreen(HWND hWnd, RECT& rcMonitor, RECT& rcWork) override;
+    bool GetMousePosition(POINT& pt) override;
+    std::wstring GetClipboardText() override;
+    void SetClipboardText(const std::wstring& strText) override;
+
+    // Called by the native windows (UI thread).
+    void Register(Uint32 nWindowId, HWND hWnd, SDL_Window* pWindow);
+    void Unregister(Uint32 nWindowId);
+
+private:
+    CSdlBackend() = default;
+    void Translate(const SDL_Event& e, std::vector<CInputEvent>& vecOut);
+    void PollPressedPointer(std::vector<CInputEvent>& vecOut);
+
+    std::string m_strName;
+    Uint32 m_nWakeEvent = 0;
+    std::map<Uint32, HWND> m_mapWindows;
+    std::map<HWND, SDL_Window*> m_mapSdlWindows;
+    // While the left button is held the pointer is followed by polling: SDL drops motion whose
+    // position relative to the window repeats, which is exactly what a dragged window produces.
+    HWND m_hPressed = nullptr;
+    POINT m_ptLastPointer;
+};
 
 namespace {
 
@@ -171,6 +209,10 @@ private:
 };
 
 }  // namespace
+
+std::unique_ptr<IBackend> CreateSdlBackend(const char* pszVideoDriver) {
+    return CSdlBackend::Create(pszVideoDriver);
+}
 
 std::unique_ptr<IBackend> CSdlBackend::Create(const char* pszVideoDriver) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
