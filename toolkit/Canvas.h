@@ -31,8 +31,9 @@ public:
     virtual void FillRect(const RECT& rc, DWORD dwColor) = 0;
     // A frame nWidth pixels wide along the inside of the rectangle.
     virtual void StrokeRect(const RECT& rc, int nWidth, DWORD dwColor) = 0;
-    // The source part of the picture stretched over the destination. Samples beyond the source's
-    // edge repeat the edge pixels, so a stretched part does not fade out at its border.
+    // The source part of the picture stretched over the destination. Samples beyond the picture's
+    // own edges repeat its edge pixels, so a stretched picture does not fade out at its border
+    // (inside the picture, a part's samples may reach the pixels next to it).
     virtual void DrawPicture(CGdiBitmap& picture, const RECT& rcSource, const RECT& rcDest,
                              EFilter filter) = 0;
     // The source part of the bitmap over the destination (bilinear where the sizes differ), its
