@@ -1,7 +1,7 @@
 #pragma once
 // What a display backend provides: native windows that show a window's back buffer, input
 // events, waiting for events with a wake-up from other threads, the screen's geometry and the
-// clipboard. Two exist: SDL2 (real windows) and headless (memory only). Every operation runs on
+// clipboard. Two exist: real windows (sdl/) and headless (memory only). Every operation runs on
 // the UI thread, except Wake.
 #include <memory>
 #include <string>

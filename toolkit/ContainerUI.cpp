@@ -149,15 +149,14 @@ void CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint) {
                     std::min(rcPaint.right, m_rcItem.right), std::min(rcPaint.bottom, m_rcItem.bottom)};
     if (clip.left >= clip.right || clip.top >= clip.bottom) return;
     CControlUI::DoPaint(hDC, clip);
-    cairo_t* cr = hDC->Cairo();
-    if (cr == nullptr) return;
-    cairo_save(cr);
-    cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
-    cairo_clip(cr);
+    toolkit::ICanvas* canvas = hDC->Canvas();
+    if (canvas == nullptr) return;
+    canvas->Save();
+    canvas->ClipRect(clip);
     for (CControlUI* item : m_vecItems) {
         if (item->IsVisible()) item->DoPaint(hDC, clip);
     }
-    cairo_restore(cr);
+    canvas->Restore();
 }
 
 CControlUI* CContainerUI::FindControl(const FindProc& proc, const POINT* pPoint, UINT uFlags) {

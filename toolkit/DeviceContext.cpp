@@ -20,7 +20,7 @@ void CDeviceContext::SelectStockFont() {
 }
 
 CDeviceContext::~CDeviceContext() {
-    DropCairo();
+    DropCanvas();
     if (m_hBitmap != nullptr) m_hBitmap->m_nSelected--;
     m_hFont->m_nSelected--;
 }
@@ -29,17 +29,17 @@ CGdiBitmap* CDeviceContext::Target() {
     return m_fnTarget ? m_fnTarget() : m_hBitmap;
 }
 
-cairo_t* CDeviceContext::Cairo() {
+toolkit::ICanvas* CDeviceContext::Canvas() {
     CGdiBitmap* target = Target();
-    if (target == nullptr || target->Serial() != m_nCairoTarget) DropCairo();
+    if (target == nullptr || target->Serial() != m_nCanvasTarget) DropCanvas();
     if (target == nullptr) return nullptr;
-    if (m_pCairo == nullptr) {
-        m_pCairo = cairo_create(target->Surface());
-        m_nCairoTarget = target->Serial();
+    if (!m_pCanvas) {
+        m_pCanvas = toolkit::CreateCanvas(*target);
+        m_nCanvasTarget = target->Serial();
     } else {
-        target->Surface();  // marks the pixels dirty: someone may have written them directly
+        target->MarkDirty();  // someone may have written the pixels directly
     }
-    return m_pCairo;
+    return m_pCanvas.get();
 }
 
 HGDIOBJ CDeviceContext::Select(HGDIOBJ h) {
@@ -51,7 +51,7 @@ HGDIOBJ CDeviceContext::Select(HGDIOBJ h) {
             m_hBitmap = static_cast<HBITMAP>(h);
             m_hBitmap->m_nSelected++;
             previous->m_nSelected--;
-            DropCairo();
+            DropCanvas();
             return previous;
         }
         case CGdiObject::EKind::Font: {
@@ -67,8 +67,7 @@ HGDIOBJ CDeviceContext::Select(HGDIOBJ h) {
     return nullptr;
 }
 
-void CDeviceContext::DropCairo() {
-    if (m_pCairo != nullptr) cairo_destroy(m_pCairo);
-    m_pCairo = nullptr;
-    m_nCairoTarget = 0;
+void CDeviceContext::DropCanvas() {
+    m_pCanvas.reset();
+    m_nCanvasTarget = 0;
 }

@@ -1,12 +1,11 @@
 #pragma once
-// A drawing context: a cairo context on a window's back buffer (a window context) or on the
-// bitmap selected into it (a memory context, which starts with a 1 by 1 bitmap of its own), plus
-// the selected font (the default font at first) and background mode. UI thread only.
-#include <cairo.h>
-
+// A drawing context: a canvas on a window's back buffer (a window context) or on the bitmap
+// selected into it (a memory context, which starts with a 1 by 1 bitmap of its own), plus the
+// selected font (the default font at first) and background mode. UI thread only.
 #include <functional>
 #include <memory>
 
+#include "toolkit/Canvas.h"
 #include "toolkit/GdiBitmap.h"
 #include "toolkit/GdiFont.h"
 
@@ -21,9 +20,9 @@ public:
 
     // The bitmap drawn into; never null for a memory context, null for a window without a buffer.
     CGdiBitmap* Target();
-    // A cairo context on the target, made anew when the target changed; null without a target.
-    // Callers leave it as they found it (cairo_save / cairo_restore).
-    cairo_t* Cairo();
+    // A canvas on the target, made anew when the target changed; null without a target.
+    // Callers leave it as they found it (Save / Restore).
+    toolkit::ICanvas* Canvas();
 
     // Selects a bitmap (memory contexts only) or a font; returns the object replaced, or null
     // when h cannot be selected here.
@@ -34,13 +33,13 @@ public:
 
 private:
     void SelectStockFont();
-    void DropCairo();
+    void DropCanvas();
 
     std::function<CGdiBitmap*()> m_fnTarget;
     std::unique_ptr<CGdiBitmap> m_pStock;
     std::unique_ptr<CGdiFont> m_pStockFont;
     HBITMAP m_hBitmap = nullptr;
     HFONT m_hFont = nullptr;
-    cairo_t* m_pCairo = nullptr;
-    std::uint64_t m_nCairoTarget = 0;  // serial of the bitmap m_pCairo draws on
+    std::unique_ptr<toolkit::ICanvas> m_pCanvas;
+    std::uint64_t m_nCanvasTarget = 0;  // serial of the bitmap m_pCanvas draws on
 };

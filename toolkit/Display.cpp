@@ -3,7 +3,7 @@
 #include "toolkit/HeadlessBackend.h"
 #include "toolkit/MessageQueue.h"
 #include "toolkit/NativeWindow.h"
-#include "toolkit/SdlBackend.h"
+#include "toolkit/sdl/SdlBackend.h"
 
 namespace toolkit {
 
@@ -19,7 +19,7 @@ bool UseSdlDisplay(const char* pszVideoDriver) {
     if (AnyWindow()) return false;
     CMessageQueue& queue = CMessageQueue::Get();
     queue.SetBackend(nullptr);  // SDL's video must be closed before it starts again
-    auto backend = CSdlBackend::Create(pszVideoDriver);
+    auto backend = CreateSdlBackend(pszVideoDriver);
     if (!backend) return false;
     queue.SetBackend(std::move(backend));
     return true;

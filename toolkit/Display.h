@@ -1,12 +1,12 @@
 #pragma once
 // Choosing where windows appear, before the first window is made. Without a choice, the first
-// window picks SDL on X11 or Wayland when a display opens, else the headless backend.
+// window picks real windows on X11 or Wayland when a display opens, else the headless backend.
 // UI thread only.
 #include <string>
 
 namespace toolkit {
 
-// Real windows through SDL2 with the named video driver ("x11", "wayland", "dummy"; null tries
+// Real windows (toolkit/sdl/) with the named video driver ("x11", "wayland", "dummy"; null tries
 // x11 then wayland). False (nothing changed) when the driver does not start or windows exist.
 bool UseSdlDisplay(const char* pszVideoDriver = nullptr);
 // Windows in memory only: no display needed; input comes from the test driver. False when

@@ -133,17 +133,16 @@ void CEditUI::PaintStatusImage(HDC hDC) {
 }
 
 void CEditUI::PaintText(HDC hDC) {
-    cairo_t* cr = hDC->Cairo();
-    if (cr == nullptr || m_pManager == nullptr) return;
+    toolkit::ICanvas* canvas = hDC->Canvas();
+    if (canvas == nullptr || m_pManager == nullptr) return;
     const RECT area = TextRect();
     if (area.right <= area.left || area.bottom <= area.top) return;
     HFONT font = m_pManager->GetFont(m_iFont);
     const int origin = area.left - m_nScroll;
     const int lineHeight = std::max(CTextRenderer::Measure(*font, L"Ag").cy, 1);
     const int top = area.top + (area.bottom - area.top - lineHeight) / 2;
-    cairo_save(cr);
-    cairo_rectangle(cr, area.left, area.top, area.right - area.left, area.bottom - area.top);
-    cairo_clip(cr);
+    canvas->Save();
+    canvas->ClipRect(area);
     int start = 0;
     int end = 0;
     GetSel(start, end);
@@ -152,25 +151,24 @@ void CEditUI::PaintText(HDC hDC) {
     const RECT line{origin, area.top,
                     std::max(area.right, origin + CTextRenderer::Measure(*font, m_strText).cx + 1),
                     area.bottom};
-    CTextRenderer::Draw(cr, *font, m_strText, line, CurrentTextColor(),
+    CTextRenderer::Draw(canvas, *font, m_strText, line, CurrentTextColor(),
                         m_uTextStyle & ~(DT_CENTER | DT_RIGHT));
     if (focused && start != end) {
         const int x1 = origin + CTextRenderer::OffsetOf(*font, m_strText, start);
         const int x2 = origin + CTextRenderer::OffsetOf(*font, m_strText, end);
         const RECT selection{x1, top, x2, top + lineHeight};
         CRenderEngine::DrawColor(hDC, selection, m_dwSelectionColor);
-        cairo_save(cr);
-        cairo_rectangle(cr, x1, top, x2 - x1, lineHeight);
-        cairo_clip(cr);
-        CTextRenderer::Draw(cr, *font, m_strText, line, m_dwSelectedTextColor,
+        canvas->Save();
+        canvas->ClipRect(selection);
+        CTextRenderer::Draw(canvas, *font, m_strText, line, m_dwSelectedTextColor,
                             m_uTextStyle & ~(DT_CENTER | DT_RIGHT));
-        cairo_restore(cr);
+        canvas->Restore();
     }
     if (focused && !m_bReadOnly) {
         const int x = origin + CTextRenderer::OffsetOf(*font, m_strText, m_nCaret);
         CRenderEngine::DrawColor(hDC, RECT{x, top, x + 1, top + lineHeight}, m_dwTextColor);
     }
-    cairo_restore(cr);
+    canvas->Restore();
 }
 
 int CEditUI::CaretFromPoint(POINT pt) {

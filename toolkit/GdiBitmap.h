@@ -1,8 +1,7 @@
 #pragma once
-// A 32-bit bitmap: premultiplied ARGB in native byte order (cairo's ARGB32), rows top to bottom
-// with no padding, in memory we own so that its pixel pointer never moves. UI thread only.
-#include <cairo.h>
-
+// A 32-bit bitmap: premultiplied ARGB in native byte order (0xAARRGGBB in one std::uint32_t), rows
+// top to bottom with no padding, in memory we own so that its pixel pointer never moves. This is
+// what layered windows and the drawing libraries take as it is. UI thread only.
 #include <cstdint>
 #include <memory>
 
@@ -10,6 +9,17 @@
 
 class CGdiBitmap : public CGdiObject {
 public:
+    // What the drawing implementation keeps beside the pixels (its own object on them), made by
+    // it on first use and destroyed before the pixels.
+    class CDrawingView {
+    public:
+        virtual ~CDrawingView() = default;
+        // Drawing still pending reaches the pixels.
+        virtual void Flush() = 0;
+        // The pixels were written directly; nothing kept from them may be used again.
+        virtual void MarkDirty() = 0;
+    };
+
     // A transparent bitmap; a size below 1 becomes 1.
     CGdiBitmap(int cx, int cy);
     ~CGdiBitmap() override;
@@ -22,17 +32,26 @@ public:
     std::uint32_t PixelAt(int x, int y) const;  // 0 outside
     // Never the same for two bitmaps of one process, even when one reuses the other's address.
     std::uint64_t Serial() const { return m_nSerial; }
+    // Drawn from as opaque, its alpha ignored: pictures without an alpha channel, which the
+    // drawing implementation then composes faster. Set before the bitmap is first drawn.
+    bool Opaque() const { return m_bOpaque; }
+    void SetOpaque(bool bOpaque) { m_bOpaque = bOpaque; }
 
-    // The surface to draw with cairo. It is marked dirty first, because code outside cairo (the
-    // transition kit) writes the pixels directly.
-    cairo_surface_t* Surface();
-    // Writes the pixels to a PNG file; false when it cannot be written.
-    bool WritePng(const char* pszPath);
+    // Before reading the pixels directly (the transition kit and the display backends do).
+    void Flush();
+    // After writing the pixels of a canvas's target directly, before drawing on it again (the
+    // device context does this whenever it hands out its canvas). A picture or bitmap drawn
+    // from is read afresh at every draw.
+    void MarkDirty();
+
+    CDrawingView* View() const { return m_pView.get(); }
+    void SetView(std::unique_ptr<CDrawingView> pView);
 
 private:
     int m_nWidth;
     int m_nHeight;
     std::uint64_t m_nSerial;
+    bool m_bOpaque = false;
     std::unique_ptr<std::uint32_t[]> m_pPixels;
-    cairo_surface_t* m_pSurface = nullptr;
+    std::unique_ptr<CDrawingView> m_pView;  // after the pixels: destroyed first
 };

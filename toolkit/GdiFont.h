@@ -1,8 +1,7 @@
 #pragma once
 // A font: family (with fallbacks, such as "DejaVu Sans, WenQuanYi Micro Hei"), glyph size in
-// pixels, weight, slant and underline, as a pango font description. UI thread only.
-#include <pango/pango.h>
-
+// pixels, weight, slant and underline. The text renderer turns it into its own font. UI thread
+// only.
 #include <string>
 
 #include "toolkit/GdiObject.h"
@@ -10,17 +9,21 @@
 class CGdiFont : public CGdiObject {
 public:
     CGdiFont(const std::wstring& strFamily, int nSize, bool bBold, bool bItalic, bool bUnderline);
-    ~CGdiFont() override;
 
-    const PangoFontDescription* Description() const { return m_pDesc; }
+    // UTF-8, families separated by commas.
+    const std::string& Family() const { return m_strFamily; }
     int Size() const { return m_nSize; }
+    bool Bold() const { return m_bBold; }
+    bool Italic() const { return m_bItalic; }
     bool Underline() const { return m_bUnderline; }
     // Identifies the look, for the text layout cache.
     const std::string& Key() const { return m_strKey; }
 
 private:
-    PangoFontDescription* m_pDesc = nullptr;
+    std::string m_strFamily;
     int m_nSize;
+    bool m_bBold;
+    bool m_bItalic;
     bool m_bUnderline;
     std::string m_strKey;
 };

@@ -1,13 +1,16 @@
 #include "toolkit/ImageCache.h"
 
+#include <memory>
 #include <mutex>
 #include <unordered_map>
+
+#include "toolkit/PngFile.h"
 
 namespace {
 
 struct CCache {
     std::mutex mtx;
-    std::unordered_map<std::string, cairo_surface_t*> map;
+    std::unordered_map<std::string, std::unique_ptr<CGdiBitmap>> map;
 };
 
 CCache& Cache() {
@@ -17,23 +20,18 @@ CCache& Cache() {
 
 }  // namespace
 
-cairo_surface_t* CImageCache::Get(const std::string& strPath) {
+CGdiBitmap* CImageCache::Get(const std::string& strPath) {
     CCache& cache = Cache();
     std::lock_guard<std::mutex> lock(cache.mtx);
     auto found = cache.map.find(strPath);
-    if (found != cache.map.end()) return found->second;
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(strPath.c_str());
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    cache.map.emplace(strPath, surface);
-    return surface;
+    if (found != cache.map.end()) return found->second.get();
+    std::unique_ptr<CGdiBitmap> picture = toolkit::LoadPng(strPath);
+    if (!picture) return nullptr;
+    return cache.map.emplace(strPath, std::move(picture)).first->second.get();
 }
 
 void CImageCache::Clear() {
     CCache& cache = Cache();
     std::lock_guard<std::mutex> lock(cache.mtx);
-    for (auto& entry : cache.map) cairo_surface_destroy(entry.second);
     cache.map.clear();
 }

@@ -6,8 +6,8 @@
 
 #include "toolkit/HeadlessBackend.h"
 #include "toolkit/NativeWindow.h"
-#include "toolkit/SdlBackend.h"
 #include "toolkit/WinApi.h"
+#include "toolkit/sdl/SdlBackend.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ CMessageQueue::CMessageQueue() : m_nClockOffset(-RealMilliseconds()) {}
 
 IBackend& CMessageQueue::Backend() {
     if (!m_pBackend) {
-        std::unique_ptr<IBackend> backend = CSdlBackend::Create(nullptr);
+        std::unique_ptr<IBackend> backend = CreateSdlBackend(nullptr);
         if (!backend) backend = std::make_unique<CHeadlessBackend>();
         SetBackend(std::move(backend));
     }

@@ -25,7 +25,7 @@ class CMessageQueue {
 public:
     static CMessageQueue& Get();
 
-    // The display backend; made on first use (SDL when a display opens, else headless). UI thread.
+    // The display backend; made on first use (real windows when a display opens, else headless). UI thread.
     IBackend& Backend();
     // Replaces the backend; only while no window exists. UI thread.
     void SetBackend(std::unique_ptr<IBackend> pBackend);

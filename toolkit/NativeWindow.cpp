@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "toolkit/MessageQueue.h"
+#include "toolkit/PngFile.h"
 #include "toolkit/WinApi.h"
 
 namespace {
@@ -278,6 +279,7 @@ void CNativeWindow::Present() {
 
 bool CNativeWindow::WritePng(const std::string& strPath) {
     CGdiBitmap& buffer = BackBuffer();
+    buffer.Flush();
     CGdiBitmap copy(buffer.Width(), buffer.Height());
     std::copy(buffer.Pixels(), buffer.Pixels() + static_cast<std::size_t>(buffer.Width()) * buffer.Height(),
               copy.Pixels());
@@ -289,5 +291,5 @@ bool CNativeWindow::WritePng(const std::string& strPath) {
             }
         }
     }
-    return copy.WritePng(strPath.c_str());
+    return toolkit::SavePng(copy, strPath);
 }

@@ -253,13 +253,9 @@ void CPaintManagerUI::UpdateLayout() {
 
 void CPaintManagerUI::Paint() {
     UpdateLayout();
-    cairo_t* cr = m_pPaintDC ? m_pPaintDC->Cairo() : nullptr;
-    if (cr == nullptr) return;
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0);
-    cairo_paint(cr);
-    cairo_restore(cr);
+    toolkit::ICanvas* canvas = m_pPaintDC ? m_pPaintDC->Canvas() : nullptr;
+    if (canvas == nullptr) return;
+    canvas->Clear();
     RECT client;
     ::GetClientRect(m_hWndPaint, &client);
     if (m_pRoot != nullptr) m_pRoot->DoPaint(m_pPaintDC.get(), client);

@@ -56,11 +56,6 @@ CImageSpec ParseImageSpec(const std::wstring& text) {
     return spec;
 }
 
-void SetColor(cairo_t* cr, DWORD dwColor) {
-    cairo_set_source_rgba(cr, ((dwColor >> 16) & 0xFF) / 255.0, ((dwColor >> 8) & 0xFF) / 255.0,
-                          (dwColor & 0xFF) / 255.0, ((dwColor >> 24) & 0xFF) / 255.0);
-}
-
 const CGdiFont& FontOf(CPaintManagerUI* pManager, int iFont) {
     static CGdiFont* fallback =
         new CGdiFont(CTextRenderer::kDefaultFamily, CTextRenderer::kDefaultSize, false, false, false);
@@ -78,51 +73,40 @@ HBITMAP CRenderEngine::GenerateBitmap(CPaintManagerUI* pManager, CControlUI* pCo
     HBITMAP bitmap = CreateDIBSection32(width, height, nullptr);
     HDC memory = CreateCompatibleDC(nullptr);
     HGDIOBJ previous = SelectObject(memory, bitmap);
-    cairo_t* cr = memory->Cairo();
-    cairo_save(cr);
-    cairo_translate(cr, -rc.left, -rc.top);
+    toolkit::ICanvas* canvas = memory->Canvas();
+    canvas->Save();
+    canvas->Translate(-rc.left, -rc.top);
     pControl->DoPaint(memory, rc);
-    cairo_restore(cr);
+    canvas->Restore();
     SelectObject(memory, previous);
     DeleteDC(memory);
     return bitmap;
 }
 
 void CRenderEngine::DrawColor(HDC hDC, const RECT& rc, DWORD dwColor) {
-    cairo_t* cr = hDC == nullptr ? nullptr : hDC->Cairo();
-    if (cr == nullptr || rc.right <= rc.left || rc.bottom <= rc.top || (dwColor >> 24) == 0) return;
-    cairo_save(cr);
-    SetColor(cr, dwColor);
-    cairo_rectangle(cr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
-    cairo_fill(cr);
-    cairo_restore(cr);
+    toolkit::ICanvas* canvas = hDC == nullptr ? nullptr : hDC->Canvas();
+    if (canvas == nullptr || (dwColor >> 24) == 0) return;
+    canvas->FillRect(rc, dwColor);
 }
 
 void CRenderEngine::DrawBorder(HDC hDC, const RECT& rc, int nSize, DWORD dwColor) {
-    cairo_t* cr = hDC == nullptr ? nullptr : hDC->Cairo();
-    if (cr == nullptr || nSize <= 0 || rc.right <= rc.left || rc.bottom <= rc.top) return;
-    cairo_save(cr);
-    SetColor(cr, dwColor);
-    cairo_set_line_width(cr, nSize);
-    const double half = nSize / 2.0;
-    cairo_rectangle(cr, rc.left + half, rc.top + half, rc.right - rc.left - nSize,
-                    rc.bottom - rc.top - nSize);
-    cairo_stroke(cr);
-    cairo_restore(cr);
+    toolkit::ICanvas* canvas = hDC == nullptr ? nullptr : hDC->Canvas();
+    if (canvas == nullptr) return;
+    canvas->StrokeRect(rc, nSize, dwColor);
 }
 
 bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI*, const RECT& rcItem, const RECT& rcPaint,
                                     const std::wstring& strImage) {
-    cairo_t* cr = hDC == nullptr ? nullptr : hDC->Cairo();
-    if (cr == nullptr) return false;
+    toolkit::ICanvas* canvas = hDC == nullptr ? nullptr : hDC->Canvas();
+    if (canvas == nullptr) return false;
     const CImageSpec spec = ParseImageSpec(strImage);
     if (spec.strFile.empty()) return false;
     const std::wstring path =
         spec.strFile[0] == L'/' ? spec.strFile : CPaintManagerUI::GetResourcePath() + spec.strFile;
-    cairo_surface_t* image = CImageCache::Get(toolkit::ToUtf8(path));
+    CGdiBitmap* image = CImageCache::Get(toolkit::ToUtf8(path));
     if (image == nullptr) return false;
-    const int iw = cairo_image_surface_get_width(image);
-    const int ih = cairo_image_surface_get_height(image);
+    const int iw = image->Width();
+    const int ih = image->Height();
     RECT source{0, 0, iw, ih};
     if (spec.bSource) {
         source =
@@ -142,27 +126,19 @@ bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI*, const RECT& rcIte
     const RECT clip{std::max(dest.left, rcPaint.left), std::max(dest.top, rcPaint.top),
                     std::min(dest.right, rcPaint.right), std::min(dest.bottom, rcPaint.bottom)};
     if (clip.left >= clip.right || clip.top >= clip.bottom) return true;
-    cairo_save(cr);
-    cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
-    cairo_clip(cr);
-    cairo_translate(cr, dest.left, dest.top);
     const bool scaled = sw != dw || sh != dh;
-    if (scaled) cairo_scale(cr, static_cast<double>(dw) / sw, static_cast<double>(dh) / sh);
-    cairo_set_source_surface(cr, image, -source.left, -source.top);
-    cairo_pattern_t* pattern = cairo_get_source(cr);
-    cairo_pattern_set_filter(pattern, scaled ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_rectangle(cr, 0, 0, sw, sh);
-    cairo_fill(cr);
-    cairo_restore(cr);
+    canvas->Save();
+    canvas->ClipRect(clip);
+    canvas->DrawPicture(*image, source, dest,
+                        scaled ? toolkit::EFilter::Bilinear : toolkit::EFilter::Nearest);
+    canvas->Restore();
     return true;
 }
 
 void CRenderEngine::DrawText(HDC hDC, CPaintManagerUI* pManager, const RECT& rc, const std::wstring& strText,
                              DWORD dwColor, int iFont, UINT uStyle) {
-    cairo_t* cr = hDC == nullptr ? nullptr : hDC->Cairo();
-    if (cr == nullptr) return;
-    CTextRenderer::Draw(cr, FontOf(pManager, iFont), strText, rc, dwColor, uStyle);
+    if (hDC == nullptr) return;
+    CTextRenderer::Draw(hDC->Canvas(), FontOf(pManager, iFont), strText, rc, dwColor, uStyle);
 }
 
 SIZE CRenderEngine::GetTextSize(CPaintManagerUI* pManager, const std::wstring& strText, int iFont) {

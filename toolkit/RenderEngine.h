@@ -1,7 +1,7 @@
 #pragma once
 // Drawing helpers shared by the controls, and GenerateBitmap, which paints a control into a new
-// bitmap. Everything draws through the context's cairo context in window client coordinates and
-// leaves the context as it found it. UI thread only.
+// bitmap. Everything draws through the context's canvas in window client coordinates and leaves
+// the canvas as it found it. UI thread only.
 #include <string>
 
 #include "toolkit/WinDef.h"

@@ -34,7 +34,7 @@ namespace toolkit {
 class CTestDriver {
 public:
     struct COptions {
-        bool bHeadless = true;               // false: SDL with pszSdlDriver
+        bool bHeadless = true;               // false: real windows on pszSdlDriver
         const char* pszSdlDriver = nullptr;  // "x11", "dummy", ...; null tries x11 then wayland
         bool bManualClock = true;            // timers fire only when AdvanceTime moves the clock
         int nTimeoutMs = 20000;

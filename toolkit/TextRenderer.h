@@ -1,12 +1,11 @@
 #pragma once
-// Text measuring and drawing with pango on cairo: one font map and context for the process, and
-// a small cache of laid-out texts so that a redraw does not shape every text again. Measuring and
-// drawing use the same layouts, so a text measured to fit a width is drawn in that width.
-// UI thread only (one thread at a time).
-#include <cairo.h>
-
+// Text measuring and drawing, for one line or wrapped in a width. The implementation keeps a small
+// cache of laid-out texts so that a redraw does not shape every text again, and measures and draws
+// with the same layouts, so a text measured to fit a width is drawn in that width. The build links
+// one implementation (see README.md). UI thread only (one thread at a time).
 #include <string>
 
+#include "toolkit/Canvas.h"
 #include "toolkit/GdiFont.h"
 #include "toolkit/WinDef.h"
 
@@ -20,8 +19,9 @@ public:
     static SIZE Measure(const CGdiFont& font, const std::wstring& text);
     // Draws the text in the rectangle with the DT_ format flags (alignment, DT_SINGLELINE,
     // DT_WORDBREAK, DT_END_ELLIPSIS), in colour 0xAARRGGBB, clipped to the rectangle.
-    static void Draw(cairo_t* cr, const CGdiFont& font, const std::wstring& text, const RECT& rc,
-                     DWORD dwColor, UINT uFormat);
+    // Draws nothing without a canvas.
+    static void Draw(toolkit::ICanvas* pCanvas, const CGdiFont& font, const std::wstring& text,
+                     const RECT& rc, DWORD dwColor, UINT uFormat);
     // How many characters of the text could not be shown with the font's families and fallbacks.
     static int MissingGlyphs(const CGdiFont& font, const std::wstring& text);
     // The index of the character boundary nearest to x pixels from the text's start (one line).

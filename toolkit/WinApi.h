@@ -1,6 +1,6 @@
 #pragma once
 // The Windows functions that the window code calls, with their Windows names, arguments and
-// results, served by this toolkit's own windows, message queue and cairo drawing.
+// results, served by this toolkit's own windows, message queue and canvas.
 //
 // Threads: every window, timer and drawing function belongs to the one UI thread (the thread
 // that runs the message loop); only PostMessageW and PostQuitMessage may be called from any

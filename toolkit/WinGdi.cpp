@@ -1,4 +1,4 @@
-// The GDI functions of WinApi.h, on cairo and pango.
+// The GDI functions of WinApi.h, on the canvas and the text renderer.
 #include <cstring>
 
 #include "toolkit/DeviceContext.h"
@@ -36,7 +36,7 @@ int GetObjectW(HGDIOBJ h, int cbBuffer, void* pv) {
     if (pv == nullptr) return static_cast<int>(sizeof(BITMAP));
     if (cbBuffer < static_cast<int>(sizeof(BITMAP))) return 0;
     CGdiBitmap* bitmap = static_cast<CGdiBitmap*>(h);
-    cairo_surface_flush(bitmap->Surface());
+    bitmap->Flush();
     BITMAP info;
     info.bmWidth = bitmap->Width();
     info.bmHeight = bitmap->Height();
@@ -63,29 +63,12 @@ BOOL AlphaBlend(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
                 int wSrc, int hSrc, BLENDFUNCTION ftn) {
     if (hdcDest == nullptr || hdcSrc == nullptr || wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0)
         return FALSE;
-    cairo_t* cr = hdcDest->Cairo();
+    toolkit::ICanvas* canvas = hdcDest->Canvas();
     CGdiBitmap* source = hdcSrc->Target();
-    if (cr == nullptr || source == nullptr) return FALSE;
-    cairo_surface_t* surface = source->Surface();
-    cairo_surface_t* opaque = nullptr;
-    if ((ftn.AlphaFormat & AC_SRC_ALPHA) == 0) {
-        // Without per-pixel alpha the source counts as opaque: read the same pixels as RGB24.
-        opaque = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(source->Pixels()),
-                                                     CAIRO_FORMAT_RGB24, source->Width(), source->Height(),
-                                                     source->Stride());
-        surface = opaque;
-    }
-    cairo_save(cr);
-    cairo_rectangle(cr, xDest, yDest, wDest, hDest);
-    cairo_clip(cr);
-    cairo_translate(cr, xDest, yDest);
-    cairo_scale(cr, static_cast<double>(wDest) / wSrc, static_cast<double>(hDest) / hSrc);
-    cairo_set_source_surface(cr, surface, -xSrc, -ySrc);
-    if (wDest != wSrc || hDest != hSrc) cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_paint_with_alpha(cr, ftn.SourceConstantAlpha / 255.0);
-    cairo_restore(cr);
-    if (opaque != nullptr) cairo_surface_destroy(opaque);
+    if (canvas == nullptr || source == nullptr) return FALSE;
+    canvas->PaintBitmap(*source, RECT{xSrc, ySrc, xSrc + wSrc, ySrc + hSrc},
+                        RECT{xDest, yDest, xDest + wDest, yDest + hDest}, ftn.SourceConstantAlpha,
+                        (ftn.AlphaFormat & AC_SRC_ALPHA) != 0);
     return TRUE;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/PngFile.h"
 #include "toolkit/TestDriver.h"
 #include "toolkit/UIlib.h"
 
@@ -104,7 +105,7 @@ CFigures Measure(toolkit::CTestDriver& driver, const std::string& strPng) {
             times.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
-        if (!strPng.empty()) window.m_pm.GetPaintDC()->Target()->WritePng(strPng.c_str());
+        if (!strPng.empty()) toolkit::SavePng(*window.m_pm.GetPaintDC()->Target(), strPng);
         ::DestroyWindow(window.GetHWND());
         CFigures figures;
         figures.first = times.front();

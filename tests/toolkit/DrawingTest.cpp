@@ -218,16 +218,13 @@ TEST_F(CDrawingTest, RoundedRegionMakesTheScreenshotCornersTransparent) {
     }));
     const auto png = (m_dir / "round.png").string();
     ASSERT_TRUE(m_driver.Screenshot(L"RoundDialog", png));
-    cairo_surface_t* shot = cairo_image_surface_create_from_png(png.c_str());
-    ASSERT_EQ(cairo_surface_status(shot), CAIRO_STATUS_SUCCESS);
-    EXPECT_EQ(cairo_image_surface_get_width(shot), 120);
-    const auto* data = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(shot));
-    const int stride = cairo_image_surface_get_stride(shot) / 4;
-    EXPECT_EQ(data[0], 0u);                             // top-left corner cut off
-    EXPECT_EQ(data[79 * stride + 119], 0u);             // bottom-right
-    EXPECT_TRUE(Near(data[40 * stride + 60], kGreen));  // middle
-    EXPECT_TRUE(Near(data[0 * stride + 60], kGreen));   // middle of the top edge
-    cairo_surface_destroy(shot);
+    auto shot = toolkit::LoadPng(png);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->Width(), 120);
+    EXPECT_EQ(shot->PixelAt(0, 0), 0u);                // top-left corner cut off
+    EXPECT_EQ(shot->PixelAt(119, 79), 0u);             // bottom-right
+    EXPECT_TRUE(Near(shot->PixelAt(60, 40), kGreen));  // middle
+    EXPECT_TRUE(Near(shot->PixelAt(60, 0), kGreen));   // middle of the top edge
     Ui([&] { ::DestroyWindow(dialog->GetHWND()); });
 }
 

@@ -2,7 +2,6 @@
 // Test windows for the toolkit suites: a window that builds a layout given as text and records
 // its notifications, a headless test driver running the UI thread, a scratch resource folder,
 // and small PNG pictures made on the spot.
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +11,7 @@
 
 #include "support/ScratchDir.h"
 #include "toolkit/MessageQueue.h"
+#include "toolkit/PngFile.h"
 #include "toolkit/TestDriver.h"
 #include "toolkit/UIlib.h"
 
@@ -101,20 +101,20 @@ private:
 // has that colour.
 inline void WritePicture(const std::filesystem::path& path, int w, int h, std::uint32_t argb,
                          std::uint32_t argbRight = 0) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(surface);
-    auto fill = [cr](std::uint32_t c, int x, int y, int cw, int ch) {
-        cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
-                              ((c >> 24) & 0xFF) / 255.0);
-        cairo_rectangle(cr, x, y, cw, ch);
-        cairo_fill(cr);
+    auto premultiplied = [](std::uint32_t c) {
+        const std::uint32_t a = c >> 24;
+        auto channel = [a](std::uint32_t v) { return (v * a + 127) / 255; };
+        return (a << 24) | (channel((c >> 16) & 0xFF) << 16) | (channel((c >> 8) & 0xFF) << 8) |
+               channel(c & 0xFF);
     };
-    fill(argb, 0, 0, w, h);
-    if (argbRight != 0) fill(argbRight, w / 2, 0, w - w / 2, h);
-    cairo_destroy(cr);
+    CGdiBitmap picture(w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            picture.Pixels()[y * w + x] = premultiplied(argbRight != 0 && x >= w / 2 ? argbRight : argb);
+        }
+    }
     std::filesystem::create_directories(path.parent_path());
-    cairo_surface_write_to_png(surface, path.string().c_str());
-    cairo_surface_destroy(surface);
+    toolkit::SavePng(picture, path.string());
 }
 
 // Channel values of a premultiplied opaque pixel.

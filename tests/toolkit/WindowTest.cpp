@@ -258,10 +258,10 @@ TEST_F(CModalTest, DialogBaseAnswersItsCaptionButtonsAndKeepsRoundCorners) {
     EXPECT_EQ(m_driver.PixelAt(dialog, 0, 0), m_driver.PixelAt(dialog, 5, 5));  // drawn everywhere...
     const std::string png = (m_dir / "max.png").string();
     ASSERT_TRUE(m_driver.Screenshot(dialog, png));  // ...but cut at the corners
-    cairo_surface_t* shot = cairo_image_surface_create_from_png(png.c_str());
-    EXPECT_EQ(cairo_image_surface_get_width(shot), 1920);
-    EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(shot))[0], 0u);
-    cairo_surface_destroy(shot);
+    auto shot = toolkit::LoadPng(png);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->Width(), 1920);
+    EXPECT_EQ(shot->PixelAt(0, 0), 0u);
 
     m_driver.AdvanceTime(1000);
     ASSERT_TRUE(m_driver.Click(dialog, L"restorebtn"));

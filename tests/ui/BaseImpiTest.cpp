@@ -1,10 +1,10 @@
 // The window base on windows of the tests' own: skin loading, translation of the listed
 // controls, the drag zone and the types that never drag (six for top-level windows, five for
 // dialogs), the maximise and restore buttons, maximising within the work area, rounded corners.
-#include <cairo.h>
 
 #include "MainWindowTestSupport.h"
 #include "i18n/LanguageManager.h"
+#include "toolkit/PngFile.h"
 
 namespace uitest {
 namespace {
@@ -116,15 +116,8 @@ protected:
     unsigned AlphaOnScreen(const wchar_t* window, int x, int y) {
         const fs::path shot = m_platform.Dir() / "shot.png";
         if (!m_driver.Screenshot(window, shot.string())) return 999;
-        cairo_surface_t* surface = cairo_image_surface_create_from_png(shot.string().c_str());
-        unsigned alpha = 999;
-        if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-            const unsigned char* row =
-                cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
-            alpha = reinterpret_cast<const std::uint32_t*>(row)[x] >> 24;
-        }
-        cairo_surface_destroy(surface);
-        return alpha;
+        auto picture = toolkit::LoadPng(shot.string());
+        return picture ? picture->PixelAt(x, y) >> 24 : 999;
     }
 
     std::unique_ptr<CTopLevelWindow> m_top;

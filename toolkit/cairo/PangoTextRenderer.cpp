@@ -1,16 +1,28 @@
-#include "toolkit/TextRenderer.h"
-
+// The text renderer on pango, drawing through the cairo canvas's context.
 #include <pango/pangocairo.h>
 
 #include <list>
 #include <mutex>
 #include <unordered_map>
 
+#include "toolkit/TextRenderer.h"
 #include "toolkit/Utf8.h"
+#include "toolkit/cairo/CairoCanvas.h"
+#include "toolkit/cairo/CairoSurface.h"
 
 namespace {
 
 constexpr std::size_t kCacheCapacity = 512;
+
+// The font as pango describes it; the caller frees it.
+PangoFontDescription* Describe(const CGdiFont& font) {
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family(description, font.Family().c_str());
+    pango_font_description_set_absolute_size(description, static_cast<double>(font.Size()) * PANGO_SCALE);
+    pango_font_description_set_weight(description, font.Bold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(description, font.Italic() ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    return description;
+}
 
 // The process's pango state. Own font map (not pango's per-thread default), so that tests that
 // run the UI on a new thread each time share one set of loaded fonts.
@@ -40,7 +52,9 @@ public:
             return found->second.first;
         }
         PangoLayout* layout = pango_layout_new(m_pContext);
-        pango_layout_set_font_description(layout, font.Description());
+        PangoFontDescription* description = Describe(font);
+        pango_layout_set_font_description(layout, description);
+        pango_font_description_free(description);
         pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
         if (font.Underline()) {
             PangoAttrList* attrs = pango_attr_list_new();
@@ -102,11 +116,12 @@ SIZE CTextRenderer::Measure(const CGdiFont& font, const std::wstring& text) {
     return PixelSize(State().Layout(font, text, -1, false, false, 0));
 }
 
-void CTextRenderer::Draw(cairo_t* cr, const CGdiFont& font, const std::wstring& text, const RECT& rc,
-                         DWORD dwColor, UINT uFormat) {
+void CTextRenderer::Draw(toolkit::ICanvas* pCanvas, const CGdiFont& font, const std::wstring& text,
+                         const RECT& rc, DWORD dwColor, UINT uFormat) {
     const int width = rc.right - rc.left;
     const int height = rc.bottom - rc.top;
-    if (cr == nullptr || text.empty() || width <= 0 || height <= 0) return;
+    if (pCanvas == nullptr || text.empty() || width <= 0 || height <= 0) return;
+    cairo_t* cr = toolkit::CCairoCanvas::ContextOf(*pCanvas);
     const bool wrap = (uFormat & DT_WORDBREAK) != 0 && (uFormat & DT_SINGLELINE) == 0;
     const bool ellipsis = (uFormat & DT_END_ELLIPSIS) != 0;
     std::lock_guard<std::mutex> lock(State().m_mtx);
@@ -125,8 +140,7 @@ void CTextRenderer::Draw(cairo_t* cr, const CGdiFont& font, const std::wstring& 
     cairo_save(cr);
     cairo_rectangle(cr, rc.left, rc.top, width, height);
     cairo_clip(cr);
-    cairo_set_source_rgba(cr, ((dwColor >> 16) & 0xFF) / 255.0, ((dwColor >> 8) & 0xFF) / 255.0,
-                          (dwColor & 0xFF) / 255.0, ((dwColor >> 24) & 0xFF) / 255.0);
+    toolkit::SetCairoColor(cr, dwColor);
     cairo_move_to(cr, static_cast<int>(x), static_cast<int>(y));
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);

@@ -1,9 +1,48 @@
-#include "toolkit/SdlBackend.h"
+#include "toolkit/sdl/SdlBackend.h"
+
+#include <SDL.h>
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
+#include "toolkit/PngFile.h"
 #include "toolkit/Utf8.h"
+
+class CSdlBackend : public IBackend {
+public:
+    static std::unique_ptr<IBackend> Create(const char* pszVideoDriver);
+    ~CSdlBackend() override;
+
+    const char* Name() const override { return m_strName.c_str(); }
+    std::unique_ptr<IBackendWindow> CreateNativeWindow(HWND hWnd, const std::wstring& strTitle,
+                                                       const RECT& rcScreen) override;
+    void PumpEvents(std::vector<CInputEvent>& vecOut) override;
+    void WaitForEvents(int nTimeoutMs) override;
+    void Wake() override;
+    void GetScreen(HWND hWnd, RECT& rcMonitor, RECT& rcWork) override;
+    bool GetMousePosition(POINT& pt) override;
+    std::wstring GetClipboardText() override;
+    void SetClipboardText(const std::wstring& strText) override;
+
+    // Called by the native windows (UI thread).
+    void Register(Uint32 nWindowId, HWND hWnd, SDL_Window* pWindow);
+    void Unregister(Uint32 nWindowId);
+
+private:
+    CSdlBackend() = default;
+    void Translate(const SDL_Event& e, std::vector<CInputEvent>& vecOut);
+    void PollPressedPointer(std::vector<CInputEvent>& vecOut);
+
+    std::string m_strName;
+    Uint32 m_nWakeEvent = 0;
+    std::map<Uint32, HWND> m_mapWindows;
+    std::map<HWND, SDL_Window*> m_mapSdlWindows;
+    // While the left button is held the pointer is followed by polling: SDL drops motion whose
+    // position relative to the window repeats, which is exactly what a dragged window produces.
+    HWND m_hPressed = nullptr;
+    POINT m_ptLastPointer;
+};
 
 namespace {
 
@@ -129,7 +168,7 @@ public:
     void Present(CGdiBitmap& backBuffer) override {
         SDL_Surface* surface = SDL_GetWindowSurface(m_pWindow);
         if (surface == nullptr) return;
-        cairo_surface_flush(backBuffer.Surface());
+        backBuffer.Flush();
         const int w = std::min(surface->w, backBuffer.Width());
         const int h = std::min(surface->h, backBuffer.Height());
         const bool sameLayout = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0x00FF0000 &&
@@ -151,19 +190,14 @@ public:
         SDL_UpdateWindowSurface(m_pWindow);
     }
     void SetIcon(const std::string& strPngPath) override {
-        cairo_surface_t* png = cairo_image_surface_create_from_png(strPngPath.c_str());
-        if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS) {
-            cairo_surface_flush(png);
-            SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-                cairo_image_surface_get_data(png), cairo_image_surface_get_width(png),
-                cairo_image_surface_get_height(png), 32, cairo_image_surface_get_stride(png),
-                SDL_PIXELFORMAT_ARGB8888);
-            if (icon != nullptr) {
-                SDL_SetWindowIcon(m_pWindow, icon);
-                SDL_FreeSurface(icon);
-            }
+        std::unique_ptr<CGdiBitmap> png = toolkit::LoadPng(strPngPath);
+        if (!png) return;
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(png->Pixels(), png->Width(), png->Height(), 32,
+                                                               png->Stride(), SDL_PIXELFORMAT_ARGB8888);
+        if (icon != nullptr) {
+            SDL_SetWindowIcon(m_pWindow, icon);
+            SDL_FreeSurface(icon);
         }
-        cairo_surface_destroy(png);
     }
 
 private:
@@ -175,6 +209,10 @@ private:
 };
 
 }  // namespace
+
+std::unique_ptr<IBackend> CreateSdlBackend(const char* pszVideoDriver) {
+    return CSdlBackend::Create(pszVideoDriver);
+}
 
 std::unique_ptr<IBackend> CSdlBackend::Create(const char* pszVideoDriver) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
