@@ -1,5 +1,4 @@
-#include "download/DownloadFile.h"
-
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,6 +11,7 @@
 #include <thread>
 
 #include "HttpsFixture.h"
+#include "download/DownloadFile.h"
 #include "download/PartMerger.h"
 
 using testsupport::EFault;
