@@ -7,11 +7,12 @@
 #include <algorithm>
 #include <cwctype>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
 
+#include "platform/FileOpen.h"
+#include "platform/FilePath.h"
 #include "platform/RegistryText.h"
 #include "platform/TextConv.h"
 
@@ -44,9 +45,8 @@ bool StartsWithComponent(const std::wstring& lowerPath, const std::wstring& lowe
 enum class LoadStatus { Ok, Missing, Broken };
 
 LoadStatus LoadHive(const std::wstring& file, RegHiveText& hive) {
-    std::ifstream in(WideToUtf8(file), std::ios::binary);
-    if (!in) return LoadStatus::Missing;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (!ReadFileBytes(ToPath(file), bytes)) return LoadStatus::Missing;
     std::optional<RegHiveText> parsed = ParseRegistryText(bytes);
     if (!parsed) return LoadStatus::Broken;
     hive = std::move(*parsed);
@@ -56,8 +56,8 @@ LoadStatus LoadHive(const std::wstring& file, RegHiveText& hive) {
 // Holds an exclusive lock on the hive's lock file while a write reads, changes and replaces it.
 class CHiveLock {
 public:
-    explicit CHiveLock(const std::string& lockPath)
-        : m_fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    explicit CHiveLock(const fs::path& lockPath)
+        : m_fd(OpenFile(lockPath, FileMode::ReadWrite, FileLinks::Follow, FileAccessRights::OwnerOnly)) {
         if (m_fd >= 0) ::flock(m_fd, LOCK_EX);
     }
     ~CHiveLock() {
@@ -69,9 +69,10 @@ private:
     int m_fd;
 };
 
-bool WriteAtomically(const std::string& file, const std::string& bytes) {
-    const std::string temp = file + ".new." + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+bool WriteAtomically(const fs::path& file, const std::string& bytes) {
+    fs::path temp = file;
+    temp += ".new." + std::to_string(::getpid());
+    const int fd = OpenFile(temp, FileMode::Write);
     if (fd < 0) return false;
     size_t done = 0;
     while (done < bytes.size()) {
@@ -81,8 +82,10 @@ bool WriteAtomically(const std::string& file, const std::string& bytes) {
     }
     const bool ok = done == bytes.size() && ::fsync(fd) == 0;
     ::close(fd);
-    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    std::error_code ec;
+    if (ok) fs::rename(temp, file, ec);
+    if (!ok || ec) {
+        fs::remove(temp, ec);
         return false;
     }
     return true;
@@ -161,15 +164,17 @@ namespace {
 long ModifyHive(const std::wstring& root, const std::wstring& file,
                 const std::function<long(RegHiveText&)>& change) {
     std::error_code ec;
-    fs::create_directories(fs::path(WideToUtf8(root)), ec);
-    const std::string fileA = WideToUtf8(file);
-    CHiveLock lock(fileA + ".lock");
+    fs::create_directories(ToPath(root), ec);
+    const fs::path hive = ToPath(file);
+    fs::path lockPath = hive;
+    lockPath += ".lock";
+    CHiveLock lock(lockPath);
     if (!lock.Held()) return ERROR_ACCESS_DENIED;
     RegHiveText text;
     if (LoadHive(file, text) == LoadStatus::Broken) return ERROR_INVALID_DATA;
     const long status = change(text);
     if (status != ERROR_SUCCESS) return status;
-    return WriteAtomically(fileA, FormatRegistryText(text)) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    return WriteAtomically(hive, FormatRegistryText(text)) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 }  // namespace

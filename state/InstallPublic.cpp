@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/FilePath.h"
 #include "platform/Paths.h"
 #include "platform/ProfileSection.h"
 #include "platform/Registry.h"
@@ -227,7 +228,7 @@ std::wstring CInstallPublic::GetDownloadsDir() const {
     std::wstring downloads;
     if (!platform::ShellFolders()->DownloadsFolder(downloads) || downloads.empty()) return L"/";
     std::error_code ec;
-    fs::create_directories(fs::path(platform::WideToUtf8(downloads)), ec);  // a failure is ignored
+    fs::create_directories(platform::ToPath(downloads), ec);  // a failure is ignored
     return platform::WithTrailingSeparator(downloads);
 }
 
