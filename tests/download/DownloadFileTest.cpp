@@ -1,3 +1,5 @@
+#include "download/DownloadFile.h"
+
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,7 +13,6 @@
 #include <thread>
 
 #include "HttpsFixture.h"
-#include "download/DownloadFile.h"
 #include "download/PartMerger.h"
 
 using testsupport::EFault;
