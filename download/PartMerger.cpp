@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/FileOpen.h"
 #include "platform/FilePath.h"
+#include "platform/ProcessWide.h"
 
 namespace fs = std::filesystem;
 
@@ -20,9 +20,6 @@ using platform::CFileDescriptor;
 using platform::WriteAll;
 
 namespace {
-
-std::mutex g_mtxInstance;
-std::atomic<CPartMerger*> g_pInstance{nullptr};
 
 // Reads up to one block at a time and appends what was read, until the part's end or a failure.
 void CopyWithBuffer(int in, int out, char* buffer) {
@@ -80,20 +77,11 @@ CPartMerger::~CPartMerger() {
 }
 
 CPartMerger* CPartMerger::Instance() {
-    CPartMerger* p = g_pInstance.load(std::memory_order_acquire);
-    if (p != nullptr) return p;
-    std::lock_guard<std::mutex> lock(g_mtxInstance);
-    p = g_pInstance.load(std::memory_order_relaxed);
-    if (p == nullptr) {
-        p = new CPartMerger();
-        g_pInstance.store(p, std::memory_order_release);
-    }
-    return p;
+    return platform::ProcessWide<CPartMerger>().Get([] { return new CPartMerger(); });
 }
 
 void CPartMerger::Release() {
-    std::lock_guard<std::mutex> lock(g_mtxInstance);
-    delete g_pInstance.exchange(nullptr, std::memory_order_acq_rel);
+    platform::ProcessWide<CPartMerger>().Reset();
 }
 
 bool CPartMerger::Merge(const MergeRequest& request, const CompletionFn& completion) {

@@ -8,14 +8,12 @@
 #include "platform/FilePath.h"
 #include "platform/FileTime.h"
 #include "platform/Paths.h"
+#include "platform/ProcessWide.h"
 #include "platform/TextConv.h"
 #include "runners/OLInteractFactory.h"
 #include "state/InstallPublic.h"
 
 namespace {
-
-std::mutex g_mtxInstance;
-std::atomic<CMsgManager*> g_pInstance{nullptr};
 
 constexpr auto kReportInterval = std::chrono::milliseconds(500);
 
@@ -31,20 +29,11 @@ void JoinIfJoinable(std::thread& thread) {
 }  // namespace
 
 CMsgManager* CMsgManager::Instance() {
-    CMsgManager* p = g_pInstance.load(std::memory_order_acquire);
-    if (p != nullptr) return p;
-    std::lock_guard<std::mutex> lock(g_mtxInstance);
-    p = g_pInstance.load(std::memory_order_relaxed);
-    if (p == nullptr) {
-        p = new CMsgManager();
-        g_pInstance.store(p, std::memory_order_release);
-    }
-    return p;
+    return platform::ProcessWide<CMsgManager>().Get([] { return new CMsgManager(); });
 }
 
 void CMsgManager::Release() {
-    std::lock_guard<std::mutex> lock(g_mtxInstance);
-    delete g_pInstance.exchange(nullptr, std::memory_order_acq_rel);
+    platform::ProcessWide<CMsgManager>().Reset();
 }
 
 CMsgManager::CMsgManager() = default;
@@ -184,7 +173,6 @@ void CMsgManager::InstallLoop() {
         !refused && std::filesystem::exists(product, ec) && !std::filesystem::is_directory(product, ec);
     m_sigStep(StepTable(), installed ? STEP_INSTALL_DONE : STEP_INSTALL_FAILED);
 }
-
 
 void CMsgManager::OnPartProgress(const _tagDownloadInfo&) {
     // The combined figures come from the timer; a range's own report is not needed.

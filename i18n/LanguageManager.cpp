@@ -1,6 +1,5 @@
 #include "i18n/LanguageManager.h"
 
-#include <atomic>
 #include <boost/locale/gnu_gettext.hpp>
 #include <boost/locale/message.hpp>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include "platform/FileOpen.h"
 #include "platform/FilePath.h"
 #include "platform/Paths.h"
+#include "platform/ProcessWide.h"
 #include "platform/TextConv.h"
 
 namespace fs = std::filesystem;
@@ -19,9 +19,6 @@ namespace {
 
 constexpr size_t kMaxLanguageListBytes = 1023;
 const char* const kCrLf = "\r\n";
-
-std::atomic<CLanguageManager*> g_instance{nullptr};
-std::mutex g_mtxInstance;
 
 // The part of text after its last "_" (all of it when it has none).
 std::wstring AfterLastUnderscore(const std::wstring& text) {
@@ -107,16 +104,8 @@ CLanguageManager::CLanguageManager() {
 }
 
 CLanguageManager* CLanguageManager::Instance() {
-    CLanguageManager* instance = g_instance.load(std::memory_order_acquire);
-    if (instance != nullptr) return instance;
-    std::lock_guard<std::mutex> lock(g_mtxInstance);
-    instance = g_instance.load(std::memory_order_relaxed);
-    if (instance == nullptr) {
-        // Never deleted: worker threads may still translate while the process ends.
-        instance = new CLanguageManager();
-        g_instance.store(instance, std::memory_order_release);
-    }
-    return instance;
+    // Never released: worker threads may still translate while the process ends.
+    return platform::ProcessWide<CLanguageManager>().Get([] { return new CLanguageManager(); });
 }
 
 const std::vector<std::string>& CLanguageManager::MessageKeys() {
