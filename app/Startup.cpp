@@ -55,7 +55,7 @@ bool CStartup::Prepare() {
 
 void CStartup::WriteCompatibilityMark() {
     auto registry = platform::Registry();
-    if (registry->OpenKey(platform::RegHive::CurrentUser, kCompatibilityKey, 0) != platform::ERROR_SUCCESS)
+    if (registry->OpenKey(platform::RegHive::CurrentUser, kCompatibilityKey, 0) != platform::kErrorSuccess)
         return;
     const std::wstring exe = ExecutablePath();
     if (exe.empty()) return;

@@ -123,7 +123,7 @@ std::wstring CRegistryStore::ResolvePath(RegHive hive, const std::wstring& path,
     const std::wstring clean = TrimSeparators(path);
     const std::wstring full = std::wstring(HiveName(hive)) + L"\\" + clean;
     if (hive != RegHive::LocalMachine || !m_bMachine64) return full;
-    const bool to32 = (viewFlags & KEY_WOW64_32KEY) != 0 || (m_bProgram32 && (viewFlags & KEY_WOW64_64KEY) == 0);
+    const bool to32 = (viewFlags & kKeyWow64_32Key) != 0 || (m_bProgram32 && (viewFlags & kKeyWow64_64Key) == 0);
     if (!to32) return full;
     const std::wstring lower = Lower(clean);
     if (!StartsWithComponent(lower, L"software") || StartsWithComponent(lower, L"software\\wow6432node"))
@@ -134,27 +134,27 @@ std::wstring CRegistryStore::ResolvePath(RegHive hive, const std::wstring& path,
 long CRegistryStore::OpenKey(RegHive hive, const std::wstring& path, unsigned viewFlags) {
     RegHiveText text;
     switch (LoadHive(HiveFile(hive), text)) {
-        case LoadStatus::Missing: return ERROR_FILE_NOT_FOUND;
-        case LoadStatus::Broken: return ERROR_INVALID_DATA;
+        case LoadStatus::Missing: return kErrorFileNotFound;
+        case LoadStatus::Broken: return kErrorInvalidData;
         case LoadStatus::Ok: break;
     }
-    return KeyExists(text, ResolvePath(hive, path, viewFlags)) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    return KeyExists(text, ResolvePath(hive, path, viewFlags)) ? kErrorSuccess : kErrorFileNotFound;
 }
 
 long CRegistryStore::QueryValue(RegHive hive, const std::wstring& path, const std::wstring& name,
                                 unsigned viewFlags, RegValue& out) {
     RegHiveText text;
     switch (LoadHive(HiveFile(hive), text)) {
-        case LoadStatus::Missing: return ERROR_FILE_NOT_FOUND;
-        case LoadStatus::Broken: return ERROR_INVALID_DATA;
+        case LoadStatus::Missing: return kErrorFileNotFound;
+        case LoadStatus::Broken: return kErrorInvalidData;
         case LoadStatus::Ok: break;
     }
     RegKeyNode* key = FindKey(text, ResolvePath(hive, path, viewFlags));
-    if (key == nullptr) return ERROR_FILE_NOT_FOUND;
+    if (key == nullptr) return kErrorFileNotFound;
     auto it = FindValue(*key, name);
-    if (it == key->values.end()) return ERROR_FILE_NOT_FOUND;
+    if (it == key->values.end()) return kErrorFileNotFound;
     out = it->second;
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
 }
 
 namespace {
@@ -169,12 +169,12 @@ long ModifyHive(const std::wstring& root, const std::wstring& file,
     fs::path lockPath = hive;
     lockPath += ".lock";
     CHiveLock lock(lockPath);
-    if (!lock.Held()) return ERROR_ACCESS_DENIED;
+    if (!lock.Held()) return kErrorAccessDenied;
     RegHiveText text;
-    if (LoadHive(file, text) == LoadStatus::Broken) return ERROR_INVALID_DATA;
+    if (LoadHive(file, text) == LoadStatus::Broken) return kErrorInvalidData;
     const long status = change(text);
-    if (status != ERROR_SUCCESS) return status;
-    return WriteAtomically(hive, FormatRegistryText(text)) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    if (status != kErrorSuccess) return status;
+    return WriteAtomically(hive, FormatRegistryText(text)) ? kErrorSuccess : kErrorAccessDenied;
 }
 
 }  // namespace
@@ -185,7 +185,7 @@ long CRegistryStore::SetValue(RegHive hive, const std::wstring& path, const std:
     return ModifyHive(m_strRoot, HiveFile(hive), [&](RegHiveText& text) -> long {
         RegKeyNode* key = FindKey(text, full);
         if (key == nullptr) {
-            if (!createKey && !KeyExists(text, full)) return ERROR_FILE_NOT_FOUND;
+            if (!createKey && !KeyExists(text, full)) return kErrorFileNotFound;
             text.keys.push_back(RegKeyNode{full, {}});
             key = &text.keys.back();
         }
@@ -194,7 +194,7 @@ long CRegistryStore::SetValue(RegHive hive, const std::wstring& path, const std:
             it->second = value;
         else
             key->values.emplace_back(name, value);
-        return ERROR_SUCCESS;
+        return kErrorSuccess;
     });
 }
 
@@ -203,11 +203,11 @@ long CRegistryStore::DeleteValue(RegHive hive, const std::wstring& path, const s
     const std::wstring full = ResolvePath(hive, path, viewFlags);
     return ModifyHive(m_strRoot, HiveFile(hive), [&](RegHiveText& text) -> long {
         RegKeyNode* key = FindKey(text, full);
-        if (key == nullptr) return ERROR_FILE_NOT_FOUND;
+        if (key == nullptr) return kErrorFileNotFound;
         auto it = FindValue(*key, name);
-        if (it == key->values.end()) return ERROR_FILE_NOT_FOUND;
+        if (it == key->values.end()) return kErrorFileNotFound;
         key->values.erase(it);
-        return ERROR_SUCCESS;
+        return kErrorSuccess;
     });
 }
 
@@ -216,7 +216,7 @@ long CRegistryStore::DeleteTree(RegHive hive, const std::wstring& path, unsigned
     return ModifyHive(m_strRoot, HiveFile(hive), [&](RegHiveText& text) -> long {
         const size_t before = text.keys.size();
         std::erase_if(text.keys, [&](const RegKeyNode& key) { return StartsWithComponent(Lower(key.path), want); });
-        return text.keys.size() == before ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+        return text.keys.size() == before ? kErrorFileNotFound : kErrorSuccess;
     });
 }
 

@@ -1,6 +1,5 @@
 #include "state/InstallPublic.h"
 
-#include <atomic>
 #include <cwctype>
 #include <filesystem>
 #include <mutex>
@@ -8,6 +7,7 @@
 
 #include "platform/FilePath.h"
 #include "platform/Paths.h"
+#include "platform/ProcessWide.h"
 #include "platform/ProfileSection.h"
 #include "platform/Registry.h"
 #include "platform/RegistryStore.h"
@@ -27,9 +27,6 @@ constexpr wchar_t kUninstallKeyWow[] =
     L"C2D8E07B6F14_is1";
 // The fallback install folder, for a shell that names no programs folder.
 constexpr wchar_t kInitialInstallDir[] = L"/opt";
-
-std::mutex g_mtxInstance;
-std::atomic<CInstallPublic*> g_pInstance{nullptr};
 
 bool Is64BitWindows(const CInstallPublic& state) {
     platform::SystemInfo info;
@@ -53,22 +50,10 @@ CInstallPublic::CInstallPublic() : m_strInstallDir(kInitialInstallDir) {}
 CInstallPublic::~CInstallPublic() = default;
 
 CInstallPublic* CInstallPublic::Instance() {
-    // First check without the lock, second under it: concurrent first calls create one object.
-    CInstallPublic* p = g_pInstance.load(std::memory_order_acquire);
-    if (p != nullptr) return p;
-    std::lock_guard<std::mutex> lock(g_mtxInstance);
-    p = g_pInstance.load(std::memory_order_relaxed);
-    if (p == nullptr) {
-        p = new CInstallPublic();
-        g_pInstance.store(p, std::memory_order_release);
-    }
-    return p;
+    return platform::ProcessWide<CInstallPublic>().Get([] { return new CInstallPublic(); });
 }
 
-void CInstallPublic::Release() {
-    std::lock_guard<std::mutex> lock(g_mtxInstance);
-    delete g_pInstance.exchange(nullptr, std::memory_order_acq_rel);
-}
+void CInstallPublic::Release() { platform::ProcessWide<CInstallPublic>().Reset(); }
 
 bool CInstallPublic::IsNetFrameworkSkipped() const {
     // The C runtime's _wtoi: leading white space, an optional sign, then the digits up to the
@@ -172,7 +157,7 @@ bool CInstallPublic::LookUpInstallLocation(const std::wstring& path, unsigned vi
     platform::RegValue value;
     auto registry = platform::Registry();
     if (registry->QueryValue(platform::RegHive::LocalMachine, path, L"InstallLocation", viewFlags, value) !=
-            platform::ERROR_SUCCESS ||
+            platform::kErrorSuccess ||
         value.type != platform::RegType::String || value.text.size() >= kInstallLocationUnits)
         return false;
     out = value.text;
@@ -180,7 +165,7 @@ bool CInstallPublic::LookUpInstallLocation(const std::wstring& path, unsigned vi
 }
 
 bool CInstallPublic::FindPreviousInstall() {
-    const unsigned view = Is64BitWindows(*this) ? 0 : platform::KEY_WOW64_32KEY;
+    const unsigned view = Is64BitWindows(*this) ? 0 : platform::kKeyWow64_32Key;
     std::wstring location;
     if (!LookUpInstallLocation(kUninstallKey, view, location)) return false;
     m_strInstallDir = location;
@@ -188,7 +173,7 @@ bool CInstallPublic::FindPreviousInstall() {
 }
 
 bool CInstallPublic::FindPreviousInstallWow() {
-    const unsigned view = Is64BitWindows(*this) ? platform::KEY_WOW64_64KEY : 0;
+    const unsigned view = Is64BitWindows(*this) ? platform::kKeyWow64_64Key : 0;
     std::wstring location;
     if (!LookUpInstallLocation(kUninstallKeyWow, view, location)) return false;
     m_strInstallDir = location;
@@ -196,7 +181,7 @@ bool CInstallPublic::FindPreviousInstallWow() {
 }
 
 std::wstring CInstallPublic::GetPreviousInstallLocation() {
-    const unsigned view = Is64BitWindows(*this) ? platform::KEY_WOW64_32KEY : 0;
+    const unsigned view = Is64BitWindows(*this) ? platform::kKeyWow64_32Key : 0;
     std::wstring location;
     LookUpInstallLocation(kUninstallKey, view, location);
     return location;
