@@ -53,7 +53,9 @@ CInstallPublic* CInstallPublic::Instance() {
     return platform::ProcessWide<CInstallPublic>().Get([] { return new CInstallPublic(); });
 }
 
-void CInstallPublic::Release() { platform::ProcessWide<CInstallPublic>().Reset(); }
+void CInstallPublic::Release() {
+    platform::ProcessWide<CInstallPublic>().Reset();
+}
 
 bool CInstallPublic::IsNetFrameworkSkipped() const {
     // The C runtime's _wtoi: leading white space, an optional sign, then the digits up to the
