@@ -2,11 +2,10 @@
 
 #include <curl/curl.h>
 
-#include <filesystem>
-
 #include "download/PartMerger.h"
 #include "flow/MsgManager.h"
 #include "platform/CrashReport.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
 #include "platform/TextConv.h"
@@ -27,10 +26,7 @@ constexpr int kCreateWidth = 650;
 constexpr int kCreateHeight = 520;
 
 std::wstring ExecutablePath() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return L"";
-    return platform::Utf8ToWideLenient(exe.string()).substr(0, kMaxModulePath);
+    return platform::ExecutablePath().substr(0, kMaxModulePath);
 }
 
 }  // namespace
@@ -59,7 +55,7 @@ bool CStartup::Prepare() {
 
 void CStartup::WriteCompatibilityMark() {
     auto registry = platform::Registry();
-    if (registry->OpenKey(platform::RegHive::CurrentUser, kCompatibilityKey, 0) != platform::ERROR_SUCCESS)
+    if (registry->OpenKey(platform::RegHive::CurrentUser, kCompatibilityKey, 0) != platform::kErrorSuccess)
         return;
     const std::wstring exe = ExecutablePath();
     if (exe.empty()) return;

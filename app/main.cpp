@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/Startup.h"
-#include "state/ProgramFolder.h"
+#include "platform/ProgramFolder.h"
 #include "toolkit/Display.h"
 
 int main() {
@@ -12,7 +12,7 @@ int main() {
         std::fprintf(stderr, "Vantorel Movelo setup needs a graphical display.\n");
         return 0;
     }
-    RunInstaller(ProgramFolder());
+    RunInstaller(platform::ProgramFolder());
     toolkit::CloseDisplay();
     return 0;
 }

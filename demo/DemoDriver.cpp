@@ -34,9 +34,9 @@
 
 #include "app/Startup.h"
 #include "platform/ProcessList.h"
+#include "platform/ProgramFolder.h"
 #include "platform/TextConv.h"
 #include "state/InstallPublic.h"
-#include "state/ProgramFolder.h"
 #include "toolkit/TestDriver.h"
 
 namespace fs = std::filesystem;
@@ -292,7 +292,7 @@ int main(int argc, char** argv) {
     toolkit::CTestDriver driver(driverOptions);
     std::atomic<bool> ended{false};
     if (!driver.Start([&] {
-            RunInstaller(ProgramFolder());
+            RunInstaller(platform::ProgramFolder());
             ended = true;
         })) {
         std::fprintf(stderr, "demo: no X display to run the installer on\n");

@@ -79,14 +79,14 @@ bool RecordFramework() {
     const platform::RegValue release{platform::RegType::Dword, L"", kNetFramework452Release};
     const platform::RegValue install{platform::RegType::Dword, L"", 1};
     const platform::RegValue version{platform::RegType::String, L"4.5.51209", 0};
-    for (const unsigned view : {platform::KEY_WOW64_64KEY, platform::KEY_WOW64_32KEY}) {
+    for (const unsigned view : {platform::kKeyWow64_64Key, platform::kKeyWow64_32Key}) {
         const auto hive = platform::RegHive::LocalMachine;
         if (registry->SetValue(hive, kFrameworkKey, L"Release", view, release, true) !=
-                platform::ERROR_SUCCESS ||
+                platform::kErrorSuccess ||
             registry->SetValue(hive, kFrameworkKey, L"Install", view, install, true) !=
-                platform::ERROR_SUCCESS ||
+                platform::kErrorSuccess ||
             registry->SetValue(hive, kFrameworkKey, L"Version", view, version, true) !=
-                platform::ERROR_SUCCESS)
+                platform::kErrorSuccess)
             return false;
     }
     return true;
@@ -123,14 +123,14 @@ int main(int argc, char** argv) {
 
     session.Progress(chainer::kDownloadProgress, step);
     session.Update([](uint8_t* view) {
-        chainer::WriteU32(view + chainer::kDownloadResult, chainer::S_OK);
+        chainer::WriteU32(view + chainer::kDownloadResult, chainer::kResultOk);
         view[chainer::kDownloadFinished] = 1;
     });
     session.Progress(chainer::kInstallProgress, step);
     const bool recorded = RecordFramework();
     session.Update([&](uint8_t* view) {
         chainer::WriteU32(view + chainer::kInstallResult,
-                          static_cast<uint32_t>(recorded ? chainer::S_OK : chainer::E_FAIL));
+                          static_cast<uint32_t>(recorded ? chainer::kResultOk : chainer::kResultFail));
         view[chainer::kInstallFinished] = 1;
     });
     return recorded ? 0 : 1;

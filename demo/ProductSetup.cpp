@@ -118,9 +118,9 @@ long RegisterProduct(const Arguments& args) {
     for (const auto& value : values) {
         const long status = registry->SetValue(platform::RegHive::LocalMachine, kUninstallKey, value.name, 0,
                                                text(value.value), true);
-        if (status != platform::ERROR_SUCCESS) return status;
+        if (status != platform::kErrorSuccess) return status;
     }
-    return platform::ERROR_SUCCESS;
+    return platform::kErrorSuccess;
 }
 
 }  // namespace
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
         }
         if (i == kSteps) {
             const long status = RegisterProduct(args);
-            if (status != platform::ERROR_SUCCESS) {
+            if (status != platform::kErrorSuccess) {
                 log.Write("cannot record the uninstall entry (status " + std::to_string(status) + ")");
                 return 1;
             }

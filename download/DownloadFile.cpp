@@ -1,15 +1,20 @@
 #include "download/DownloadFile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <curl/curl.h>
 
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
+#include <filesystem>
+#include <type_traits>
 
 #include "download/TransferPolicy.h"
 #include "download/UpdateCheck.h"
-#include "platform/TextConv.h"
+#include "platform/FileOpen.h"
+#include "platform/FilePath.h"
+
+// The header declares the progress callback without curl.h.
+static_assert(std::is_same_v<curl_off_t, int64_t>);
 
 namespace {
 
@@ -67,7 +72,8 @@ void CDownloadFile::SetRange(uint32_t rangeStart, uint32_t rangeLength, uint32_t
     m_nNominalSize = nominalSize;
     m_nRangeIndex = nominalSize == 0 ? 0 : rangeStart / nominalSize;
     m_strPartPath = m_strTargetPath + L"_" + std::to_wstring(static_cast<int>(m_nRangeIndex));
-    ::unlink(platform::WideToUtf8(m_strPartPath).c_str());
+    std::error_code ec;
+    std::filesystem::remove(platform::ToPath(m_strPartPath), ec);
 }
 
 void CDownloadFile::SetCallbacks(ProgressFn progress, FinishedFn finished, FailedFn failed) {
@@ -159,7 +165,7 @@ void CDownloadFile::RequestStop() {
 }
 
 void CDownloadFile::Attempt() {
-    CURLcode result = CURLE_FAILED_INIT;
+    int result = CURLE_FAILED_INIT;
     if (m_pHandle == nullptr) {
         m_pHandle = curl_easy_init();
         if (!Prepare()) return;  // the part file already held the whole range
@@ -179,7 +185,7 @@ void CDownloadFile::Attempt() {
         } else {
             ++m_nFailedAttempts;
             if (m_pHandle != nullptr && m_nFailedAttempts >= kMaxFailedAttempts) {
-                if (m_fnFailed) m_fnFailed(static_cast<int>(result));
+                if (m_fnFailed) m_fnFailed(result);
                 m_bStop.store(true);
             }
         }
@@ -197,7 +203,9 @@ bool CDownloadFile::Prepare() {
     if (m_nTotalSize.load() == 0) m_nTotalSize.store(ProbeRemoteFile(m_strUrl));
     {
         std::lock_guard<std::mutex> lock(m_mtxFile);
-        if (m_partFile.pFile == nullptr) m_partFile.pFile = std::fopen(platform::WideToUtf8(m_strPartPath).c_str(), "ab+e");
+        if (m_partFile.pFile == nullptr)
+            m_partFile.pFile =
+                platform::OpenFileStream(platform::ToPath(m_strPartPath), platform::FileMode::Append);
     }
     m_dSpeed.store(0.0);
     m_nBytesHeld.store(m_nHeldAtStart);
@@ -213,7 +221,7 @@ bool CDownloadFile::Prepare() {
     return false;
 }
 
-CURLcode CDownloadFile::Transfer() {
+int CDownloadFile::Transfer() {
     m_nHeldAtStart = PartFileSize();
     m_nBytesHeld.store(m_nHeldAtStart);
     if (m_pHandle == nullptr) return CURLE_FAILED_INIT;
@@ -292,9 +300,9 @@ void CDownloadFile::ClosePartFile() {
 }
 
 uint32_t CDownloadFile::PartFileSize() const {
-    struct stat st {};
-    if (::stat(platform::WideToUtf8(m_strPartPath).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    return st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(st.st_size);
+    uintmax_t size = 0;
+    if (!platform::RegularFileSize(platform::ToPath(m_strPartPath), size)) return 0;
+    return size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
 }
 
 uint64_t CDownloadFile::FirstByteOfRange() const {
@@ -331,7 +339,7 @@ size_t CDownloadFile::OnWrite(const char* data, size_t count) {
     return held + written == m_nRangeLength ? 0 : count;
 }
 
-int CDownloadFile::OnProgress(curl_off_t totalToDownload, curl_off_t downloadedNow) {
+int CDownloadFile::OnProgress(int64_t totalToDownload, int64_t downloadedNow) {
     // Lets Stop end a transfer that receives nothing, instead of waiting for its time limit.
     if (m_bStop.load()) return 1;
     curl_off_t speedNow = 0;
@@ -353,7 +361,7 @@ size_t CDownloadFile::WriteFunction(char* data, size_t size, size_t count, void*
     return part->pOwner->OnWrite(data, size * count);
 }
 
-int CDownloadFile::ProgressFunction(void* userdata, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+int CDownloadFile::ProgressFunction(void* userdata, int64_t dltotal, int64_t dlnow, int64_t, int64_t) {
     auto* context = static_cast<ProgressContext*>(userdata);
     return context->pOwner->OnProgress(dltotal, dlnow);
 }

@@ -9,8 +9,6 @@
 // Threads: the transfer and all three callbacks run on the worker, so callbacks must be safe to
 // call from any thread. Start, Stop, IsDone and QueryProgress may be called from any thread;
 // QueryProgress reads atomics only and takes no lock (call it from one thread at a time).
-#include <curl/curl.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -19,6 +17,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+// libcurl's easy handle, as curl.h declares it; curl.h itself stays in .cpp files, since it brings
+// <windows.h> along on Windows.
+typedef void CURL;
 
 #include "download/DownloadInfo.h"
 
@@ -95,7 +97,7 @@ private:
     void RequestStop();
     void Attempt();
     bool Prepare();
-    CURLcode Transfer();
+    int Transfer();  // a libcurl result code
     bool ApplyTransferSettings(uint64_t firstByte, uint64_t lastByte);
     void MarkDone();
     void ClosePartFile();
@@ -103,11 +105,11 @@ private:
     uint64_t FirstByteOfRange() const;
     EResponse JudgeResponse();
     size_t OnWrite(const char* data, size_t count);
-    int OnProgress(curl_off_t totalToDownload, curl_off_t downloadedNow);
+    int OnProgress(int64_t totalToDownload, int64_t downloadedNow);
 
     static size_t WriteFunction(char* data, size_t size, size_t count, void* userdata);
-    static int ProgressFunction(void* userdata, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
-                                curl_off_t ulnow);
+    static int ProgressFunction(void* userdata, int64_t dltotal, int64_t dlnow, int64_t ultotal,
+                                int64_t ulnow);
 
     std::thread m_thWorker;
     std::atomic<bool> m_bStop{false};

@@ -1,8 +1,10 @@
 #include "download/DownloadReuse.h"
 
-#include <boost/filesystem/operations.hpp>
+#include <chrono>
+#include <filesystem>
 
-#include "platform/TextConv.h"
+#include "platform/FilePath.h"
+#include "platform/FileTime.h"
 
 bool FindNeededUrl(const UrlSizeMap& map, const std::string& text, std::string& url, uint32_t& size) {
     for (const auto& [entryUrl, entrySize] : map) {
@@ -16,11 +18,11 @@ bool FindNeededUrl(const UrlSizeMap& map, const std::string& text, std::string& 
 }
 
 bool IsCompleteDownload(const std::wstring& path, uint32_t size, int64_t serverTime) {
-    const boost::filesystem::path file(platform::WideToUtf8(path));
-    boost::system::error_code ec;
-    if (!boost::filesystem::is_regular_file(file, ec)) return false;
-    const auto onDisk = boost::filesystem::file_size(file, ec);
+    const std::filesystem::path file = platform::ToPath(path);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
+    const auto onDisk = std::filesystem::file_size(file, ec);
     if (ec || onDisk != size) return false;
-    const std::time_t written = boost::filesystem::last_write_time(file, ec);
-    return !ec && static_cast<int64_t>(written) == serverTime;
+    int64_t written = 0;
+    return platform::GetFileTime(file, written) && written == serverTime;
 }

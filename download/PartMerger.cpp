@@ -1,9 +1,7 @@
 #include "download/PartMerger.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -12,7 +10,9 @@
 #include <vector>
 
 #include "platform/FileDescriptor.h"
-#include "platform/TextConv.h"
+#include "platform/FileOpen.h"
+#include "platform/FilePath.h"
+#include "platform/ProcessWide.h"
 
 namespace fs = std::filesystem;
 
@@ -20,9 +20,6 @@ using platform::CFileDescriptor;
 using platform::WriteAll;
 
 namespace {
-
-std::mutex g_mtxInstance;
-std::atomic<CPartMerger*> g_pInstance{nullptr};
 
 // Reads up to one block at a time and appends what was read, until the part's end or a failure.
 void CopyWithBuffer(int in, int out, char* buffer) {
@@ -52,20 +49,20 @@ bool CopyInKernel(int in, int out) {
     }
 }
 
-std::string Native(const std::wstring& path) { return platform::WideToUtf8(path); }
-
 // Renames the first part to the target and opens it for appending (at its end; no O_APPEND, which
 // copy_file_range refuses). Without a first part the target is left empty, as a join that stops at
 // its first part leaves it; -1 then, and when the target cannot take the part's place.
 int OpenFirstPartAsTarget(const std::wstring& target, const std::wstring& firstPart) {
-    const std::string targetPath = Native(target), partPath = Native(firstPart);
-    if (::access(partPath.c_str(), F_OK) != 0) {
-        const int fd = ::open(targetPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const fs::path targetPath = platform::ToPath(target), partPath = platform::ToPath(firstPart);
+    std::error_code ec;
+    if (!fs::exists(partPath, ec)) {
+        const int fd = platform::OpenFile(targetPath, platform::FileMode::Write);
         if (fd >= 0) ::close(fd);
         return -1;
     }
-    if (::rename(partPath.c_str(), targetPath.c_str()) != 0) return -1;
-    const int fd = ::open(targetPath.c_str(), O_WRONLY | O_CLOEXEC);
+    fs::rename(partPath, targetPath, ec);
+    if (ec) return -1;
+    const int fd = platform::OpenFile(targetPath, platform::FileMode::WriteExisting);
     if (fd >= 0 && ::lseek(fd, 0, SEEK_END) < 0) {
         ::close(fd);
         return -1;
@@ -80,20 +77,11 @@ CPartMerger::~CPartMerger() {
 }
 
 CPartMerger* CPartMerger::Instance() {
-    CPartMerger* p = g_pInstance.load(std::memory_order_acquire);
-    if (p != nullptr) return p;
-    std::lock_guard<std::mutex> lock(g_mtxInstance);
-    p = g_pInstance.load(std::memory_order_relaxed);
-    if (p == nullptr) {
-        p = new CPartMerger();
-        g_pInstance.store(p, std::memory_order_release);
-    }
-    return p;
+    return platform::ProcessWide<CPartMerger>().Get([] { return new CPartMerger(); });
 }
 
 void CPartMerger::Release() {
-    std::lock_guard<std::mutex> lock(g_mtxInstance);
-    delete g_pInstance.exchange(nullptr, std::memory_order_acq_rel);
+    platform::ProcessWide<CPartMerger>().Reset();
 }
 
 bool CPartMerger::Merge(const MergeRequest& request, const CompletionFn& completion) {
@@ -130,8 +118,8 @@ bool CPartMerger::JoinGroup(const std::wstring& target, const std::vector<std::w
     std::error_code ec;
     if (parts.size() == 1) {
         // A failed rename is not reported: the target is then missing, which its runner notices.
-        fs::remove(fs::path(Native(target)), ec);
-        fs::rename(fs::path(Native(parts.front())), fs::path(Native(target)), ec);
+        fs::remove(platform::ToPath(target), ec);
+        fs::rename(platform::ToPath(parts.front()), platform::ToPath(target), ec);
         return true;
     }
     // The first part becomes the target and the others are appended to it: the same file and the
@@ -146,10 +134,10 @@ bool CPartMerger::JoinGroup(const std::wstring& target, const std::vector<std::w
         return false;
     }
     for (size_t i = 1; i < parts.size(); ++i) {
-        CFileDescriptor in(::open(Native(parts[i]).c_str(), O_RDONLY | O_CLOEXEC));
+        CFileDescriptor in(platform::OpenFile(platform::ToPath(parts[i]), platform::FileMode::Read));
         if (in.Get() < 0) return false;
         if (!m_bKernelCopy || !CopyInKernel(in.Get(), out.Get())) CopyWithBuffer(in.Get(), out.Get(), buffer.get());
-        ::unlink(Native(parts[i]).c_str());
+        fs::remove(platform::ToPath(parts[i]), ec);
     }
     return true;
 }

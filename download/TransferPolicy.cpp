@@ -1,5 +1,7 @@
 #include "download/TransferPolicy.h"
 
+#include <curl/curl.h>
+
 #include <string>
 
 #include "platform/TextConv.h"

@@ -10,6 +10,8 @@
 
 #include "download/RemoteProbe.h"
 #include "download/TransferPolicy.h"
+#include "platform/FileOpen.h"
+#include "platform/FilePath.h"
 #include "platform/Paths.h"
 #include "platform/ProfileSection.h"
 #include "platform/TextConv.h"
@@ -39,7 +41,7 @@ size_t AppendToBuffer(char* data, size_t size, size_t count, void* userdata) {
 // The body as it arrived; a failure to write leaves no usable section behind, which the caller
 // treats like an empty answer.
 void WriteWorkingFile(const std::wstring& path, const std::string& body) {
-    FILE* file = std::fopen(platform::WideToUtf8(path).c_str(), "wb");
+    FILE* file = platform::OpenFileStream(platform::ToPath(path), platform::FileMode::Write);
     if (file == nullptr) return;
     if (!body.empty()) std::fwrite(body.data(), 1, body.size(), file);
     std::fclose(file);
@@ -114,6 +116,6 @@ UrlSizeMap RunUpdateCheck(const std::string& url) {
         if (!offlineUrl.empty()) CInstallPublic::Instance()->SetOfflineUrl(platform::Utf8ToWide(offlineUrl));
     }
     std::error_code ec;
-    std::filesystem::remove(std::filesystem::path(platform::WideToUtf8(workingFile)), ec);
+    std::filesystem::remove(platform::ToPath(workingFile), ec);
     return map;
 }

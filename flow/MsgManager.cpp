@@ -1,25 +1,25 @@
 #include "flow/MsgManager.h"
 
-#include <boost/filesystem/operations.hpp>
 #include <condition_variable>
+#include <filesystem>
 
 #include "download/DownloadFile.h"
 #include "download/DownloadTotals.h"
+#include "platform/FilePath.h"
+#include "platform/FileTime.h"
 #include "platform/Paths.h"
+#include "platform/ProcessWide.h"
 #include "platform/TextConv.h"
 #include "runners/OLInteractFactory.h"
 #include "state/InstallPublic.h"
 
 namespace {
 
-std::mutex g_mtxInstance;
-std::atomic<CMsgManager*> g_pInstance{nullptr};
-
 constexpr auto kReportInterval = std::chrono::milliseconds(500);
 
 void RemoveFile(const std::wstring& path) {
-    boost::system::error_code ec;
-    boost::filesystem::remove(boost::filesystem::path(platform::WideToUtf8(path)), ec);
+    std::error_code ec;
+    std::filesystem::remove(platform::ToPath(path), ec);
 }
 
 void JoinIfJoinable(std::thread& thread) {
@@ -29,20 +29,11 @@ void JoinIfJoinable(std::thread& thread) {
 }  // namespace
 
 CMsgManager* CMsgManager::Instance() {
-    CMsgManager* p = g_pInstance.load(std::memory_order_acquire);
-    if (p != nullptr) return p;
-    std::lock_guard<std::mutex> lock(g_mtxInstance);
-    p = g_pInstance.load(std::memory_order_relaxed);
-    if (p == nullptr) {
-        p = new CMsgManager();
-        g_pInstance.store(p, std::memory_order_release);
-    }
-    return p;
+    return platform::ProcessWide<CMsgManager>().Get([] { return new CMsgManager(); });
 }
 
 void CMsgManager::Release() {
-    std::lock_guard<std::mutex> lock(g_mtxInstance);
-    delete g_pInstance.exchange(nullptr, std::memory_order_acq_rel);
+    platform::ProcessWide<CMsgManager>().Reset();
 }
 
 CMsgManager::CMsgManager() = default;
@@ -175,13 +166,13 @@ void CMsgManager::InstallLoop() {
     m_nState = STATE_FINISHED;
     m_bStop = true;
 
-    const std::string product = platform::WideToUtf8(state->GetInstallDir() + state->GetDefaultExeName());
-    boost::system::error_code ec;
-    const bool installed = !refused && boost::filesystem::exists(product, ec) &&
-                           !boost::filesystem::is_directory(product, ec);
+    const std::filesystem::path product =
+        platform::ToPath(state->GetInstallDir() + state->GetDefaultExeName());
+    std::error_code ec;
+    const bool installed =
+        !refused && std::filesystem::exists(product, ec) && !std::filesystem::is_directory(product, ec);
     m_sigStep(StepTable(), installed ? STEP_INSTALL_DONE : STEP_INSTALL_FAILED);
 }
-
 
 void CMsgManager::OnPartProgress(const _tagDownloadInfo&) {
     // The combined figures come from the timer; a range's own report is not needed.
@@ -209,10 +200,10 @@ void CMsgManager::OnMerged(const MergeResult& result) {
     CInstallPublic* state = CInstallPublic::Instance();
     for (const auto& [target, part] : result) {
         const std::wstring name = platform::FileNameOfPath(target);
-        const boost::filesystem::path path(platform::WideToUtf8(target));
-        boost::system::error_code ec;
-        if (boost::filesystem::exists(path, ec) && !boost::filesystem::is_directory(path, ec))
-            boost::filesystem::last_write_time(path, static_cast<std::time_t>(state->GetServerTime(name)), ec);
+        const std::filesystem::path path = platform::ToPath(target);
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec))
+            platform::SetFileTime(path, state->GetServerTime(name));
         AddInstaller(target);
     }
     m_sigStep(result, STEP_DOWNLOAD);

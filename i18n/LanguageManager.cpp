@@ -1,15 +1,16 @@
 #include "i18n/LanguageManager.h"
 
-#include <atomic>
 #include <boost/locale/gnu_gettext.hpp>
 #include <boost/locale/message.hpp>
 #include <filesystem>
-#include <fstream>
 #include <locale>
 
 #include "i18n/MoFileCheck.h"
 #include "i18n/UserLocale.h"
+#include "platform/FileOpen.h"
+#include "platform/FilePath.h"
 #include "platform/Paths.h"
+#include "platform/ProcessWide.h"
 #include "platform/TextConv.h"
 
 namespace fs = std::filesystem;
@@ -18,13 +19,6 @@ namespace {
 
 constexpr size_t kMaxLanguageListBytes = 1023;
 const char* const kCrLf = "\r\n";
-
-std::atomic<CLanguageManager*> g_instance{nullptr};
-std::mutex g_mtxInstance;
-
-fs::path ToPath(const std::wstring& text) {
-    return fs::path(platform::WideToUtf8(text));
-}
 
 // The part of text after its last "_" (all of it when it has none).
 std::wstring AfterLastUnderscore(const std::wstring& text) {
@@ -38,23 +32,17 @@ bool ReadHead(const fs::path& path, size_t limit, std::string& bytes) {
     std::error_code ec;
     const uintmax_t size = fs::file_size(path, ec);
     if (ec || size == 0) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(static_cast<size_t>(std::min<uintmax_t>(size, limit)), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<size_t>(in.gcount()) == bytes.size();
+    const uintmax_t wanted = std::min<uintmax_t>(size, limit);
+    return platform::ReadFileBytes(path, bytes, wanted) && bytes.size() == wanted;
 }
 
 // The bytes of the catalogue file at path when they pass the structure check; false when the
 // file cannot be read, is larger than a catalogue may be, or fails the check.
 bool ReadSoundCatalogue(const fs::path& path, std::vector<char>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
     // One byte more than allowed, so that a file that grew since its size was asked is seen.
-    bytes.assign(i18n::kMaxMoFileBytes + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) return false;
-    bytes.resize(static_cast<size_t>(in.gcount()));
+    std::string read;
+    if (!platform::ReadFileBytes(path, read, i18n::kMaxMoFileBytes + 1)) return false;
+    bytes.assign(read.begin(), read.end());
     return i18n::CheckMoFile(std::string_view(bytes.data(), bytes.size())) == i18n::MoFault::None;
 }
 
@@ -73,7 +61,7 @@ boost::locale::message_format<char>* CreateCatalogueFacet(const std::string& cod
     info.domains.push_back(boost::locale::gnu_gettext::messages_info::domain(code));
     const fs::path wanted = file.lexically_normal();
     info.callback = [wanted, bytes](const std::string& name, const std::string&) {
-        return fs::path(name).lexically_normal() == wanted ? bytes : std::vector<char>();
+        return platform::Utf8ToPath(name).lexically_normal() == wanted ? bytes : std::vector<char>();
     };
     return boost::locale::gnu_gettext::create_messages_facet<char>(info);
 }
@@ -116,16 +104,8 @@ CLanguageManager::CLanguageManager() {
 }
 
 CLanguageManager* CLanguageManager::Instance() {
-    CLanguageManager* instance = g_instance.load(std::memory_order_acquire);
-    if (instance != nullptr) return instance;
-    std::lock_guard<std::mutex> lock(g_mtxInstance);
-    instance = g_instance.load(std::memory_order_relaxed);
-    if (instance == nullptr) {
-        // Never deleted: worker threads may still translate while the process ends.
-        instance = new CLanguageManager();
-        g_instance.store(instance, std::memory_order_release);
-    }
-    return instance;
+    // Never released: worker threads may still translate while the process ends.
+    return platform::ProcessWide<CLanguageManager>().Get([] { return new CLanguageManager(); });
 }
 
 const std::vector<std::string>& CLanguageManager::MessageKeys() {
@@ -195,7 +175,7 @@ std::wstring CLanguageManager::CatalogueRoot(const std::wstring& programFolder) 
 
 bool CLanguageManager::LoadLanguageList(const std::wstring& programFolder) {
     std::string text;
-    if (!ReadHead(ToPath(SkinFolder(programFolder) + L"Language.ini"), kMaxLanguageListBytes, text))
+    if (!ReadHead(platform::ToPath(SkinFolder(programFolder) + L"Language.ini"), kMaxLanguageListBytes, text))
         return false;
     text.resize(std::char_traits<char>::length(text.c_str()));  // up to the first zero byte
 
@@ -237,7 +217,8 @@ bool CLanguageManager::IsUsableCode(const std::string& code) {
 bool CLanguageManager::UseCatalogue(const std::string& code, const std::wstring& root) {
     if (!IsUsableCode(code)) return false;
     const std::string rootUtf8 = platform::WideToUtf8(root);
-    const fs::path file = fs::path(rootUtf8) / code / "LC_MESSAGES" / (code + ".mo");
+    const fs::path file = platform::ToPath(root) / platform::Utf8ToPath(code) / "LC_MESSAGES" /
+                          platform::Utf8ToPath(code + ".mo");
     std::error_code ec;
     const bool present = fs::is_regular_file(file, ec);
     std::vector<char> bytes;
@@ -280,18 +261,17 @@ std::wstring CLanguageManager::CatalogueFolder(const std::wstring& base, const s
     if (code.empty() || code == L"." || code == L"..") return L"";
     const std::wstring folder = SkinFolder(base) + L"lang/" + code + L"/LC_MESSAGES";
     std::error_code ec;
-    fs::create_directories(ToPath(folder), ec);
-    if (!fs::is_directory(ToPath(folder), ec)) return L"";
+    fs::create_directories(platform::ToPath(folder), ec);
+    if (!fs::is_directory(platform::ToPath(folder), ec)) return L"";
     return folder;
 }
 
 int CLanguageManager::InstallCatalogueFiles(const std::wstring& folder, const std::wstring& extension) {
-    const std::string wanted = platform::WideToUtf8(extension);
     std::vector<fs::path> sources;
     std::error_code ec;
-    for (fs::directory_iterator it(ToPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(platform::ToPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code ecEntry;
-        if (it->is_regular_file(ecEntry) && it->path().extension().string() == wanted)
+        if (it->is_regular_file(ecEntry) && platform::FromPath(it->path().extension()) == extension)
             sources.push_back(it->path());
     }
     // Moved after the walk: removing entries while the folder is read may hide others.
@@ -300,11 +280,11 @@ int CLanguageManager::InstallCatalogueFiles(const std::wstring& folder, const st
     for (const fs::path& source : sources) {
         // A damaged catalogue stays where it is; no folder is made for it.
         if (!ReadSoundCatalogue(source, bytes)) continue;
-        const std::wstring name = platform::Utf8ToWideLenient(source.filename().string());
-        const std::wstring stem = platform::Utf8ToWideLenient(source.stem().string());
+        const std::wstring name = platform::FromPath(source.filename());
+        const std::wstring stem = platform::FromPath(source.stem());
         const std::wstring target = CatalogueFolder(folder, stem);
         if (target.empty()) continue;
-        if (!PlaceFile(source, ToPath(target + L"/" + AfterLastUnderscore(name)))) continue;
+        if (!PlaceFile(source, platform::ToPath(target + L"/" + AfterLastUnderscore(name)))) continue;
         fs::remove(source, ec);
         ++placed;
     }

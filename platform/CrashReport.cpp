@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/FilePath.h"
 #include "platform/Services.h"
 #include "platform/TextConv.h"
 
@@ -44,7 +45,9 @@ void WriteNumber(int fd, unsigned long long value, unsigned base) {
     WriteText(fd, digits + pos);
 }
 
-void CopyFile(int fd, const char* path) {
+// Only async-signal-safe calls from here on, so the handler opens with open() itself rather than
+// through OpenFile; the Windows report is written by another mechanism altogether.
+void AppendFileTo(int fd, const char* path) {
     const int in = ::open(path, O_RDONLY | O_CLOEXEC);
     if (in < 0) return;
     char buffer[4096];
@@ -73,7 +76,7 @@ void OnFatalSignal(int sig, siginfo_t* info, void*) {
         const int count = ::backtrace(frames, 64);
         ::backtrace_symbols_fd(frames, count, fd);
         WriteText(fd, "\nmemory map:\n");
-        CopyFile(fd, "/proc/self/maps");
+        AppendFileTo(fd, "/proc/self/maps");
         ::close(fd);
     }
     // End the process with the same signal, as if no handler had been there.
@@ -93,7 +96,7 @@ bool InstallCrashReportHandler(const std::wstring& reportPath) {
     const std::string path = WideToUtf8(reportPath);
     if (path.empty() || path.size() >= sizeof g_reportPath) return false;
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::filesystem::create_directories(ToPath(reportPath).parent_path(), ec);
     std::memcpy(g_reportPath, path.c_str(), path.size() + 1);
 
     // backtrace() loads its unwinder on first use; do that now, not inside the handler.

@@ -1,9 +1,10 @@
 #include "platform/InstanceGuard.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/FileOpen.h"
+#include "platform/FilePath.h"
 #include "platform/TextConv.h"
 
 namespace platform {
@@ -15,8 +16,8 @@ CInstanceGuard::~CInstanceGuard() {
 std::unique_ptr<CInstanceGuard> CInstanceGuard::TryAcquire(const std::wstring& folder, const std::wstring& name) {
     const std::string utf8Name = WideToUtf8(name);
     if (utf8Name.empty() || utf8Name.find('/') != std::string::npos) return nullptr;
-    const std::string path = WideToUtf8(folder) + "/" + utf8Name + ".lock";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = OpenFile(ToPath(folder + L"/" + name + L".lock"), FileMode::ReadWrite, FileLinks::Refuse,
+                            FileAccessRights::OwnerOnly);
     if (fd < 0) return nullptr;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);

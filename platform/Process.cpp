@@ -13,8 +13,11 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
+#include "platform/FileOpen.h"
+#include "platform/FilePath.h"
 #include "platform/Paths.h"
 #include "platform/SignedImage.h"
 #include "platform/TextConv.h"
@@ -129,9 +132,9 @@ std::unique_ptr<CProcess> CProcess::Start(const CSignedImage& image, const std::
 
 std::unique_ptr<CProcess> CProcess::StartFile(const std::wstring& path,
                                               const std::vector<std::wstring>& args) {
-    const std::string utf8 = WideToUtf8(path);
-    if (utf8.empty()) return nullptr;
-    const int fd = ::open(utf8.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::filesystem::path file = ToPath(path);
+    if (file.empty()) return nullptr;
+    const int fd = OpenFile(file, FileMode::Read);
     if (fd < 0) return nullptr;
     auto process = StartDescriptor(fd, args);
     ::close(fd);

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <fstream>
 
+#include "platform/FileOpen.h"
 #include "platform/TextConv.h"
 
 namespace platform {
@@ -43,10 +43,9 @@ std::string ImageNameUtf8(uint32_t id) {
         if (name.rfind("memfd:", 0) == 0) name.erase(0, 6);  // a program started from checked bytes
         return name;
     }
-    std::ifstream comm(base + "/comm");
     std::string name;
-    std::getline(comm, name);
-    return name;
+    ReadFileBytes(base + "/comm", name);
+    return name.substr(0, name.find('\n'));
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <fstream>
-#include <iterator>
 
+#include "platform/FileOpen.h"
+#include "platform/FilePath.h"
 #include "platform/TextConv.h"
 
 namespace platform {
@@ -27,9 +27,8 @@ bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
 
 std::vector<std::wstring> ReadProfileSectionLines(const std::wstring& section, const std::wstring& path) {
     std::vector<std::wstring> entries;
-    std::ifstream in(WideToUtf8(path), std::ios::binary);
-    if (!in) return entries;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (!ReadFileBytes(ToPath(path), bytes)) return entries;
     const std::wstring text = DecodeTextFile(bytes);
 
     bool inSection = false;

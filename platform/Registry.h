@@ -10,15 +10,15 @@ namespace platform {
 enum class RegHive { LocalMachine, CurrentUser };
 
 // View flags, with their Windows values.
-inline constexpr unsigned KEY_WOW64_64KEY = 0x0100;
-inline constexpr unsigned KEY_WOW64_32KEY = 0x0200;
+inline constexpr unsigned kKeyWow64_64Key = 0x0100;
+inline constexpr unsigned kKeyWow64_32Key = 0x0200;
 
 // Status numbers, with their Windows values.
-inline constexpr long ERROR_SUCCESS = 0;
-inline constexpr long ERROR_FILE_NOT_FOUND = 2;
-inline constexpr long ERROR_ACCESS_DENIED = 5;
-inline constexpr long ERROR_INVALID_DATA = 13;
-inline constexpr long ERROR_MORE_DATA = 234;
+inline constexpr long kErrorSuccess = 0;
+inline constexpr long kErrorFileNotFound = 2;
+inline constexpr long kErrorAccessDenied = 5;
+inline constexpr long kErrorInvalidData = 13;
+inline constexpr long kErrorMoreData = 234;
 
 enum class RegType { String, Dword, Other };
 
@@ -32,10 +32,10 @@ class IRegistry {
 public:
     virtual ~IRegistry() = default;
 
-    // ERROR_SUCCESS when the key exists in the given view, ERROR_FILE_NOT_FOUND when not, another
+    // kErrorSuccess when the key exists in the given view, kErrorFileNotFound when not, another
     // status when the hive cannot be read.
     virtual long OpenKey(RegHive hive, const std::wstring& path, unsigned viewFlags) = 0;
-    // Reads one value; ERROR_FILE_NOT_FOUND for a missing key or value.
+    // Reads one value; kErrorFileNotFound for a missing key or value.
     virtual long QueryValue(RegHive hive, const std::wstring& path, const std::wstring& name,
                             unsigned viewFlags, RegValue& out) = 0;
     // Writes one value, creating the key and its parents when asked to; never loses what the hive

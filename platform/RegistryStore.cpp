@@ -7,11 +7,12 @@
 #include <algorithm>
 #include <cwctype>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
 
+#include "platform/FileOpen.h"
+#include "platform/FilePath.h"
 #include "platform/RegistryText.h"
 #include "platform/TextConv.h"
 
@@ -44,9 +45,8 @@ bool StartsWithComponent(const std::wstring& lowerPath, const std::wstring& lowe
 enum class LoadStatus { Ok, Missing, Broken };
 
 LoadStatus LoadHive(const std::wstring& file, RegHiveText& hive) {
-    std::ifstream in(WideToUtf8(file), std::ios::binary);
-    if (!in) return LoadStatus::Missing;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (!ReadFileBytes(ToPath(file), bytes)) return LoadStatus::Missing;
     std::optional<RegHiveText> parsed = ParseRegistryText(bytes);
     if (!parsed) return LoadStatus::Broken;
     hive = std::move(*parsed);
@@ -56,8 +56,8 @@ LoadStatus LoadHive(const std::wstring& file, RegHiveText& hive) {
 // Holds an exclusive lock on the hive's lock file while a write reads, changes and replaces it.
 class CHiveLock {
 public:
-    explicit CHiveLock(const std::string& lockPath)
-        : m_fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    explicit CHiveLock(const fs::path& lockPath)
+        : m_fd(OpenFile(lockPath, FileMode::ReadWrite, FileLinks::Follow, FileAccessRights::OwnerOnly)) {
         if (m_fd >= 0) ::flock(m_fd, LOCK_EX);
     }
     ~CHiveLock() {
@@ -69,9 +69,10 @@ private:
     int m_fd;
 };
 
-bool WriteAtomically(const std::string& file, const std::string& bytes) {
-    const std::string temp = file + ".new." + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+bool WriteAtomically(const fs::path& file, const std::string& bytes) {
+    fs::path temp = file;
+    temp += ".new." + std::to_string(::getpid());
+    const int fd = OpenFile(temp, FileMode::Write);
     if (fd < 0) return false;
     size_t done = 0;
     while (done < bytes.size()) {
@@ -81,8 +82,10 @@ bool WriteAtomically(const std::string& file, const std::string& bytes) {
     }
     const bool ok = done == bytes.size() && ::fsync(fd) == 0;
     ::close(fd);
-    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    std::error_code ec;
+    if (ok) fs::rename(temp, file, ec);
+    if (!ok || ec) {
+        fs::remove(temp, ec);
         return false;
     }
     return true;
@@ -120,7 +123,7 @@ std::wstring CRegistryStore::ResolvePath(RegHive hive, const std::wstring& path,
     const std::wstring clean = TrimSeparators(path);
     const std::wstring full = std::wstring(HiveName(hive)) + L"\\" + clean;
     if (hive != RegHive::LocalMachine || !m_bMachine64) return full;
-    const bool to32 = (viewFlags & KEY_WOW64_32KEY) != 0 || (m_bProgram32 && (viewFlags & KEY_WOW64_64KEY) == 0);
+    const bool to32 = (viewFlags & kKeyWow64_32Key) != 0 || (m_bProgram32 && (viewFlags & kKeyWow64_64Key) == 0);
     if (!to32) return full;
     const std::wstring lower = Lower(clean);
     if (!StartsWithComponent(lower, L"software") || StartsWithComponent(lower, L"software\\wow6432node"))
@@ -131,27 +134,27 @@ std::wstring CRegistryStore::ResolvePath(RegHive hive, const std::wstring& path,
 long CRegistryStore::OpenKey(RegHive hive, const std::wstring& path, unsigned viewFlags) {
     RegHiveText text;
     switch (LoadHive(HiveFile(hive), text)) {
-        case LoadStatus::Missing: return ERROR_FILE_NOT_FOUND;
-        case LoadStatus::Broken: return ERROR_INVALID_DATA;
+        case LoadStatus::Missing: return kErrorFileNotFound;
+        case LoadStatus::Broken: return kErrorInvalidData;
         case LoadStatus::Ok: break;
     }
-    return KeyExists(text, ResolvePath(hive, path, viewFlags)) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    return KeyExists(text, ResolvePath(hive, path, viewFlags)) ? kErrorSuccess : kErrorFileNotFound;
 }
 
 long CRegistryStore::QueryValue(RegHive hive, const std::wstring& path, const std::wstring& name,
                                 unsigned viewFlags, RegValue& out) {
     RegHiveText text;
     switch (LoadHive(HiveFile(hive), text)) {
-        case LoadStatus::Missing: return ERROR_FILE_NOT_FOUND;
-        case LoadStatus::Broken: return ERROR_INVALID_DATA;
+        case LoadStatus::Missing: return kErrorFileNotFound;
+        case LoadStatus::Broken: return kErrorInvalidData;
         case LoadStatus::Ok: break;
     }
     RegKeyNode* key = FindKey(text, ResolvePath(hive, path, viewFlags));
-    if (key == nullptr) return ERROR_FILE_NOT_FOUND;
+    if (key == nullptr) return kErrorFileNotFound;
     auto it = FindValue(*key, name);
-    if (it == key->values.end()) return ERROR_FILE_NOT_FOUND;
+    if (it == key->values.end()) return kErrorFileNotFound;
     out = it->second;
-    return ERROR_SUCCESS;
+    return kErrorSuccess;
 }
 
 namespace {
@@ -161,15 +164,17 @@ namespace {
 long ModifyHive(const std::wstring& root, const std::wstring& file,
                 const std::function<long(RegHiveText&)>& change) {
     std::error_code ec;
-    fs::create_directories(fs::path(WideToUtf8(root)), ec);
-    const std::string fileA = WideToUtf8(file);
-    CHiveLock lock(fileA + ".lock");
-    if (!lock.Held()) return ERROR_ACCESS_DENIED;
+    fs::create_directories(ToPath(root), ec);
+    const fs::path hive = ToPath(file);
+    fs::path lockPath = hive;
+    lockPath += ".lock";
+    CHiveLock lock(lockPath);
+    if (!lock.Held()) return kErrorAccessDenied;
     RegHiveText text;
-    if (LoadHive(file, text) == LoadStatus::Broken) return ERROR_INVALID_DATA;
+    if (LoadHive(file, text) == LoadStatus::Broken) return kErrorInvalidData;
     const long status = change(text);
-    if (status != ERROR_SUCCESS) return status;
-    return WriteAtomically(fileA, FormatRegistryText(text)) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    if (status != kErrorSuccess) return status;
+    return WriteAtomically(hive, FormatRegistryText(text)) ? kErrorSuccess : kErrorAccessDenied;
 }
 
 }  // namespace
@@ -180,7 +185,7 @@ long CRegistryStore::SetValue(RegHive hive, const std::wstring& path, const std:
     return ModifyHive(m_strRoot, HiveFile(hive), [&](RegHiveText& text) -> long {
         RegKeyNode* key = FindKey(text, full);
         if (key == nullptr) {
-            if (!createKey && !KeyExists(text, full)) return ERROR_FILE_NOT_FOUND;
+            if (!createKey && !KeyExists(text, full)) return kErrorFileNotFound;
             text.keys.push_back(RegKeyNode{full, {}});
             key = &text.keys.back();
         }
@@ -189,7 +194,7 @@ long CRegistryStore::SetValue(RegHive hive, const std::wstring& path, const std:
             it->second = value;
         else
             key->values.emplace_back(name, value);
-        return ERROR_SUCCESS;
+        return kErrorSuccess;
     });
 }
 
@@ -198,11 +203,11 @@ long CRegistryStore::DeleteValue(RegHive hive, const std::wstring& path, const s
     const std::wstring full = ResolvePath(hive, path, viewFlags);
     return ModifyHive(m_strRoot, HiveFile(hive), [&](RegHiveText& text) -> long {
         RegKeyNode* key = FindKey(text, full);
-        if (key == nullptr) return ERROR_FILE_NOT_FOUND;
+        if (key == nullptr) return kErrorFileNotFound;
         auto it = FindValue(*key, name);
-        if (it == key->values.end()) return ERROR_FILE_NOT_FOUND;
+        if (it == key->values.end()) return kErrorFileNotFound;
         key->values.erase(it);
-        return ERROR_SUCCESS;
+        return kErrorSuccess;
     });
 }
 
@@ -211,7 +216,7 @@ long CRegistryStore::DeleteTree(RegHive hive, const std::wstring& path, unsigned
     return ModifyHive(m_strRoot, HiveFile(hive), [&](RegHiveText& text) -> long {
         const size_t before = text.keys.size();
         std::erase_if(text.keys, [&](const RegKeyNode& key) { return StartsWithComponent(Lower(key.path), want); });
-        return text.keys.size() == before ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+        return text.keys.size() == before ? kErrorFileNotFound : kErrorSuccess;
     });
 }
 

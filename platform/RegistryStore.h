@@ -1,8 +1,8 @@
 #pragma once
 // The registry kept as text files in the export format, one file per hive under a root folder
 // ("HKEY_LOCAL_MACHINE.reg", "HKEY_CURRENT_USER.reg"). Models a 32-bit program on a 64-bit machine:
-// under HKEY_LOCAL_MACHINE\SOFTWARE its default view and KEY_WOW64_32KEY go to the
-// "SOFTWARE\WOW6432Node" branch, KEY_WOW64_64KEY to the path as written; on a 32-bit machine the
+// under HKEY_LOCAL_MACHINE\SOFTWARE its default view and kKeyWow64_32Key go to the
+// "SOFTWARE\WOW6432Node" branch, kKeyWow64_64Key to the path as written; on a 32-bit machine the
 // view flags change nothing. Key and value names match without regard to case.
 // Every call reads the hive afresh; writes lock the hive across processes, write a new file and
 // rename it over the old one. Thread-safe and safe across processes.

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <vector>
 
+#include "platform/FileOpen.h"
+#include "platform/FilePath.h"
 #include "platform/TextConv.h"
 
 namespace fs = std::filesystem;
@@ -29,7 +31,9 @@ bool HomeFromPasswd(std::wstring& out) {
 
 // XDG_DOWNLOAD_DIR from ~/.config/user-dirs.dirs: "$HOME/..." or an absolute path.
 bool XdgDownloadDir(const std::wstring& home, std::wstring& out) {
-    std::ifstream in(WideToUtf8(home) + "/.config/user-dirs.dirs");
+    std::string bytes;
+    ReadFileBytes(ToPath(home + L"/.config/user-dirs.dirs"), bytes);
+    std::istringstream in(bytes);
     std::string line;
     while (std::getline(in, line)) {
         const std::string key = "XDG_DOWNLOAD_DIR=\"";
@@ -58,7 +62,7 @@ CLinuxShellFolders::~CLinuxShellFolders() {
     std::lock_guard<std::mutex> lock(m_mtxTemp);
     if (!m_strTemp.empty()) {
         std::error_code ec;
-        fs::remove_all(fs::path(WideToUtf8(m_strTemp)), ec);
+        fs::remove_all(ToPath(m_strTemp), ec);
     }
 }
 
@@ -116,8 +120,8 @@ bool CLinuxShellFolders::RuntimeFolder(std::wstring& out) {
     }
     if (!StateFolder(out)) return false;
     std::error_code ec;
-    fs::create_directories(fs::path(WideToUtf8(out)), ec);
-    return !ec || fs::is_directory(fs::path(WideToUtf8(out)));
+    fs::create_directories(ToPath(out), ec);
+    return !ec || fs::is_directory(ToPath(out));
 }
 
 }  // namespace platform

@@ -6,12 +6,13 @@
 #include <openssl/objects.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <sys/stat.h>
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
+#include "platform/FilePath.h"
 #include "platform/TextConv.h"
 
 namespace platform {
@@ -56,11 +57,12 @@ std::unique_ptr<X509_STORE, StoreFree> LoadStore(const std::wstring& trustedRoot
     if (trustedRoots.empty()) {
         ok = X509_STORE_set_default_paths(store.get());
     } else {
-        const std::string path = WideToUtf8(trustedRoots);
-        struct stat st {};
-        if (!path.empty() && ::stat(path.c_str(), &st) == 0)
-            ok = S_ISDIR(st.st_mode) ? X509_STORE_load_path(store.get(), path.c_str())
-                                     : X509_STORE_load_file(store.get(), path.c_str());
+        const std::string path = WideToUtf8(trustedRoots);  // OpenSSL takes UTF-8 names
+        std::error_code ec;
+        const std::filesystem::file_status status = std::filesystem::status(ToPath(trustedRoots), ec);
+        if (!path.empty() && std::filesystem::exists(status))
+            ok = std::filesystem::is_directory(status) ? X509_STORE_load_path(store.get(), path.c_str())
+                                                       : X509_STORE_load_file(store.get(), path.c_str());
     }
     return ok == 1 ? std::move(store) : nullptr;
 }

@@ -7,8 +7,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <vector>
 
+#include "platform/FileOpen.h"
+#include "platform/FilePath.h"
 #include "platform/Paths.h"
 #include "platform/TextConv.h"
 
@@ -89,9 +92,9 @@ CSignedImage::~CSignedImage() {
 TrustResult CSignedImage::Load(const std::wstring& path, const std::wstring& trustedRoots,
                                std::unique_ptr<CSignedImage>& image) {
     image.reset();
-    const std::string utf8 = WideToUtf8(path);
-    if (utf8.empty()) return TrustResult::Unreadable;
-    CFd source(::open(utf8.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    const std::filesystem::path file = ToPath(path);
+    if (file.empty()) return TrustResult::Unreadable;
+    CFd source(OpenFile(file, FileMode::Read));
     struct stat st {};
     if (source.Get() < 0 || ::fstat(source.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return TrustResult::Unreadable;

@@ -8,7 +8,7 @@
 namespace platform {
 
 bool Is64BitArchitecture(uint16_t architecture) {
-    return architecture == PROCESSOR_ARCHITECTURE_AMD64 || architecture == PROCESSOR_ARCHITECTURE_IA64;
+    return architecture == kProcessorArchitectureAmd64 || architecture == kProcessorArchitectureIa64;
 }
 
 SystemInfo CLinuxSystemInfo::Native() {
@@ -17,15 +17,15 @@ SystemInfo CLinuxSystemInfo::Native() {
     if (::uname(&name) != 0) return info;
     const char* m = name.machine;
     if (std::strcmp(m, "x86_64") == 0)
-        info.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_AMD64;
+        info.wProcessorArchitecture = kProcessorArchitectureAmd64;
     else if (std::strcmp(m, "aarch64") == 0 || std::strcmp(m, "arm64") == 0)
-        info.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM64;
+        info.wProcessorArchitecture = kProcessorArchitectureArm64;
     else if (std::strcmp(m, "ia64") == 0)
-        info.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_IA64;
+        info.wProcessorArchitecture = kProcessorArchitectureIa64;
     else if (std::strncmp(m, "arm", 3) == 0)
-        info.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM;
+        info.wProcessorArchitecture = kProcessorArchitectureArm;
     else if (m[0] == 'i' && std::strcmp(m + 2, "86") == 0)
-        info.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_INTEL;
+        info.wProcessorArchitecture = kProcessorArchitectureIntel;
     return info;
 }
 
@@ -34,11 +34,11 @@ SystemInfo CLinuxSystemInfo::Current() {
     const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
     info.dwNumberOfProcessors = online > 0 ? static_cast<uint32_t>(online) : 1;
 #if defined(__x86_64__)
-    info.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_AMD64;
+    info.wProcessorArchitecture = kProcessorArchitectureAmd64;
 #elif defined(__aarch64__)
-    info.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM64;
+    info.wProcessorArchitecture = kProcessorArchitectureArm64;
 #elif defined(__i386__)
-    info.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_INTEL;
+    info.wProcessorArchitecture = kProcessorArchitectureIntel;
 #endif
     return info;
 }

@@ -6,15 +6,15 @@
 
 namespace platform {
 
-inline constexpr uint16_t PROCESSOR_ARCHITECTURE_INTEL = 0;
-inline constexpr uint16_t PROCESSOR_ARCHITECTURE_ARM = 5;
-inline constexpr uint16_t PROCESSOR_ARCHITECTURE_IA64 = 6;
-inline constexpr uint16_t PROCESSOR_ARCHITECTURE_AMD64 = 9;
-inline constexpr uint16_t PROCESSOR_ARCHITECTURE_ARM64 = 12;
-inline constexpr uint16_t PROCESSOR_ARCHITECTURE_UNKNOWN = 0xFFFF;
+inline constexpr uint16_t kProcessorArchitectureIntel = 0;
+inline constexpr uint16_t kProcessorArchitectureArm = 5;
+inline constexpr uint16_t kProcessorArchitectureIa64 = 6;
+inline constexpr uint16_t kProcessorArchitectureAmd64 = 9;
+inline constexpr uint16_t kProcessorArchitectureArm64 = 12;
+inline constexpr uint16_t kProcessorArchitectureUnknown = 0xFFFF;
 
 struct SystemInfo {
-    uint16_t wProcessorArchitecture = PROCESSOR_ARCHITECTURE_UNKNOWN;
+    uint16_t wProcessorArchitecture = kProcessorArchitectureUnknown;
     uint32_t dwNumberOfProcessors = 1;
 };
 

@@ -3,6 +3,8 @@
 #include <boost/locale/encoding_utf.hpp>
 #include <cstdio>
 
+#include "platform/WideText.h"
+
 namespace platform {
 namespace {
 
@@ -50,26 +52,8 @@ std::wstring Utf8ToWideLenient(const std::string& text) {
 
 std::wstring DecodeTextFile(const std::string& bytes) {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        std::wstring out;
-        out.reserve(bytes.size() / 2);
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            const char16_t unit = static_cast<unsigned char>(bytes[i]) |
-                                  (static_cast<unsigned char>(bytes[i + 1]) << 8);
-            if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
-                const char16_t low = static_cast<unsigned char>(bytes[i + 2]) |
-                                     (static_cast<unsigned char>(bytes[i + 3]) << 8);
-                if (low >= 0xDC00 && low <= 0xDFFF) {
-                    out.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
-                    i += 2;
-                    continue;
-                }
-            }
-            if (unit >= 0xD800 && unit <= 0xDFFF) continue;  // lone surrogate
-            out.push_back(static_cast<wchar_t>(unit));
-        }
-        return out;
-    }
+        static_cast<unsigned char>(bytes[1]) == 0xFE)
+        return DecodeUtf16Le<std::wstring>(bytes, 2);
     size_t start = 0;
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
     return Utf8ToWideLenient(bytes.substr(start));

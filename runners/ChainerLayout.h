@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/WideText.h"
+
 namespace chainer {
 
 inline constexpr size_t kSectionSize = 65536;
@@ -29,9 +31,9 @@ inline constexpr size_t kMessageData = 1072;        // the message data
 
 inline constexpr size_t kNameUnits = 260;
 
-inline constexpr int32_t S_OK = 0;
-inline constexpr int32_t E_PENDING = static_cast<int32_t>(0x8000000A);
-inline constexpr int32_t E_FAIL = static_cast<int32_t>(0x80004005);
+inline constexpr int32_t kResultOk = 0;
+inline constexpr int32_t kResultPending = static_cast<int32_t>(0x8000000A);
+inline constexpr int32_t kResultFail = static_cast<int32_t>(0x80004005);
 
 // The chained setup asks whether the applications that hold files in use may be closed.
 inline constexpr uint32_t kMsgFilesInUse = 0x1070001;
@@ -76,21 +78,23 @@ inline void WriteUtf16Field(uint8_t* p, size_t units, const std::wstring& text) 
     put(0);
 }
 
-// Reads a NUL-terminated UTF-16LE field of at most `units` units.
-inline std::wstring ReadUtf16Field(const uint8_t* p, size_t units) {
-    std::wstring text;
+// Reads a NUL-terminated UTF-16LE field of at most `units` units. Text beyond U+FFFF is one unit
+// where wchar_t holds 4 bytes and stays a pair where it holds 2; a lone surrogate is kept as it is.
+template <typename Text = std::wstring>
+Text ReadUtf16Field(const uint8_t* p, size_t units) {
+    Text text;
     for (size_t i = 0; i < units; ++i) {
         const uint32_t unit = uint32_t{p[i * 2]} | (uint32_t{p[i * 2 + 1]} << 8);
         if (unit == 0) break;
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units) {
+        if (platform::IsHighSurrogate(unit) && i + 1 < units) {
             const uint32_t low = uint32_t{p[i * 2 + 2]} | (uint32_t{p[i * 2 + 3]} << 8);
-            if (low >= 0xDC00 && low < 0xE000) {
-                text.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
+            if (platform::IsLowSurrogate(low)) {
+                platform::AppendCodePoint(text, platform::JoinSurrogates(unit, low));
                 ++i;
                 continue;
             }
         }
-        text.push_back(static_cast<wchar_t>(unit));
+        text.push_back(static_cast<typename Text::value_type>(unit));
     }
     return text;
 }

@@ -1,6 +1,5 @@
 #include "runners/ConfigOLInteract.h"
 
-#include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,8 @@
 
 #include "platform/CommandLine.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FileOpen.h"
+#include "platform/FilePath.h"
 #include "platform/Process.h"
 #include "platform/ProcessList.h"
 #include "platform/SignedImage.h"
@@ -32,11 +33,14 @@ std::wstring Lower(std::wstring text) {
 }
 
 // Copies a regular file to a new file; neither end follows a link, and the target must not exist.
-bool CopyWithoutLinks(const std::string& from, const std::string& to) {
-    platform::CFileDescriptor source(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+bool CopyWithoutLinks(const std::filesystem::path& from, const std::filesystem::path& to) {
+    platform::CFileDescriptor source(
+        platform::OpenFile(from, platform::FileMode::Read, platform::FileLinks::Refuse));
     struct stat st {};
     if (source.Get() < 0 || ::fstat(source.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    platform::CFileDescriptor target(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    platform::CFileDescriptor target(platform::OpenFile(to, platform::FileMode::CreateNew,
+                                                        platform::FileLinks::Refuse,
+                                                        platform::FileAccessRights::OwnerOnly));
     if (target.Get() < 0) return false;
     char buffer[4096];
     for (;;) {
@@ -73,7 +77,7 @@ bool CConfigOLInteract::Run() {
     const std::wstring installDir = state->GetInstallDir();
     const std::wstring tempDir = state->GetTempDir();
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(platform::WideToUtf8(installDir)), ec);
+    std::filesystem::create_directories(platform::ToPath(installDir), ec);
 
     std::unique_ptr<platform::CSignedImage> image;
     if (platform::CSignedImage::Load(m_strSetupPath, state->GetSigningRoots(), image) !=
@@ -108,12 +112,14 @@ void CConfigOLInteract::PollProgress() {
 
 double CConfigOLInteract::GetProgress() {
     if (m_strProgressPath.empty()) return 0;
-    const std::string progress = platform::WideToUtf8(m_strProgressPath);
-    const std::string copy = progress + "1";
-    ::unlink(copy.c_str());  // removes a link itself, never what it points to
+    const std::filesystem::path progress = platform::ToPath(m_strProgressPath);
+    const std::filesystem::path copy = platform::ToPath(m_strProgressPath + L"1");
+    std::error_code ec;
+    std::filesystem::remove(copy, ec);  // removes a link itself, never what it points to
     CopyWithoutLinks(progress, copy);
 
-    platform::CFileDescriptor in(::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    platform::CFileDescriptor in(
+        platform::OpenFile(copy, platform::FileMode::Read, platform::FileLinks::Refuse));
     if (in.Get() < 0) return 0;
     char text[kProgressBytes + 1] = {};
     size_t got = 0;

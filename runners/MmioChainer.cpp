@@ -23,8 +23,8 @@ void MmioChainer::WriteStartValues(const std::wstring& eventName) {
     m_pView[chainer::kInstallFinished] = 0;
     m_pView[chainer::kDownloadAbort] = 0;
     m_pView[chainer::kInstallAbort] = 0;
-    chainer::WriteU32(m_pView + chainer::kDownloadResult, static_cast<uint32_t>(chainer::E_PENDING));
-    chainer::WriteU32(m_pView + chainer::kInstallResult, static_cast<uint32_t>(chainer::E_PENDING));
+    chainer::WriteU32(m_pView + chainer::kDownloadResult, static_cast<uint32_t>(chainer::kResultPending));
+    chainer::WriteU32(m_pView + chainer::kInstallResult, static_cast<uint32_t>(chainer::kResultPending));
     chainer::WriteU32(m_pView + chainer::kInternalError, 0);
     m_pView[chainer::kDownloadProgress] = 0;
     m_pView[chainer::kInstallProgress] = 0;
@@ -47,7 +47,7 @@ void MmioChainer::Run(platform::CProcess& process, IProgressObserver& observer) 
         if (outcome == platform::WaitOutcome::ProcessEnded) {
             if (IsDone()) continue;  // the flags came with the end: reported below
             const int32_t hr = GetResult();
-            observer.Finished(hr == chainer::E_PENDING ? chainer::E_FAIL : hr);
+            observer.Finished(hr == chainer::kResultPending ? chainer::kResultFail : hr);
             return;
         }
         if (outcome == platform::WaitOutcome::EventSignalled) {

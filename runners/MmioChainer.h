@@ -20,7 +20,7 @@ public:
 
     // Until both finished flags are set: waits up to 100 ms for the process or the event; on the
     // event reports the progress and answers a pending message through the observer. When the
-    // process ends first, Finished gets the result (E_FAIL for a result still E_PENDING) and the
+    // process ends first, Finished gets the result (kResultFail for a result still kResultPending) and the
     // loop ends; when the flags are set, Finished gets GetResult.
     void Run(platform::CProcess& process, IProgressObserver& observer);
 

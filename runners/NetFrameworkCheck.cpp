@@ -9,24 +9,24 @@ bool IsNetFrameworkAtLeast(uint32_t minimumRelease) {
     auto registry = Registry();
     uint32_t release = 0;
     long status = registry->OpenKey(RegHive::LocalMachine, kKey, 0);
-    if (status == ERROR_SUCCESS) {
+    if (status == kErrorSuccess) {
         RegValue value;
         status = registry->QueryValue(RegHive::LocalMachine, kKey, L"Release", 0, value);
-        if (status == ERROR_SUCCESS) {
+        if (status == kErrorSuccess) {
             if (value.type == RegType::Dword)
                 release = value.number;
             else
-                status = ERROR_INVALID_DATA;
-        } else if (status == ERROR_FILE_NOT_FOUND) {
+                status = kErrorInvalidData;
+        } else if (status == kErrorFileNotFound) {
             RegValue install;
             const long installStatus = registry->QueryValue(RegHive::LocalMachine, kKey, L"Install", 0, install);
-            if (installStatus == ERROR_SUCCESS && install.type == RegType::Dword && install.number == 1) {
+            if (installStatus == kErrorSuccess && install.type == RegType::Dword && install.number == 1) {
                 release = 0;
-                status = ERROR_SUCCESS;
+                status = kErrorSuccess;
             } else {
-                status = ERROR_INVALID_DATA;
+                status = kErrorInvalidData;
             }
         }
     }
-    return status == ERROR_SUCCESS && release >= minimumRelease;
+    return status == kErrorSuccess && release >= minimumRelease;
 }

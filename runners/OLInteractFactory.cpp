@@ -1,16 +1,8 @@
 #include "runners/OLInteractFactory.h"
 
-#include <atomic>
-
+#include "platform/ProcessWide.h"
 #include "runners/CInnosetupOLInteract.h"
 #include "runners/ConfigOLInteract.h"
-
-namespace {
-
-std::mutex g_mtxInstance;
-std::atomic<COLInteractFactory*> g_pInstance{nullptr};
-
-}  // namespace
 
 COLInteractFactory::COLInteractFactory() {
     m_mapCreators[L"CConfigOLInteract"] = [](const std::wstring& setupPath, const std::wstring& progressPath,
@@ -27,20 +19,11 @@ COLInteractFactory::COLInteractFactory() {
 }
 
 COLInteractFactory* COLInteractFactory::Instance() {
-    COLInteractFactory* p = g_pInstance.load(std::memory_order_acquire);
-    if (p != nullptr) return p;
-    std::lock_guard<std::mutex> lock(g_mtxInstance);
-    p = g_pInstance.load(std::memory_order_relaxed);
-    if (p == nullptr) {
-        p = new COLInteractFactory();
-        g_pInstance.store(p, std::memory_order_release);
-    }
-    return p;
+    return platform::ProcessWide<COLInteractFactory>().Get([] { return new COLInteractFactory(); });
 }
 
 void COLInteractFactory::Release() {
-    std::lock_guard<std::mutex> lock(g_mtxInstance);
-    delete g_pInstance.exchange(nullptr, std::memory_order_acq_rel);
+    platform::ProcessWide<COLInteractFactory>().Reset();
 }
 
 std::unique_ptr<IOLInteract> COLInteractFactory::Create(const std::wstring& spec,

@@ -7,7 +7,7 @@ packages=(
   # build
   build-essential cmake ninja-build ccache pkg-config
   # libraries
-  libboost-dev libboost-filesystem-dev libboost-locale-dev libboost-system-dev
+  libboost-dev libboost-locale-dev
   libcurl4-openssl-dev libssl-dev
   libsdl2-dev libcairo2-dev libpango1.0-dev libpugixml-dev
   # tests and benchmarks

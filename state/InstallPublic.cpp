@@ -1,12 +1,13 @@
 #include "state/InstallPublic.h"
 
-#include <atomic>
 #include <cwctype>
 #include <filesystem>
 #include <mutex>
 #include <vector>
 
+#include "platform/FilePath.h"
 #include "platform/Paths.h"
+#include "platform/ProcessWide.h"
 #include "platform/ProfileSection.h"
 #include "platform/Registry.h"
 #include "platform/RegistryStore.h"
@@ -26,9 +27,6 @@ constexpr wchar_t kUninstallKeyWow[] =
     L"C2D8E07B6F14_is1";
 // The fallback install folder, for a shell that names no programs folder.
 constexpr wchar_t kInitialInstallDir[] = L"/opt";
-
-std::mutex g_mtxInstance;
-std::atomic<CInstallPublic*> g_pInstance{nullptr};
 
 bool Is64BitWindows(const CInstallPublic& state) {
     platform::SystemInfo info;
@@ -53,21 +51,11 @@ CInstallPublic::CInstallPublic() : m_strInstallDir(kInitialInstallDir) {}
 CInstallPublic::~CInstallPublic() = default;
 
 CInstallPublic* CInstallPublic::Instance() {
-    // First check without the lock, second under it: concurrent first calls create one object.
-    CInstallPublic* p = g_pInstance.load(std::memory_order_acquire);
-    if (p != nullptr) return p;
-    std::lock_guard<std::mutex> lock(g_mtxInstance);
-    p = g_pInstance.load(std::memory_order_relaxed);
-    if (p == nullptr) {
-        p = new CInstallPublic();
-        g_pInstance.store(p, std::memory_order_release);
-    }
-    return p;
+    return platform::ProcessWide<CInstallPublic>().Get([] { return new CInstallPublic(); });
 }
 
 void CInstallPublic::Release() {
-    std::lock_guard<std::mutex> lock(g_mtxInstance);
-    delete g_pInstance.exchange(nullptr, std::memory_order_acq_rel);
+    platform::ProcessWide<CInstallPublic>().Reset();
 }
 
 bool CInstallPublic::IsNetFrameworkSkipped() const {
@@ -178,7 +166,7 @@ bool CInstallPublic::LookUpInstallLocation(const std::wstring& path, unsigned vi
     platform::RegValue value;
     auto registry = platform::Registry();
     if (registry->QueryValue(platform::RegHive::LocalMachine, path, L"InstallLocation", viewFlags, value) !=
-            platform::ERROR_SUCCESS ||
+            platform::kErrorSuccess ||
         value.type != platform::RegType::String || value.text.size() >= kInstallLocationUnits)
         return false;
     out = value.text;
@@ -186,7 +174,7 @@ bool CInstallPublic::LookUpInstallLocation(const std::wstring& path, unsigned vi
 }
 
 bool CInstallPublic::FindPreviousInstall() {
-    const unsigned view = Is64BitWindows(*this) ? 0 : platform::KEY_WOW64_32KEY;
+    const unsigned view = Is64BitWindows(*this) ? 0 : platform::kKeyWow64_32Key;
     std::wstring location;
     if (!LookUpInstallLocation(kUninstallKey, view, location)) return false;
     m_strInstallDir = location;
@@ -194,7 +182,7 @@ bool CInstallPublic::FindPreviousInstall() {
 }
 
 bool CInstallPublic::FindPreviousInstallWow() {
-    const unsigned view = Is64BitWindows(*this) ? platform::KEY_WOW64_64KEY : 0;
+    const unsigned view = Is64BitWindows(*this) ? platform::kKeyWow64_64Key : 0;
     std::wstring location;
     if (!LookUpInstallLocation(kUninstallKeyWow, view, location)) return false;
     m_strInstallDir = location;
@@ -202,7 +190,7 @@ bool CInstallPublic::FindPreviousInstallWow() {
 }
 
 std::wstring CInstallPublic::GetPreviousInstallLocation() {
-    const unsigned view = Is64BitWindows(*this) ? platform::KEY_WOW64_32KEY : 0;
+    const unsigned view = Is64BitWindows(*this) ? platform::kKeyWow64_32Key : 0;
     std::wstring location;
     LookUpInstallLocation(kUninstallKey, view, location);
     return location;
@@ -234,7 +222,7 @@ std::wstring CInstallPublic::GetDownloadsDir() const {
     std::wstring downloads;
     if (!platform::ShellFolders()->DownloadsFolder(downloads) || downloads.empty()) return L"/";
     std::error_code ec;
-    fs::create_directories(fs::path(platform::WideToUtf8(downloads)), ec);  // a failure is ignored
+    fs::create_directories(platform::ToPath(downloads), ec);  // a failure is ignored
     return platform::WithTrailingSeparator(downloads);
 }
 

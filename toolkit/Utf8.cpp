@@ -23,12 +23,35 @@ void Append(std::string& out, char32_t cp) {
     }
 }
 
+// One code point into wide text: a surrogate pair where wchar_t holds 2 bytes (Windows).
+void AppendWide(std::wstring& out, char32_t cp) {
+    if (cp > 0x10FFFF) cp = 0xFFFD;
+    if (sizeof(wchar_t) == 2 && cp >= 0x10000) {
+        out += static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
+        out += static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+        out += static_cast<wchar_t>(cp);
+    }
+}
+
 }  // namespace
 
 std::string ToUtf8(const std::wstring& text) {
     std::string out;
     out.reserve(text.size());
-    for (wchar_t c : text) Append(out, static_cast<char32_t>(c));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = static_cast<char32_t>(text[i]);
+        // A surrogate pair is one code point, whatever the width of wchar_t.
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
+            const char32_t low = static_cast<char32_t>(text[i + 1]);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                Append(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        Append(out, c);
+    }
     return out;
 }
 
@@ -74,7 +97,7 @@ std::wstring FromUtf8(const std::string& text) {
             ++i;
             continue;
         }
-        out += static_cast<wchar_t>(cp);
+        AppendWide(out, cp);
         i += extra + 1;
     }
     return out;

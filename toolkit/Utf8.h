@@ -1,5 +1,5 @@
 #pragma once
-// Wide text (one code point per wchar_t) to UTF-8 and back, for the text renderer and file names. Code
+// Wide text (a surrogate pair where wchar_t holds 2 bytes) to UTF-8 and back, for the text renderer and file names. Code
 // points that cannot be encoded, and bytes that do not decode, become U+FFFD: text shown on
 // screen should never vanish because of one bad character.
 #include <string>

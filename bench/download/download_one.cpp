@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     if (argc > 4) {
         const auto connections = static_cast<uint32_t>(std::max(1, std::atoi(argv[4])));
         platform::SetSystemInformation(std::make_shared<platform::CFixedSystemInfo>(
-            platform::SystemInfo{platform::PROCESSOR_ARCHITECTURE_AMD64, connections}));
+            platform::SystemInfo{platform::kProcessorArchitectureAmd64, connections}));
     }
     curl_global_init(CURL_GLOBAL_DEFAULT);
     CInstallPublic::Instance()->SetCaBundle(platform::Utf8ToWide(argv[3]));

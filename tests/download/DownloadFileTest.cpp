@@ -1,5 +1,6 @@
 #include "download/DownloadFile.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>

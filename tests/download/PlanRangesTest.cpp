@@ -29,7 +29,7 @@ protected:
 
 TEST_P(PlanRangesTest, CutsTheFile) {
     const PlanCase& c = GetParam();
-    testsupport::ScratchPlatform scratch(platform::PROCESSOR_ARCHITECTURE_AMD64, c.processors);
+    testsupport::ScratchPlatform scratch(platform::kProcessorArchitectureAmd64, c.processors);
     const std::wstring target = platform::Utf8ToWide((scratch.Dir() / "setup.exe").string());
     const auto ranges = PlanRanges("https://h/setup.exe", target, c.size, c.rangesServed);
     ASSERT_EQ(ranges.size(), c.count);
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlanRanges, NewPlanDeletesOldPartsAndCountsTheFile) {
-    testsupport::ScratchPlatform scratch(platform::PROCESSOR_ARCHITECTURE_AMD64, 2);
+    testsupport::ScratchPlatform scratch(platform::kProcessorArchitectureAmd64, 2);
     const auto target = scratch.Dir() / "big.exe";
     testsupport::WriteFile(target.string() + "_0", "old");
     testsupport::WriteFile(target.string() + "_1", "old");

@@ -1,10 +1,10 @@
 // The whole download-and-install flow through the message manager, against nginx on 127.0.0.1 and
 // the stand-in setup programs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <boost/filesystem/operations.hpp>
 #include <thread>
 
 #include "FlowDriver.h"
@@ -25,8 +25,8 @@ namespace {
 constexpr size_t kProductPadding = 101u << 20;  // above 100 MiB: cut into ranges
 
 int64_t WriteTimeOf(const std::filesystem::path& path) {
-    boost::system::error_code ec;
-    return static_cast<int64_t>(boost::filesystem::last_write_time(path.string(), ec));
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : -1;
 }
 
 std::vector<std::filesystem::path> PartFilesIn(const std::filesystem::path& folder) {

@@ -22,21 +22,21 @@ TEST(RegistryStore, WritesTheExportFormatAndReadsItBack) {
     ScratchDir dir;
     CRegistryStore store(Utf8ToWide(dir.Path().string()), false);
     ASSERT_EQ(store.SetValue(RegHive::CurrentUser, L"Software\\A", L"Path", 0, Text(L"C:\\x \"q\" \u4e2d"), true),
-              ERROR_SUCCESS);
-    ASSERT_EQ(store.SetValue(RegHive::CurrentUser, L"Software\\A", L"Count", 0, Number(0x5cbf5), true), ERROR_SUCCESS);
+              kErrorSuccess);
+    ASSERT_EQ(store.SetValue(RegHive::CurrentUser, L"Software\\A", L"Count", 0, Number(0x5cbf5), true), kErrorSuccess);
     EXPECT_EQ(ReadFile(dir / "HKEY_CURRENT_USER.reg"),
               "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\A]\r\n"
               "\"Path\"=\"C:\\\\x \\\"q\\\" \xE4\xB8\xAD\"\r\n\"Count\"=dword:0005cbf5\r\n");
 
     RegValue v;
-    ASSERT_EQ(store.QueryValue(RegHive::CurrentUser, L"software\\a", L"PATH", 0, v), ERROR_SUCCESS);
+    ASSERT_EQ(store.QueryValue(RegHive::CurrentUser, L"software\\a", L"PATH", 0, v), kErrorSuccess);
     EXPECT_EQ(v.text, L"C:\\x \"q\" \u4e2d");
-    ASSERT_EQ(store.QueryValue(RegHive::CurrentUser, L"Software\\A", L"Count", 0, v), ERROR_SUCCESS);
+    ASSERT_EQ(store.QueryValue(RegHive::CurrentUser, L"Software\\A", L"Count", 0, v), kErrorSuccess);
     EXPECT_EQ(v.type, RegType::Dword);
     EXPECT_EQ(v.number, 0x5cbf5u);
-    EXPECT_EQ(store.QueryValue(RegHive::CurrentUser, L"Software\\A", L"Missing", 0, v), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(store.OpenKey(RegHive::CurrentUser, L"Software", 0), ERROR_SUCCESS);  // a parent of a listed key
-    EXPECT_EQ(store.OpenKey(RegHive::LocalMachine, L"Software", 0), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(store.QueryValue(RegHive::CurrentUser, L"Software\\A", L"Missing", 0, v), kErrorFileNotFound);
+    EXPECT_EQ(store.OpenKey(RegHive::CurrentUser, L"Software", 0), kErrorSuccess);  // a parent of a listed key
+    EXPECT_EQ(store.OpenKey(RegHive::LocalMachine, L"Software", 0), kErrorFileNotFound);
 }
 
 TEST(RegistryStore, KeepsValuesOfOtherTypesThroughARewrite) {
@@ -45,15 +45,15 @@ TEST(RegistryStore, KeepsValuesOfOtherTypesThroughARewrite) {
               "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\K]\r\n"
               "\"Bin\"=hex:01,02,\\\r\n  03\r\n@=\"default\"\r\n");
     CRegistryStore store(Utf8ToWide(dir.Path().string()), false);
-    ASSERT_EQ(store.SetValue(RegHive::LocalMachine, L"SOFTWARE\\K", L"New", 0, Number(1), false), ERROR_SUCCESS);
+    ASSERT_EQ(store.SetValue(RegHive::LocalMachine, L"SOFTWARE\\K", L"New", 0, Number(1), false), kErrorSuccess);
     const std::string after = ReadFile(dir / "HKEY_LOCAL_MACHINE.reg");
     EXPECT_NE(after.find("\"Bin\"=hex:01,02,\\\r\n  03\r\n"), std::string::npos);
     EXPECT_NE(after.find("@=\"default\""), std::string::npos);
     EXPECT_EQ(store.SetValue(RegHive::LocalMachine, L"SOFTWARE\\Absent", L"v", 0, Number(1), false),
-              ERROR_FILE_NOT_FOUND);
+              kErrorFileNotFound);
 }
 
-// A 32-bit program on a 64-bit machine: its default view and KEY_WOW64_32KEY go to WOW6432Node;
+// A 32-bit program on a 64-bit machine: its default view and kKeyWow64_32Key go to WOW6432Node;
 // on a 32-bit machine every flag leaves the path alone.
 TEST(RegistryStore, ViewsFollowTheRedirectionOfA32BitProgram) {
     struct Case {
@@ -64,12 +64,12 @@ TEST(RegistryStore, ViewsFollowTheRedirectionOfA32BitProgram) {
     };
     const Case cases[] = {
         {true, L"SOFTWARE\\X", 0, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\X"},
-        {true, L"SOFTWARE\\X", KEY_WOW64_32KEY, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\X"},
-        {true, L"SOFTWARE\\X", KEY_WOW64_64KEY, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\X"},
-        {true, L"SOFTWARE\\WOW6432Node\\X", KEY_WOW64_64KEY, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\X"},
+        {true, L"SOFTWARE\\X", kKeyWow64_32Key, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\X"},
+        {true, L"SOFTWARE\\X", kKeyWow64_64Key, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\X"},
+        {true, L"SOFTWARE\\WOW6432Node\\X", kKeyWow64_64Key, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\X"},
         {true, L"Software\\wow6432node\\X", 0, L"HKEY_LOCAL_MACHINE\\Software\\wow6432node\\X"},
         {true, L"SYSTEM\\X", 0, L"HKEY_LOCAL_MACHINE\\SYSTEM\\X"},
-        {false, L"SOFTWARE\\X", KEY_WOW64_32KEY, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\X"},
+        {false, L"SOFTWARE\\X", kKeyWow64_32Key, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\X"},
         {false, L"SOFTWARE\\X", 0, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\X"},
     };
     for (const Case& c : cases) {
@@ -95,9 +95,9 @@ TEST(RegistryStore, ABrokenHiveReadsAsNotFoundAndIsNeverOverwritten) {
         WriteFile(dir / "HKEY_LOCAL_MACHINE.reg", bytes);
         CRegistryStore store(Utf8ToWide(dir.Path().string()), false);
         RegValue v;
-        EXPECT_NE(store.QueryValue(RegHive::LocalMachine, L"SOFTWARE\\K", L"v", 0, v), ERROR_SUCCESS);
-        EXPECT_NE(store.OpenKey(RegHive::LocalMachine, L"SOFTWARE\\K", 0), ERROR_SUCCESS);
-        EXPECT_NE(store.SetValue(RegHive::LocalMachine, L"SOFTWARE\\K", L"w", 0, Number(1), true), ERROR_SUCCESS);
+        EXPECT_NE(store.QueryValue(RegHive::LocalMachine, L"SOFTWARE\\K", L"v", 0, v), kErrorSuccess);
+        EXPECT_NE(store.OpenKey(RegHive::LocalMachine, L"SOFTWARE\\K", 0), kErrorSuccess);
+        EXPECT_NE(store.SetValue(RegHive::LocalMachine, L"SOFTWARE\\K", L"w", 0, Number(1), true), kErrorSuccess);
         EXPECT_EQ(ReadFile(dir / "HKEY_LOCAL_MACHINE.reg"), bytes);
     }
 }
@@ -107,11 +107,11 @@ TEST(RegistryStore, DeletesTreesAndValuesAndLeavesNoTemporaryFiles) {
     CRegistryStore store(Utf8ToWide(dir.Path().string()), false);
     store.SetValue(RegHive::LocalMachine, L"SOFTWARE\\A\\B", L"v", 0, Number(1), true);
     store.SetValue(RegHive::LocalMachine, L"SOFTWARE\\AB", L"v", 0, Number(2), true);
-    EXPECT_EQ(store.DeleteTree(RegHive::LocalMachine, L"SOFTWARE\\A", 0), ERROR_SUCCESS);
-    EXPECT_EQ(store.OpenKey(RegHive::LocalMachine, L"SOFTWARE\\A\\B", 0), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(store.OpenKey(RegHive::LocalMachine, L"SOFTWARE\\AB", 0), ERROR_SUCCESS);
-    EXPECT_EQ(store.DeleteValue(RegHive::LocalMachine, L"SOFTWARE\\AB", L"v", 0), ERROR_SUCCESS);
-    EXPECT_EQ(store.DeleteValue(RegHive::LocalMachine, L"SOFTWARE\\AB", L"v", 0), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(store.DeleteTree(RegHive::LocalMachine, L"SOFTWARE\\A", 0), kErrorSuccess);
+    EXPECT_EQ(store.OpenKey(RegHive::LocalMachine, L"SOFTWARE\\A\\B", 0), kErrorFileNotFound);
+    EXPECT_EQ(store.OpenKey(RegHive::LocalMachine, L"SOFTWARE\\AB", 0), kErrorSuccess);
+    EXPECT_EQ(store.DeleteValue(RegHive::LocalMachine, L"SOFTWARE\\AB", L"v", 0), kErrorSuccess);
+    EXPECT_EQ(store.DeleteValue(RegHive::LocalMachine, L"SOFTWARE\\AB", L"v", 0), kErrorFileNotFound);
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
         EXPECT_EQ(entry.path().string().find(".new."), std::string::npos) << entry.path();
 }

@@ -111,7 +111,7 @@ TEST_F(Chainer, SectionStartsWithTheProtocolsValues) {
     EXPECT_TRUE(platform::CNamedEvent::Open(L"StartEvent_send"));
     EXPECT_TRUE(platform::CNamedMutex::Open(L"StartEvent_mutex"));
     EXPECT_FALSE(chainer.IsDone());
-    EXPECT_EQ(chainer.GetResult(), chainer::E_PENDING);
+    EXPECT_EQ(chainer.GetResult(), chainer::kResultPending);
 }
 
 TEST_F(Chainer, QueriesReadTheFields) {
@@ -123,11 +123,11 @@ TEST_F(Chainer, QueriesReadTheFields) {
         bool done;
         int32_t result;
     } cases[] = {
-        {200, 100, 0, 0, 0x8000000A, 0x8000000A, 150, false, chainer::E_PENDING},
-        {255, 255, 1, 0, 0, 0x8000000A, 255, false, chainer::E_PENDING},
+        {200, 100, 0, 0, 0x8000000A, 0x8000000A, 150, false, chainer::kResultPending},
+        {255, 255, 1, 0, 0, 0x8000000A, 255, false, chainer::kResultPending},
         {255, 255, 1, 1, 0, 0, 255, true, 0},
         {0, 1, 1, 1, 0x80070005, 0, 0, true, static_cast<int32_t>(0x80070005)},  // install 0: the download's
-        {10, 20, 1, 1, 0x80070005, 0x80004005, 15, true, chainer::E_FAIL},
+        {10, 20, 1, 1, 0x80070005, 0x80004005, 15, true, chainer::kResultFail},
     };
     for (const auto& c : cases) {
         *Field(chainer, chainer::kDownloadProgress) = c.download;
@@ -254,7 +254,7 @@ TEST_F(Chainer, FirstProgressEventIsNotReportedAndLaterOnesAsPercent) {
     EXPECT_EQ(entries[0].first, L".NET Framework 4.5.2");
     EXPECT_NEAR(entries[0].second, 58.82, 0.01);
     EXPECT_NEAR(runner->GetProgress(), 58.82, 0.01);
-    runner->Finished(chainer::E_FAIL);
+    runner->Finished(chainer::kResultFail);
     EXPECT_EQ(m_progress.Values().back(), 100.0);
     EXPECT_EQ(runner->GetProgress(), 100.0);
 }
@@ -299,7 +299,7 @@ TEST_F(Chainer, ProtocolLoopFollowsTheInstallerToItsEnd) {
          static_cast<int32_t>(0x80070005),
          {chainer::kMsgFilesInUse}},
         {"other-message", {}, 0, {0x1070002}},
-        {"early-exit", {}, chainer::E_FAIL, {}},  // ended with the results still E_PENDING
+        {"early-exit", {}, chainer::kResultFail, {}},  // ended with the results still kResultPending
     };
     for (const auto& c : cases) {
         MmioChainer chainer(L"LoopSection", L"LoopEvent");

@@ -31,12 +31,12 @@ TEST(NetFrameworkCheck, ReadsTheReleaseNumberInTheProgramsView) {
     for (const Case& c : cases) {
         testsupport::ScratchPlatform scratch;  // a 64-bit machine: the default view is WOW6432Node
         for (const Value& v : c.values)
-            ASSERT_EQ(scratch.Registry().SetValue(RegHive::LocalMachine, kKey, v.name, 0, v.value, true), ERROR_SUCCESS);
+            ASSERT_EQ(scratch.Registry().SetValue(RegHive::LocalMachine, kKey, v.name, 0, v.value, true), kErrorSuccess);
         EXPECT_EQ(IsNetFrameworkAtLeast(kNetFramework452Release), c.atLeast) << c.label;
     }
     // Recorded only in the 64-bit view: a 32-bit program does not see it.
     testsupport::ScratchPlatform scratch;
-    scratch.Registry().SetValue(RegHive::LocalMachine, kKey, L"Release", KEY_WOW64_64KEY,
+    scratch.Registry().SetValue(RegHive::LocalMachine, kKey, L"Release", kKeyWow64_64Key,
                                 RegValue{RegType::Dword, L"", 461808}, true);
     EXPECT_FALSE(IsNetFrameworkAtLeast(kNetFramework452Release));
 }

@@ -26,9 +26,9 @@ std::wstring WriteConfig(const ScratchPlatform& scratch, const std::string& text
 
 void RecordInstall(ScratchPlatform& scratch, const std::wstring& resolvedPath, const std::wstring& location) {
     // Written through the 64-bit view so the path lands exactly where it is given.
-    ASSERT_EQ(scratch.Registry().SetValue(RegHive::LocalMachine, resolvedPath, L"InstallLocation", KEY_WOW64_64KEY,
+    ASSERT_EQ(scratch.Registry().SetValue(RegHive::LocalMachine, resolvedPath, L"InstallLocation", kKeyWow64_64Key,
                                           RegValue{RegType::String, location, 0}, true),
-              ERROR_SUCCESS);
+              kErrorSuccess);
 }
 
 }  // namespace
@@ -171,13 +171,13 @@ TEST(InstallPublic, PreviousInstallLookUpsFollowTheViews) {
         bool find, findWow, location;
     };
     const Case cases[] = {
-        {PROCESSOR_ARCHITECTURE_AMD64, wowKey, true, true, true},
-        {PROCESSOR_ARCHITECTURE_AMD64, kKey, false, false, false},
-        {PROCESSOR_ARCHITECTURE_IA64, wowKey, true, true, true},
-        {PROCESSOR_ARCHITECTURE_INTEL, kKey, true, false, true},
-        {PROCESSOR_ARCHITECTURE_INTEL, wowKey, false, true, false},
-        {PROCESSOR_ARCHITECTURE_ARM64, kKey, true, false, true},
-        {PROCESSOR_ARCHITECTURE_AMD64, L"", false, false, false},
+        {kProcessorArchitectureAmd64, wowKey, true, true, true},
+        {kProcessorArchitectureAmd64, kKey, false, false, false},
+        {kProcessorArchitectureIa64, wowKey, true, true, true},
+        {kProcessorArchitectureIntel, kKey, true, false, true},
+        {kProcessorArchitectureIntel, wowKey, false, true, false},
+        {kProcessorArchitectureArm64, kKey, true, false, true},
+        {kProcessorArchitectureAmd64, L"", false, false, false},
     };
     for (const Case& c : cases) {
         ScratchPlatform scratch(c.arch);
@@ -197,7 +197,7 @@ TEST(InstallPublic, PreviousInstallLookUpsFollowTheViews) {
 }
 
 TEST(InstallPublic, BrokenRegistryOrNumberValueIsNotAnInstallation) {
-    ScratchPlatform scratch(PROCESSOR_ARCHITECTURE_INTEL);
+    ScratchPlatform scratch(kProcessorArchitectureIntel);
     scratch.Registry().SetValue(RegHive::LocalMachine, kKey, L"InstallLocation", 0, RegValue{RegType::Dword, L"", 5},
                                 true);
     CInstallPublic state;

@@ -13,7 +13,7 @@ namespace testsupport {
 
 class ScratchPlatform {
 public:
-    explicit ScratchPlatform(uint16_t architecture = platform::PROCESSOR_ARCHITECTURE_AMD64, uint32_t processors = 4) {
+    explicit ScratchPlatform(uint16_t architecture = platform::kProcessorArchitectureAmd64, uint32_t processors = 4) {
         const std::filesystem::path home = m_dir / "home";
         std::filesystem::create_directories(home);
         m_registry = std::make_shared<platform::CRegistryStore>(

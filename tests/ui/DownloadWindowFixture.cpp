@@ -98,7 +98,7 @@ void CDownloadWindowTest::InstallFramework() {
     ASSERT_EQ(m_scratch.Registry().SetValue(platform::RegHive::LocalMachine,
                                             L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full",
                                             L"Release", 0, release, true),
-              platform::ERROR_SUCCESS);
+              platform::kErrorSuccess);
     ASSERT_TRUE(IsNetFrameworkAtLeast(kNetFramework452Release));
 }
 

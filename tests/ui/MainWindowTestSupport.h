@@ -112,8 +112,8 @@ protected:
         platform::RegValue value;
         value.text = location;
         ASSERT_EQ(m_platform.Registry().SetValue(platform::RegHive::LocalMachine, kUninstallKey,
-                                                 L"InstallLocation", platform::KEY_WOW64_32KEY, value, true),
-                  platform::ERROR_SUCCESS);
+                                                 L"InstallLocation", platform::kKeyWow64_32Key, value, true),
+                  platform::kErrorSuccess);
     }
 
     // Runs fn on the UI thread.

@@ -155,14 +155,14 @@ TEST_F(CStartupTest, TheCompatibilityMarkIsWrittenOnlyWhenItsKeyExists) {
         startup.Shutdown();
     }
     EXPECT_NE(m_platform.Registry().OpenKey(RegHive::CurrentUser, CStartup::kCompatibilityKey, 0),
-              platform::ERROR_SUCCESS)
+              platform::kErrorSuccess)
         << "the key is not made";
 
     platform::RegValue other;
     other.text = L"kept";
     ASSERT_EQ(m_platform.Registry().SetValue(RegHive::CurrentUser, CStartup::kCompatibilityKey, L"other", 0,
                                              other, true),
-              platform::ERROR_SUCCESS);
+              platform::kErrorSuccess);
     {
         CStartup startup(ProgramFolder());
         ASSERT_TRUE(startup.Prepare());
@@ -170,12 +170,12 @@ TEST_F(CStartupTest, TheCompatibilityMarkIsWrittenOnlyWhenItsKeyExists) {
     }
     ASSERT_EQ(
         m_platform.Registry().QueryValue(RegHive::CurrentUser, CStartup::kCompatibilityKey, exe, 0, value),
-        platform::ERROR_SUCCESS);
+        platform::kErrorSuccess);
     EXPECT_EQ(value.type, platform::RegType::Dword);
     EXPECT_EQ(value.number, 1u);
     ASSERT_EQ(m_platform.Registry().QueryValue(RegHive::CurrentUser, CStartup::kCompatibilityKey, L"other", 0,
                                                value),
-              platform::ERROR_SUCCESS);
+              platform::kErrorSuccess);
     EXPECT_EQ(value.text, L"kept");
 }
 
