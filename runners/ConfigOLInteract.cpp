@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cwctype>
 #include <filesystem>
@@ -36,7 +37,8 @@ bool CopyWithoutLinks(const std::string& from, const std::string& to) {
     platform::CFileDescriptor source(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (source.Get() < 0 || ::fstat(source.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    platform::CFileDescriptor target(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    platform::CFileDescriptor target(
+        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (target.Get() < 0) return false;
     char buffer[4096];
     for (;;) {
@@ -125,6 +127,10 @@ double CConfigOLInteract::GetProgress() {
     }
     if (got == 0) return 0;
     const double value = ParseLeadingNumber(text);
+    // The file is the setup's to write: "nan", "inf", 1e10 or -5 would reach an int cast on the
+    // page, so only a percentage counts and anything else leaves the last one standing.
+    if (!std::isfinite(value) || value < 0.0 || value > 100.0) return m_dLastProgress.load();
+    m_dLastProgress.store(value);
     ReportProgress(value);
     return value;
 }
