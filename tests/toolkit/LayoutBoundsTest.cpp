@@ -15,6 +15,14 @@ std::wstring Layout(const std::wstring& window, const std::wstring& fonts, const
            L"</VerticalLayout></Window>";
 }
 
+// `levels` containers, each inside the one before.
+std::wstring Nested(int levels) {
+    std::wstring text;
+    for (int i = 0; i < levels; ++i) text += L"<Container>";
+    for (int i = 0; i < levels; ++i) text += L"</Container>";
+    return text;
+}
+
 TEST_F(CToolkitTest, LayoutWithANumberOutOfRangeIsRefusedBeforeAnythingIsApplied) {
     struct Case {
         std::wstring layout;
@@ -57,6 +65,8 @@ TEST_F(CToolkitTest, LayoutWithANumberOutOfRangeIsRefusedBeforeAnythingIsApplied
         // Inside a type the build would skip, and as the root of a layout without a window.
         {Layout(L"", L"", L"<Gadget><Button width=\"70000\"/></Gadget>"), L"70000 is outside"},
         {L"<VerticalLayout name=\"root\" height=\"16385\"/>", L"16385 is outside"},
+        // The window, its root and 255 levels below.
+        {Layout(L"", L"", Nested(255)), L"elements nested deeper than 256 levels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(toolkit::ToUtf8(c.layout));
@@ -91,7 +101,8 @@ TEST_F(CToolkitTest, NumbersAtTheEndsOfTheirRangesAreBuilt) {
         L"<Label font=\"1023\" textpadding=\"-32768,-32768,32768,32768\"/><Label font=\"-1\"/>"
         L"<Progress min=\"-1000000000\" max=\"1000000000\" value=\"1000000000\"/>"
         L"<Edit maxchar=\"1048576\"/><Combo itemheight=\"16384\" dropheight=\"0\"/>"
-        L"<HorizontalLayout childpadding=\"16384\" inset=\"32768,-32768,32768,-32768\"/>");
+        L"<HorizontalLayout childpadding=\"16384\" inset=\"32768,-32768,32768,-32768\"/>" +
+            Nested(254));  // the window, its root and 254 levels below: 256
     // Built without a paint manager, so no window 16384 px a side is made, then laid out and
     // painted inside a small one.
     CRecordingWindow* window =
