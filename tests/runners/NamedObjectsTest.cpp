@@ -159,7 +159,9 @@ TEST_F(NamedObjects, MutexKeepsOutOtherProcessesAndOtherThreadsUntilUnlocked) {
         auto other = CNamedMutex::Open(L"Turns");
         auto shared = CSharedSection::Open(L"Turns");
         if (!other || !shared || other->Lock() != CNamedMutex::LockResult::Acquired) ::_exit(2);
-        ::_exit(ByteAt(*shared, 0) == 1 ? 0 : 1);
+        const int status = ByteAt(*shared, 0) == 1 ? 0 : 1;
+        other->Unlock();
+        ::_exit(status);
     }
     std::thread thread([&] {
         if (mutex->Lock() != CNamedMutex::LockResult::Acquired) return;
