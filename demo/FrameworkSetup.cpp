@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "demo/SetupPayload.h"
 #include "platform/NamedEvent.h"
@@ -44,11 +45,16 @@ public:
                     std::unique_ptr<platform::CNamedMutex> mutex)
         : m_section(std::move(section)), m_event(std::move(event)), m_mutex(std::move(mutex)) {}
 
-    // Runs fn on the section's bytes under the mutex, then tells the chainer.
+    // Runs fn on a copy of the section's fields under the mutex, writes them back, then tells the
+    // chainer. A section that no longer holds them is left alone.
     template <typename Fn>
     void Update(Fn fn) {
+        std::vector<uint8_t> fields(chainer::kMessageData);
         m_mutex->Lock();
-        fn(m_section->View());
+        if (m_section->Read(0, fields.data(), fields.size())) {
+            fn(fields.data());
+            m_section->Write(0, fields.data(), fields.size());
+        }
         m_mutex->Unlock();
         m_event->Set();
     }
@@ -113,9 +119,11 @@ int main(int argc, char** argv) {
     const auto step = std::chrono::milliseconds(std::stol(payload.Setting("step_ms", "100")));
 
     auto section = platform::CSharedSection::Open(platform::Utf8ToWideLenient(sectionName));
-    if (!section || section->Size() < chainer::kMessageData) return 3;
-    const std::wstring eventName =
-        chainer::ReadUtf16Field(section->View() + chainer::kEventName, chainer::kNameUnits);
+    std::vector<uint8_t> name(chainer::kNameUnits * 2);
+    if (!section || section->Size() < chainer::kMessageData ||
+        !section->Read(chainer::kEventName, name.data(), name.size()))
+        return 3;
+    const std::wstring eventName = chainer::ReadUtf16Field(name.data(), chainer::kNameUnits);
     auto event = platform::CNamedEvent::Open(eventName);
     auto mutex = platform::CNamedMutex::Open(eventName + chainer::kMutexSuffix);
     if (!event || !mutex) return 4;

@@ -1,11 +1,10 @@
 #include "platform/NamedEvent.h"
 
-#include <semaphore.h>
+#include <poll.h>
+#include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <ctime>
-#include <new>
+#include <chrono>
 
 #include "platform/NamedObjectScope.h"
 #include "platform/SharedObject.h"
@@ -13,28 +12,21 @@
 namespace platform {
 namespace {
 
-constexpr uint32_t kReady = 0x45565431;  // "EVT1"
+using Clock = std::chrono::steady_clock;
 
-// The event's memory: a process-shared semaphore that counts pending signals.
-struct EventBlock {
-    std::atomic<uint32_t> nReady;
-    sem_t sem;
-};
-
-EventBlock* Block(const CSharedObject& object) {
-    return reinterpret_cast<EventBlock*>(object.View());
-}
-
-timespec DeadlineAfter(unsigned ms) {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    ts.tv_sec += ms / 1000;
-    ts.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-    if (ts.tv_nsec >= 1000000000L) {
-        ts.tv_sec += 1;
-        ts.tv_nsec -= 1000000000L;
+// Takes every pending signal; true when there was one.
+bool Drain(int fd) {
+    bool taken = false;
+    char bytes[64];
+    for (;;) {
+        const ssize_t n = ::read(fd, bytes, sizeof bytes);
+        if (n > 0) {
+            taken = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return taken;  // EAGAIN: empty now
     }
-    return ts;
 }
 
 }  // namespace
@@ -44,43 +36,45 @@ CNamedEvent::CNamedEvent(std::unique_ptr<CSharedObject> object) : m_pObject(std:
 CNamedEvent::~CNamedEvent() = default;
 
 std::unique_ptr<CNamedEvent> CNamedEvent::Create(const std::wstring& name) {
-    auto object = CSharedObject::Create(SystemObjectName(NamedObjectKind::Event, name), sizeof(EventBlock));
+    auto object = CSharedObject::CreatePipe(SystemObjectName(NamedObjectKind::Event, name));
     if (!object) return nullptr;
-    EventBlock* block = new (object->View()) EventBlock;
-    if (::sem_init(&block->sem, 1, 0) != 0) return nullptr;
-    block->nReady.store(kReady, std::memory_order_release);
     return std::unique_ptr<CNamedEvent>(new CNamedEvent(std::move(object)));
 }
 
 std::unique_ptr<CNamedEvent> CNamedEvent::Open(const std::wstring& name) {
-    auto object = CSharedObject::Open(SystemObjectName(NamedObjectKind::Event, name), sizeof(EventBlock));
-    if (!object || Block(*object)->nReady.load(std::memory_order_acquire) != kReady) return nullptr;
+    auto object = CSharedObject::OpenPipe(SystemObjectName(NamedObjectKind::Event, name));
+    if (!object) return nullptr;
     return std::unique_ptr<CNamedEvent>(new CNamedEvent(std::move(object)));
 }
 
 bool CNamedEvent::Set() {
-    sem_t* sem = &Block(*m_pObject)->sem;
-    int pending = 0;
-    if (::sem_getvalue(sem, &pending) == 0 && pending > 0) return true;  // already signalled
-    return ::sem_post(sem) == 0;
+    const char signal = 1;
+    for (;;) {
+        const ssize_t n = ::write(m_pObject->Descriptor(), &signal, 1);
+        if (n == 1) return true;
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0 && errno == EAGAIN;  // a full pipe is signalled many times over
+    }
 }
 
 bool CNamedEvent::Wait(unsigned timeoutMs) {
-    sem_t* sem = &Block(*m_pObject)->sem;
-    int rc;
-    if (timeoutMs == kWaitInfinite) {
-        do rc = ::sem_wait(sem);
-        while (rc != 0 && errno == EINTR);
-    } else {
-        const timespec deadline = DeadlineAfter(timeoutMs);
-        do rc = ::sem_clockwait(sem, CLOCK_MONOTONIC, &deadline);
-        while (rc != 0 && errno == EINTR);
+    const int fd = m_pObject->Descriptor();
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int waitMs = -1;
+        if (timeoutMs != kWaitInfinite) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            waitMs = left > 0 ? static_cast<int>(left) : 0;
+        }
+        pollfd entry{fd, POLLIN, 0};
+        const int rc = ::poll(&entry, 1, waitMs);
+        if (rc < 0 && errno == EINTR) continue;
+        if (rc < 0) return false;
+        if (rc > 0 && Drain(fd)) return true;
+        if (rc > 0 && (entry.revents & (POLLERR | POLLNVAL)) != 0) return false;
+        // Nothing, or another waiter took the signal first: wait on while time is left.
+        if (rc == 0 || waitMs == 0) return false;
     }
-    if (rc != 0) return false;
-    // Signals that raced in before this wait count as one: the event is reset now.
-    while (::sem_trywait(sem) == 0) {
-    }
-    return true;
 }
 
 }  // namespace platform

@@ -2,6 +2,9 @@
 // A named automatic-reset event shared between processes of one user (in the current named-object
 // scope): Set signals it, and one successful Wait takes the signal back, however often it was set
 // before. Set and Wait may be called from any thread of any process that holds it.
+//
+// The event is a named pipe (a signal is a byte in it), not memory: another process of the same
+// user cannot shrink it away under a waiter, and at worst steals or adds a signal.
 #include <memory>
 #include <string>
 

@@ -1,10 +1,10 @@
 #include "platform/NamedMutex.h"
 
-#include <pthread.h>
+#include <sys/file.h>
 
-#include <atomic>
 #include <cerrno>
-#include <new>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/NamedObjectScope.h"
 #include "platform/SharedObject.h"
@@ -12,26 +12,14 @@
 namespace platform {
 namespace {
 
-constexpr uint32_t kReady = 0x4D545831;  // "MTX1"
+// The object's bytes: a mark that it is a mutex of this kind, and whether a holder has it.
+constexpr char kMagic[4] = {'M', 'T', 'X', '2'};
+constexpr size_t kHeldOffset = sizeof kMagic;
+constexpr size_t kObjectSize = kHeldOffset + 1;
 
-struct MutexBlock {
-    std::atomic<uint32_t> nReady;
-    pthread_mutex_t mtx;
-};
-
-MutexBlock* Block(const CSharedObject& object) {
-    return reinterpret_cast<MutexBlock*>(object.View());
-}
-
-bool InitShared(pthread_mutex_t* mtx) {
-    pthread_mutexattr_t attr;
-    if (::pthread_mutexattr_init(&attr) != 0) return false;
-    const bool ok = ::pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED) == 0 &&
-                    ::pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST) == 0 &&
-                    ::pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE) == 0 &&
-                    ::pthread_mutex_init(mtx, &attr) == 0;
-    ::pthread_mutexattr_destroy(&attr);
-    return ok;
+bool HasMagic(const CSharedObject& object) {
+    char magic[sizeof kMagic] = {};
+    return object.Read(0, magic, sizeof magic) && std::memcmp(magic, kMagic, sizeof magic) == 0;
 }
 
 }  // namespace
@@ -41,34 +29,49 @@ CNamedMutex::CNamedMutex(std::unique_ptr<CSharedObject> object) : m_pObject(std:
 CNamedMutex::~CNamedMutex() = default;
 
 std::unique_ptr<CNamedMutex> CNamedMutex::Create(const std::wstring& name) {
-    auto object = CSharedObject::Create(SystemObjectName(NamedObjectKind::Mutex, name), sizeof(MutexBlock));
-    if (!object) return nullptr;
-    MutexBlock* block = new (object->View()) MutexBlock;
-    if (!InitShared(&block->mtx)) return nullptr;
-    block->nReady.store(kReady, std::memory_order_release);
+    auto object = CSharedObject::Create(SystemObjectName(NamedObjectKind::Mutex, name), kObjectSize);
+    if (!object || !object->Write(0, kMagic, sizeof kMagic)) return nullptr;
     return std::unique_ptr<CNamedMutex>(new CNamedMutex(std::move(object)));
 }
 
 std::unique_ptr<CNamedMutex> CNamedMutex::Open(const std::wstring& name) {
-    auto object = CSharedObject::Open(SystemObjectName(NamedObjectKind::Mutex, name), sizeof(MutexBlock));
-    if (!object || Block(*object)->nReady.load(std::memory_order_acquire) != kReady) return nullptr;
+    auto object = CSharedObject::Open(SystemObjectName(NamedObjectKind::Mutex, name), kObjectSize);
+    if (!object || !HasMagic(*object)) return nullptr;
     return std::unique_ptr<CNamedMutex>(new CNamedMutex(std::move(object)));
 }
 
 CNamedMutex::LockResult CNamedMutex::Lock() {
-    pthread_mutex_t* mtx = &Block(*m_pObject)->mtx;
-    const int rc = ::pthread_mutex_lock(mtx);
-    if (rc == 0) return LockResult::Acquired;
-    if (rc == EOWNERDEAD) {
-        // The owner died holding it: we hold it now, and mark it usable again.
-        ::pthread_mutex_consistent(mtx);
-        return LockResult::Abandoned;
+    m_mtxThreads.lock();
+    if (m_nDepth > 0) {  // taken again by its holder
+        ++m_nDepth;
+        return LockResult::Acquired;
     }
-    return LockResult::Failed;
+    int rc;
+    do rc = ::flock(m_pObject->Descriptor(), LOCK_EX);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        m_mtxThreads.unlock();
+        return LockResult::Failed;
+    }
+    // The held mark outlives a holder that ended without Unlock; the system dropped its lock.
+    uint8_t held = 0;
+    const bool abandoned = m_pObject->Read(kHeldOffset, &held, 1) && held != 0;
+    const uint8_t mark = 1;
+    m_pObject->Write(kHeldOffset, &mark, 1);  // a shrunk object just loses the mark
+    m_nDepth = 1;
+    m_idOwner.store(std::this_thread::get_id());
+    return abandoned ? LockResult::Abandoned : LockResult::Acquired;
 }
 
 void CNamedMutex::Unlock() {
-    ::pthread_mutex_unlock(&Block(*m_pObject)->mtx);
+    if (m_idOwner.load() != std::this_thread::get_id()) return;
+    if (--m_nDepth == 0) {
+        m_idOwner.store(std::thread::id());
+        const uint8_t mark = 0;
+        m_pObject->Write(kHeldOffset, &mark, 1);
+        ::flock(m_pObject->Descriptor(), LOCK_UN);
+    }
+    m_mtxThreads.unlock();
 }
 
 }  // namespace platform

@@ -2,9 +2,16 @@
 // A named mutex shared between processes of one user (in the current named-object scope). Like a
 // Windows mutex it may be taken again by the thread that holds it, and an owner that ended while
 // holding it leaves it "abandoned": the next Lock gets it and says so. Lock and Unlock may be
-// called from any thread; a thread unlocks only what it locked.
+// called from any thread; a thread unlocks only what it locked (Unlock by another does nothing).
+//
+// The lock is the system's file lock on the named object, which the system drops when its holder
+// ends; no lock state lives in shared memory, so another process that shrinks the object cannot
+// break it. Two handles of one name are two holders, also within one thread.
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace platform {
 
@@ -29,7 +36,12 @@ public:
 
 private:
     explicit CNamedMutex(std::unique_ptr<CSharedObject> object);
+
     std::unique_ptr<CSharedObject> m_pObject;
+    // The threads of this process take turns here; the file lock is between processes.
+    std::recursive_mutex m_mtxThreads;
+    std::atomic<std::thread::id> m_idOwner{};
+    int m_nDepth = 0;  // under m_mtxThreads
 };
 
 }  // namespace platform

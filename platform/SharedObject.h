@@ -1,6 +1,11 @@
 #pragma once
-// The common ground of the named section, event and mutex: a named piece of shared memory that
-// only its user can reach. Used by those three classes; callers use them, not this.
+// The common ground of the named section, event and mutex: a named object in the shared-memory
+// folder that only its user can reach, used through its descriptor. Used by those three classes;
+// callers use them, not this.
+//
+// Nothing is mapped into memory. Any process of the same user can shrink a shared-memory object
+// with ftruncate, and touching a mapping past the new end kills the toucher (SIGBUS); a read or
+// write through the descriptor only comes up short, which the caller sees as a failure.
 //
 // Create always makes a fresh object: a stale one of the same name (left by a crashed process) is
 // removed first, and when it cannot be removed (it belongs to someone else) creation fails rather
@@ -15,26 +20,38 @@ namespace platform {
 
 class CSharedObject {
 public:
-    ~CSharedObject();  // unmaps; the creator also removes the name
+    ~CSharedObject();  // closes; the creator also removes the name
     CSharedObject(const CSharedObject&) = delete;
     CSharedObject& operator=(const CSharedObject&) = delete;
 
-    // `systemName` as SystemObjectName builds it. Null on failure (empty name, size 0, no memory).
+    // `systemName` as SystemObjectName builds it. A memory object of `size` zero bytes. Null on
+    // failure (empty name, size 0, no memory).
     static std::unique_ptr<CSharedObject> Create(const std::string& systemName, size_t size);
-    // Null when missing, not ours, open to others, or smaller than `minSize`.
+    // Null when missing, no memory object, not ours, open to others, or smaller than `minSize`.
     static std::unique_ptr<CSharedObject> Open(const std::string& systemName, size_t minSize);
+    // A first-in-first-out pipe of that name, opened for reading and writing without blocking.
+    static std::unique_ptr<CSharedObject> CreatePipe(const std::string& systemName);
+    // Null when missing, no pipe, not ours, or open to others.
+    static std::unique_ptr<CSharedObject> OpenPipe(const std::string& systemName);
 
-    uint8_t* View() const { return m_pView; }
-    size_t Size() const { return m_nSize; }
+    int Descriptor() const { return m_fd; }
+    // The size the object has now (0 when it cannot be known).
+    size_t Size() const;
+    // Reads `length` bytes at `offset` of a memory object. False when it does not hold them all
+    // now (`out` then holds no meaning).
+    bool Read(size_t offset, void* out, size_t length) const;
+    // Writes `length` bytes at `offset` of a memory object. False when it does not hold that range
+    // now (it is never grown) or the write fails.
+    bool Write(size_t offset, const void* data, size_t length);
 
 private:
-    CSharedObject(std::string systemName, uint8_t* view, size_t size, bool creator)
-        : m_strName(std::move(systemName)), m_pView(view), m_nSize(size), m_bCreator(creator) {}
+    CSharedObject(std::string systemName, int fd, bool creator, bool pipe)
+        : m_strName(std::move(systemName)), m_fd(fd), m_bCreator(creator), m_bPipe(pipe) {}
 
     std::string m_strName;
-    uint8_t* m_pView;
-    size_t m_nSize;
+    int m_fd;
     bool m_bCreator;
+    bool m_bPipe;
 };
 
 }  // namespace platform

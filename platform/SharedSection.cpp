@@ -21,12 +21,16 @@ std::unique_ptr<CSharedSection> CSharedSection::Open(const std::wstring& name) {
     return std::unique_ptr<CSharedSection>(new CSharedSection(std::move(object)));
 }
 
-uint8_t* CSharedSection::View() const {
-    return m_pObject->View();
-}
-
 size_t CSharedSection::Size() const {
     return m_pObject->Size();
+}
+
+bool CSharedSection::Read(size_t offset, void* out, size_t length) const {
+    return m_pObject->Read(offset, out, length);
+}
+
+bool CSharedSection::Write(size_t offset, const void* data, size_t length) {
+    return m_pObject->Write(offset, data, length);
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cwctype>
 #include <filesystem>
@@ -131,6 +132,10 @@ double CConfigOLInteract::GetProgress() {
     }
     if (got == 0) return 0;
     const double value = ParseLeadingNumber(text);
+    // The file is the setup's to write: "nan", "inf", 1e10 or -5 would reach an int cast on the
+    // page, so only a percentage counts and anything else leaves the last one standing.
+    if (!std::isfinite(value) || value < 0.0 || value > 100.0) return m_dLastProgress.load();
+    m_dLastProgress.store(value);
     ReportProgress(value);
     return value;
 }

@@ -6,6 +6,7 @@
 //
 // Run, Wait and destruction happen on the install thread; the polling thread reads the progress
 // every 100 ms and makes the progress callbacks.
+#include <atomic>
 #include <string>
 
 #include "runners/OLInteract.h"
@@ -23,7 +24,9 @@ public:
     bool Run() override;
     // Reads the copy "<progress file>1" of the progress file: the decimal number at the start of
     // its first 128 bytes (C runtime atof rules), reported through the callback. 0, with no
-    // callback, when the progress file is missing, unreadable or empty. Any thread.
+    // callback, when the progress file is missing, unreadable or empty. A number that is not
+    // finite or lies outside 0..100 is ignored: no callback, and the last value accepted (0 at
+    // first) is returned. Any thread.
     double GetProgress() override;
 
     // Ends the first running process (in ascending id order) whose image name equals
@@ -39,4 +42,6 @@ public:
 
 private:
     void PollProgress();
+
+    std::atomic<double> m_dLastProgress{0.0};
 };

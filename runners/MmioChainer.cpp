@@ -1,6 +1,6 @@
 #include "runners/MmioChainer.h"
 
-#include <cstring>
+#include <vector>
 
 #include "platform/Process.h"
 #include "runners/ChainerLayout.h"
@@ -10,28 +10,21 @@ MmioChainer::MmioChainer(const std::wstring& sectionName, const std::wstring& ev
                       platform::CNamedEvent::Create(eventName),
                       platform::CNamedEvent::Create(eventName + chainer::kSendSuffix),
                       platform::CNamedMutex::Create(eventName + chainer::kMutexSuffix)) {
-    if (m_pView != nullptr) WriteStartValues(eventName);
+    WriteStartValues(eventName);
 }
 
 MmioChainer::~MmioChainer() = default;
 
 void MmioChainer::WriteStartValues(const std::wstring& eventName) {
     if (!Covers(chainer::kMessageData)) return;
+    // Everything before the message data, written at once.
+    std::vector<uint8_t> fields(chainer::kMessageData, 0);
+    chainer::WriteUtf16Field(fields.data() + chainer::kEventName, chainer::kNameUnits, eventName);
+    chainer::WriteU32(fields.data() + chainer::kDownloadResult, static_cast<uint32_t>(chainer::kResultPending));
+    chainer::WriteU32(fields.data() + chainer::kInstallResult, static_cast<uint32_t>(chainer::kResultPending));
+    fields[chainer::kVersion] = 1;
     LockSection();
-    chainer::WriteUtf16Field(m_pView + chainer::kEventName, chainer::kNameUnits, eventName);
-    m_pView[chainer::kDownloadFinished] = 0;
-    m_pView[chainer::kInstallFinished] = 0;
-    m_pView[chainer::kDownloadAbort] = 0;
-    m_pView[chainer::kInstallAbort] = 0;
-    chainer::WriteU32(m_pView + chainer::kDownloadResult, static_cast<uint32_t>(chainer::kResultPending));
-    chainer::WriteU32(m_pView + chainer::kInstallResult, static_cast<uint32_t>(chainer::kResultPending));
-    chainer::WriteU32(m_pView + chainer::kInternalError, 0);
-    m_pView[chainer::kDownloadProgress] = 0;
-    m_pView[chainer::kInstallProgress] = 0;
-    m_pView[chainer::kVersion] = 1;
-    chainer::WriteU32(m_pView + chainer::kMessageCode, 0);
-    chainer::WriteU32(m_pView + chainer::kMessageResponse, 0);
-    chainer::WriteU32(m_pView + chainer::kMessageDataLength, 0);
+    WriteField(0, fields.data(), fields.size());
     UnlockSection();
 }
 
@@ -51,7 +44,9 @@ void MmioChainer::Run(platform::CProcess& process, IProgressObserver& observer) 
             return;
         }
         if (outcome == platform::WaitOutcome::EventSignalled) {
-            observer.OnProgress(GetProgress());
+            const uint8_t progress = GetProgress();
+            if (IsSectionLost()) continue;  // the loop ends with kResultFail
+            observer.OnProgress(progress);
             uint32_t code = 0;
             uint32_t length = 0;
             std::vector<uint8_t> data;

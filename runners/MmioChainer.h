@@ -21,7 +21,8 @@ public:
     // Until both finished flags are set: waits up to 100 ms for the process or the event; on the
     // event reports the progress and answers a pending message through the observer. When the
     // process ends first, Finished gets the result (kResultFail for a result still kResultPending) and the
-    // loop ends; when the flags are set, Finished gets GetResult.
+    // loop ends; when the flags are set, Finished gets GetResult. A section lost on the way
+    // (another process shrank it) ends the loop at once with kResultFail; the process is left running.
     void Run(platform::CProcess& process, IProgressObserver& observer);
 
 private:

@@ -1,5 +1,7 @@
 #include "toolkit/AttributeParse.h"
 
+#include <algorithm>
+#include <climits>
 #include <cwchar>
 #include <cwctype>
 #include <vector>
@@ -7,22 +9,6 @@
 namespace DuiLib {
 
 namespace {
-
-std::vector<long> Numbers(const std::wstring& text) {
-    std::vector<long> numbers;
-    const wchar_t* p = text.c_str();
-    while (*p != L'\0') {
-        wchar_t* end = nullptr;
-        const long value = std::wcstol(p, &end, 10);
-        if (end == p) {
-            ++p;
-            continue;
-        }
-        numbers.push_back(value);
-        p = end;
-    }
-    return numbers;
-}
 
 std::vector<std::wstring> Words(const std::wstring& text) {
     std::vector<std::wstring> words;
@@ -41,8 +27,25 @@ std::vector<std::wstring> Words(const std::wstring& text) {
 
 }  // namespace
 
+std::vector<long> ParseNumbers(const std::wstring& text) {
+    std::vector<long> numbers;
+    const wchar_t* p = text.c_str();
+    while (*p != L'\0') {
+        wchar_t* end = nullptr;
+        const long value = std::wcstol(p, &end, 10);
+        if (end == p) {
+            ++p;
+            continue;
+        }
+        // Beyond the int range a number only saturates, so that narrowing keeps its sign and size.
+        numbers.push_back(std::clamp<long>(value, INT_MIN, INT_MAX));
+        p = end;
+    }
+    return numbers;
+}
+
 int ParseInt(const std::wstring& text) {
-    auto numbers = Numbers(text);
+    auto numbers = ParseNumbers(text);
     return numbers.empty() ? 0 : static_cast<int>(numbers[0]);
 }
 
@@ -51,14 +54,14 @@ bool ParseBool(const std::wstring& text) {
 }
 
 RECT ParseRect(const std::wstring& text) {
-    auto n = Numbers(text);
+    auto n = ParseNumbers(text);
     n.resize(4, 0);
     return RECT{static_cast<LONG>(n[0]), static_cast<LONG>(n[1]), static_cast<LONG>(n[2]),
                 static_cast<LONG>(n[3])};
 }
 
 SIZE ParseSize(const std::wstring& text) {
-    auto n = Numbers(text);
+    auto n = ParseNumbers(text);
     n.resize(2, 0);
     return SIZE{static_cast<LONG>(n[0]), static_cast<LONG>(n[1])};
 }

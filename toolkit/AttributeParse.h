@@ -1,12 +1,17 @@
 #pragma once
 // Reading layout attribute values: numbers, "l,t,r,b" rectangles, "cx,cy" sizes, booleans and
-// colours ("#AARRGGBB", "#RRGGBB", "0xAARRGGBB"). Missing numbers read as 0.
+// colours ("#AARRGGBB", "#RRGGBB", "0xAARRGGBB"). Missing numbers read as 0; a number beyond the
+// int range reads as the nearer end of it. Whether a number is sane for its use is the layout
+// check's business (LayoutBounds.h).
 #include <string>
+#include <vector>
 
 #include "toolkit/WinDef.h"
 
 namespace DuiLib {
 
+// Every decimal integer in the text, in order; anything between them is skipped.
+std::vector<long> ParseNumbers(const std::wstring& text);
 int ParseInt(const std::wstring& text);
 bool ParseBool(const std::wstring& text);  // "true" or "1"
 RECT ParseRect(const std::wstring& text);

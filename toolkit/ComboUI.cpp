@@ -1,8 +1,10 @@
 #include "toolkit/ComboUI.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "toolkit/AttributeParse.h"
+#include "toolkit/Coordinates.h"
 #include "toolkit/PaintManagerUI.h"
 #include "toolkit/RenderEngine.h"
 #include "toolkit/WinApi.h"
@@ -125,8 +127,9 @@ bool CComboUI::SetDropped(bool bDropped) {
 }
 
 RECT CComboUI::GetOverlayRect() {
-    const int rows = static_cast<int>(ListedIndexes().size());
-    const int height = std::min(rows * m_nItemHeight, std::max(m_nDropHeight, m_nItemHeight)) + 2;
+    const int64_t rows = static_cast<int64_t>(ListedIndexes().size());
+    const int height =
+        static_cast<int>(std::min<int64_t>(rows * m_nItemHeight, std::max(m_nDropHeight, m_nItemHeight))) + 2;
     RECT client{0, 0, 0, 0};
     if (m_pManager != nullptr) GetClientRect(m_pManager->GetPaintWindow(), &client);
     RECT rc{m_rcItem.left, m_rcItem.bottom, m_rcItem.right, m_rcItem.bottom + height};
@@ -143,8 +146,8 @@ RECT CComboUI::GetDropItemRect(int iIndex) {
     if (it == listed.end()) return RECT{};
     const int row = static_cast<int>(it - listed.begin()) - m_nScrollTop;
     const RECT list = GetOverlayRect();
-    const RECT rc{list.left + 1, list.top + 1 + row * m_nItemHeight, list.right - 1,
-                  list.top + 1 + (row + 1) * m_nItemHeight};
+    const int64_t top = int64_t{list.top} + 1 + int64_t{row} * m_nItemHeight;
+    const RECT rc = ClampedRect(int64_t{list.left} + 1, top, int64_t{list.right} - 1, top + m_nItemHeight);
     if (rc.top < list.top + 1 || rc.bottom > list.bottom - 1) return RECT{};
     return rc;
 }
@@ -248,8 +251,9 @@ void CComboUI::PaintStatusImage(HDC hDC) {
 void CComboUI::PaintText(HDC hDC) {
     const std::wstring text = GetText();
     if (text.empty()) return;
-    const RECT rc{m_rcItem.left + m_rcTextPadding.left, m_rcItem.top + m_rcTextPadding.top,
-                  m_rcItem.right - m_rcTextPadding.right, m_rcItem.bottom - m_rcTextPadding.bottom};
+    const RECT rc = ClampedRect(
+        int64_t{m_rcItem.left} + m_rcTextPadding.left, int64_t{m_rcItem.top} + m_rcTextPadding.top,
+        int64_t{m_rcItem.right} - m_rcTextPadding.right, int64_t{m_rcItem.bottom} - m_rcTextPadding.bottom);
     CRenderEngine::DrawText(hDC, m_pManager, rc, text, IsEnabled() ? m_dwTextColor : m_dwDisabledTextColor,
                             m_iFont, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
 }
@@ -266,8 +270,8 @@ void CComboUI::PaintOverlay(HDC hDC) {
         } else if (index == m_iCurSel) {
             CRenderEngine::DrawColor(hDC, row, m_dwItemSelectedBkColor);
         }
-        const RECT textRect{row.left + m_rcTextPadding.left, row.top, row.right - m_rcTextPadding.right,
-                            row.bottom};
+        const RECT textRect = ClampedRect(int64_t{row.left} + m_rcTextPadding.left, row.top,
+                                          int64_t{row.right} - m_rcTextPadding.right, row.bottom);
         CRenderEngine::DrawText(hDC, m_pManager, textRect, item->GetText(),
                                 item->IsEnabled() ? m_dwItemTextColor : m_dwDisabledTextColor, m_iFont,
                                 DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);

@@ -1,8 +1,10 @@
 #include "toolkit/ContainerUI.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "toolkit/AttributeParse.h"
+#include "toolkit/Coordinates.h"
 #include "toolkit/DeviceContext.h"
 #include "toolkit/PaintManagerUI.h"
 
@@ -87,11 +89,9 @@ void CContainerUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bo
 }
 
 RECT CContainerUI::InnerRect() const {
-    RECT rc = m_rcItem;
-    rc.left += m_rcInset.left;
-    rc.top += m_rcInset.top;
-    rc.right -= m_rcInset.right;
-    rc.bottom -= m_rcInset.bottom;
+    RECT rc =
+        ClampedRect(int64_t{m_rcItem.left} + m_rcInset.left, int64_t{m_rcItem.top} + m_rcInset.top,
+                    int64_t{m_rcItem.right} - m_rcInset.right, int64_t{m_rcItem.bottom} - m_rcInset.bottom);
     if (rc.right < rc.left) rc.right = rc.left;
     if (rc.bottom < rc.top) rc.bottom = rc.top;
     return rc;
@@ -99,9 +99,10 @@ RECT CContainerUI::InnerRect() const {
 
 void CContainerUI::PlaceFloat(CControlUI* pChild) {
     const RECT& offsets = pChild->GetFloatPos();
-    pChild->SetPos(RECT{m_rcItem.left + offsets.left, m_rcItem.top + offsets.top,
-                        m_rcItem.left + offsets.right, m_rcItem.top + offsets.bottom},
-                   false);
+    pChild->SetPos(
+        ClampedRect(int64_t{m_rcItem.left} + offsets.left, int64_t{m_rcItem.top} + offsets.top,
+                    int64_t{m_rcItem.left} + offsets.right, int64_t{m_rcItem.top} + offsets.bottom),
+        false);
 }
 
 void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate) {
@@ -113,8 +114,8 @@ void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate) {
             PlaceFloat(item);
         } else {
             const RECT& pad = item->GetPadding();
-            item->SetPos(RECT{inner.left + pad.left, inner.top + pad.top, inner.right - pad.right,
-                              inner.bottom - pad.bottom},
+            item->SetPos(ClampedRect(int64_t{inner.left} + pad.left, int64_t{inner.top} + pad.top,
+                                     int64_t{inner.right} - pad.right, int64_t{inner.bottom} - pad.bottom),
                          false);
         }
     }

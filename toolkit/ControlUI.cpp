@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/AttributeParse.h"
+#include "toolkit/Coordinates.h"
 #include "toolkit/PaintManagerUI.h"
 #include "toolkit/RenderEngine.h"
 
@@ -58,6 +59,7 @@ void CControlUI::SetUserData(LPCTSTR pstrText) {
 }
 
 void CControlUI::SetPos(RECT rc, bool bNeedInvalidate) {
+    rc = ClampedRect(rc.left, rc.top, rc.right, rc.bottom);
     if (rc.right < rc.left) rc.right = rc.left;
     if (rc.bottom < rc.top) rc.bottom = rc.top;
     if (bNeedInvalidate) Invalidate();  // the old place
@@ -154,7 +156,8 @@ bool CControlUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     } else if (name == L"userdata") {
         SetUserData(value.c_str());
     } else if (name == L"pos") {
-        const RECT rc = ParseRect(value);
+        const RECT given = ParseRect(value);
+        const RECT rc = ClampedRect(given.left, given.top, given.right, given.bottom);
         m_rcFloat = rc;
         m_cxyFixed = SIZE{std::max<LONG>(rc.right - rc.left, 0), std::max<LONG>(rc.bottom - rc.top, 0)};
         NeedParentUpdate();

@@ -13,6 +13,7 @@
 #include "toolkit/EditUI.h"
 #include "toolkit/HorizontalLayoutUI.h"
 #include "toolkit/LabelUI.h"
+#include "toolkit/LayoutBounds.h"
 #include "toolkit/ListLabelElementUI.h"
 #include "toolkit/OptionUI.h"
 #include "toolkit/PaintManagerUI.h"
@@ -65,6 +66,10 @@ CControlUI* CDialogBuilder::Create(STRINGorID xml, LPCTSTR, IDialogBuilderCallba
         return nullptr;
     }
     pugi::xml_node top = document.document_element();
+    if (!CheckBounds(top)) {
+        Report(top, L"the layout is refused");
+        return nullptr;
+    }
     pugi::xml_node rootNode = top;
     if (std::string(top.name()) == "Window") {
         ApplyWindow(top, pManager);
@@ -128,11 +133,55 @@ void CDialogBuilder::ApplyWindow(const pugi::xml_node& window, CPaintManagerUI* 
             }
         }
         if (pManager == nullptr) continue;
-        pManager->AddFont(font.attribute("id").as_int(-1), Wide(font.attribute("name").value()),
-                          font.attribute("size").as_int(12), font.attribute("bold").as_bool(),
+        // Read as the bounds check read them (LayoutBounds.h).
+        const pugi::xml_attribute id = font.attribute("id");
+        const pugi::xml_attribute size = font.attribute("size");
+        pManager->AddFont(id ? ParseInt(Wide(id.value())) : -1, Wide(font.attribute("name").value()),
+                          size ? ParseInt(Wide(size.value())) : 12, font.attribute("bold").as_bool(),
                           font.attribute("underline").as_bool(), font.attribute("italic").as_bool(),
                           font.attribute("default").as_bool());
     }
+}
+
+bool CDialogBuilder::CheckBounds(const pugi::xml_node& top) {
+    const bool window = std::string(top.name()) == "Window";
+    auto inRange = [&](const pugi::xml_node& node, LayoutElement element) {
+        for (pugi::xml_attribute attribute : node.attributes()) {
+            const std::wstring name = Wide(attribute.name());
+            const std::wstring value = Wide(attribute.value());
+            const std::wstring wrong = CheckLayoutNumbers(element, name, value);
+            if (wrong.empty()) continue;
+            Report(node, L"number out of range in " + name + L"=\"" + value + L"\" of " + Wide(node.name()) +
+                             L": " + wrong);
+            return false;
+        }
+        return true;
+    };
+    if (!inRange(top, window ? LayoutElement::Window : LayoutElement::Control)) return false;
+    // Every element below, also inside types the build will skip: a file with such numbers is
+    // broken. Walked without recursion, since the depth is the file's to choose.
+    int depth = 2;  // of the node at hand; top is 1
+    for (pugi::xml_node node = top.first_child(); node && node != top;) {
+        if (node.type() == pugi::node_element) {
+            if (depth > kMaxLayoutDepth) {
+                Report(node, L"elements nested deeper than " + std::to_wstring(kMaxLayoutDepth) + L" levels");
+                return false;
+            }
+            const bool font = window && node.parent() == top && std::string(node.name()) == "Font";
+            if (!inRange(node, font ? LayoutElement::Font : LayoutElement::Control)) return false;
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            ++depth;
+            continue;
+        }
+        while (node != top && !node.next_sibling()) {
+            node = node.parent();
+            --depth;
+        }
+        if (node != top) node = node.next_sibling();
+    }
+    return true;
 }
 
 CControlUI* CDialogBuilder::MakeControl(const std::wstring& strType) {

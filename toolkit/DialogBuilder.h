@@ -3,9 +3,11 @@
 // resource path, or from XML text given directly (text starting with "<").
 //
 // Errors are values: a missing, unreadable or malformed file, or one without a control, gives
-// no root. An unknown control type (its whole element skipped), an unknown attribute, or child
-// elements under a control that holds none, are reported (standard error and GetErrors) and
-// skipped; the rest of the layout is still built. UI thread only.
+// no root. So does a layout that holds a number outside its range (LayoutBounds.h) or elements
+// nested deeper than kMaxLayoutDepth; it is refused before anything of it is applied. An unknown
+// control type (its whole element skipped), an unknown attribute, or child elements under a
+// control that holds none, are reported (standard error and GetErrors) and skipped; the rest of
+// the layout is still built. UI thread only.
 #include <string>
 #include <vector>
 
@@ -41,6 +43,9 @@ public:
     const std::vector<std::wstring>& GetErrors() const { return m_vecErrors; }
 
 private:
+    // Reports the first number out of range in the whole document, or the first element nested
+    // too deep; true when there is neither.
+    bool CheckBounds(const pugi::xml_node& top);
     void ApplyWindow(const pugi::xml_node& window, CPaintManagerUI* pManager);
     CControlUI* Build(const pugi::xml_node& node);
     CControlUI* MakeControl(const std::wstring& strType);

@@ -1,6 +1,9 @@
 #include "toolkit/HorizontalLayoutUI.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "toolkit/Coordinates.h"
 
 namespace DuiLib {
 
@@ -17,9 +20,10 @@ void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
     CControlUI::SetPos(rc, bNeedInvalidate);
     const RECT inner = InnerRect();
     const SIZE available{inner.right - inner.left, inner.bottom - inner.top};
-    int fixed = 0;
+    // In 64 bits: many children add up beyond any int.
+    int64_t fixed = 0;
     int shares = 0;
-    int flowing = 0;
+    int64_t flowing = 0;
     for (CControlUI* item : m_vecItems) {
         if (!item->IsVisible() || item->IsFloat()) continue;
         const SIZE size = item->EstimateSize(available);
@@ -28,12 +32,12 @@ void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
         } else {
             fixed += size.cx;
         }
-        fixed += item->GetPadding().left + item->GetPadding().right;
+        fixed += int64_t{item->GetPadding().left} + item->GetPadding().right;
         ++flowing;
     }
     if (flowing > 1) fixed += (flowing - 1) * m_nChildPadding;
-    int left = std::max(0, static_cast<int>(available.cx) - fixed);
-    int x = inner.left;
+    int64_t left = std::max<int64_t>(0, available.cx - fixed);
+    int64_t x = inner.left;
     for (CControlUI* item : m_vecItems) {
         if (!item->IsVisible()) continue;
         if (item->IsFloat()) {
@@ -42,16 +46,17 @@ void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
         }
         const RECT& pad = item->GetPadding();
         const SIZE size = item->EstimateSize(available);
-        int cx = size.cx;
+        int64_t cx = size.cx;
         if (cx == 0) {
             cx = shares > 1 ? left / shares : left;  // the last share takes the remainder
             left -= cx;
             --shares;
         }
-        int cy = size.cy == 0 ? available.cy - pad.top - pad.bottom : size.cy;
-        cy = std::max(0, cy);
+        int64_t cy = size.cy == 0 ? int64_t{available.cy} - pad.top - pad.bottom : size.cy;
+        cy = std::max<int64_t>(0, cy);
         x += pad.left;
-        item->SetPos(RECT{x, inner.top + pad.top, x + cx, inner.top + pad.top + cy}, false);
+        const int64_t y = int64_t{inner.top} + pad.top;
+        item->SetPos(ClampedRect(x, y, x + cx, y + cy), false);
         x += cx + pad.right + m_nChildPadding;
     }
 }

@@ -1,6 +1,7 @@
 #include "toolkit/LabelUI.h"
 
 #include "toolkit/AttributeParse.h"
+#include "toolkit/Coordinates.h"
 #include "toolkit/PaintManagerUI.h"
 #include "toolkit/RenderEngine.h"
 
@@ -70,8 +71,9 @@ bool CLabelUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
 }
 
 RECT CLabelUI::TextRect() const {
-    return RECT{m_rcItem.left + m_rcTextPadding.left, m_rcItem.top + m_rcTextPadding.top,
-                m_rcItem.right - m_rcTextPadding.right, m_rcItem.bottom - m_rcTextPadding.bottom};
+    return ClampedRect(
+        int64_t{m_rcItem.left} + m_rcTextPadding.left, int64_t{m_rcItem.top} + m_rcTextPadding.top,
+        int64_t{m_rcItem.right} - m_rcTextPadding.right, int64_t{m_rcItem.bottom} - m_rcTextPadding.bottom);
 }
 
 DWORD CLabelUI::CurrentTextColor() const {

@@ -67,7 +67,9 @@ bool CProgressUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
 
 void CProgressUI::PaintStatusImage(HDC hDC) {
     if (m_nMax <= m_nMin) return;
-    const double share = std::clamp(static_cast<double>(m_nValue - m_nMin) / (m_nMax - m_nMin), 0.0, 1.0);
+    // In doubles: the difference of two ints need not fit an int.
+    const double share = std::clamp(
+        (static_cast<double>(m_nValue) - m_nMin) / (static_cast<double>(m_nMax) - m_nMin), 0.0, 1.0);
     RECT filled = m_rcItem;
     if (m_bHorizontal) {
         filled.right = m_rcItem.left + static_cast<LONG>((m_rcItem.right - m_rcItem.left) * share + 0.5);

@@ -1,6 +1,9 @@
 #include "toolkit/VerticalLayoutUI.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "toolkit/Coordinates.h"
 
 namespace DuiLib {
 
@@ -17,9 +20,10 @@ void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
     CControlUI::SetPos(rc, bNeedInvalidate);
     const RECT inner = InnerRect();
     const SIZE available{inner.right - inner.left, inner.bottom - inner.top};
-    int fixed = 0;
+    // In 64 bits: many children add up beyond any int.
+    int64_t fixed = 0;
     int shares = 0;
-    int flowing = 0;
+    int64_t flowing = 0;
     for (CControlUI* item : m_vecItems) {
         if (!item->IsVisible() || item->IsFloat()) continue;
         const SIZE size = item->EstimateSize(available);
@@ -28,12 +32,12 @@ void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
         } else {
             fixed += size.cy;
         }
-        fixed += item->GetPadding().top + item->GetPadding().bottom;
+        fixed += int64_t{item->GetPadding().top} + item->GetPadding().bottom;
         ++flowing;
     }
     if (flowing > 1) fixed += (flowing - 1) * m_nChildPadding;
-    int left = std::max(0, static_cast<int>(available.cy) - fixed);
-    int y = inner.top;
+    int64_t left = std::max<int64_t>(0, available.cy - fixed);
+    int64_t y = inner.top;
     for (CControlUI* item : m_vecItems) {
         if (!item->IsVisible()) continue;
         if (item->IsFloat()) {
@@ -42,16 +46,17 @@ void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
         }
         const RECT& pad = item->GetPadding();
         const SIZE size = item->EstimateSize(available);
-        int cy = size.cy;
+        int64_t cy = size.cy;
         if (cy == 0) {
             cy = shares > 1 ? left / shares : left;  // the last share takes the remainder
             left -= cy;
             --shares;
         }
-        int cx = size.cx == 0 ? available.cx - pad.left - pad.right : size.cx;
-        cx = std::max(0, cx);
+        int64_t cx = size.cx == 0 ? int64_t{available.cx} - pad.left - pad.right : size.cx;
+        cx = std::max<int64_t>(0, cx);
         y += pad.top;
-        item->SetPos(RECT{inner.left + pad.left, y, inner.left + pad.left + cx, y + cy}, false);
+        const int64_t x = int64_t{inner.left} + pad.left;
+        item->SetPos(ClampedRect(x, y, x + cx, y + cy), false);
         y += cy + pad.bottom + m_nChildPadding;
     }
 }

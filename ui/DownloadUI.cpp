@@ -15,6 +15,14 @@ std::wstring Translated(const wchar_t* key) {
     return CLanguageManager::Instance()->TranslateW(key);
 }
 
+// Toward zero (99.9 shows 99). The figure comes from another process's file in the end, so a
+// value that is no percentage (NaN, infinite, out of range) shows as the nearer end.
+int WholePercent(double percent) {
+    if (!(percent > 0.0)) return 0;
+    if (percent >= 100.0) return 100;
+    return static_cast<int>(percent);
+}
+
 std::wstring PercentText(int percent) {
     wchar_t text[32];
     std::swprintf(text, sizeof(text) / sizeof(text[0]), L"%d%%", percent);
@@ -42,7 +50,7 @@ void CDownloadUI::InitPage() {
 
 void CDownloadUI::ShowProgress(const _tagDownloadInfo& info) {
     if (GetContent() == nullptr) return;
-    const int percent = static_cast<int>(info.dPercent);  // toward zero: 99.9 shows 99
+    const int percent = WholePercent(info.dPercent);
     SetBarValue(percent);
     SetPartText(PART_STATUS, Translated(info.nKind == KIND_DOWNLOAD ? L"Downloading..." : L"Installing..."));
     if (info.strStatus.empty()) {

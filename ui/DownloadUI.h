@@ -26,9 +26,10 @@ public:
     // adds it as the only child, showing "Downloading...", 0, 00:00:00, 0KB/s and 0%. A layout
     // that cannot be built leaves the control empty.
     void InitPage();
-    // Shows a progress record: bar and percentage from dPercent (truncated), "Downloading..." for
-    // a download record and "Installing..." for any other kind, the remaining time or (when the
-    // record carries one) the setup's status text in the time label, and the speed.
+    // Shows a progress record: bar and percentage from dPercent (truncated; NaN and values below 0
+    // show 0, values above 100 show 100), "Downloading..." for a download record and
+    // "Installing..." for any other kind, the remaining time or (when the record carries one) the
+    // setup's status text in the time label, and the speed.
     void ShowProgress(const _tagDownloadInfo& info);
     // The status line shows the translation of the key.
     void ShowStatus(const std::wstring& key);

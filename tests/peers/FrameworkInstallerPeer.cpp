@@ -6,12 +6,14 @@
 // at most three times); then the results and both finished flags.
 // Modes (see PeerConfig.h): early-exit (ends after the download progress, writing no flags or
 // results), other-message (asks 0x1070002 instead of the files-in-use question).
-// Exit codes: 0 done, 1 early exit, 2 no /pipe, 3 no section, 4 no event or mutex.
+// Exit codes: 0 done, 1 early exit, 2 no /pipe, 3 no section, 4 no event or mutex. A section
+// that shrinks under it is left alone: the peer goes on and ends as it would.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "PeerConfig.h"
 #include "platform/NamedEvent.h"
@@ -25,6 +27,8 @@ namespace {
 
 constexpr unsigned kAnswerWaitMs = 120000;
 constexpr uint32_t kOtherMessage = 0x1070002;
+// The fields and room for the message data.
+constexpr size_t kFieldBytes = chainer::kMessageData + 1024;
 
 class CChainee {
 public:
@@ -35,10 +39,16 @@ public:
           m_send(std::move(send)),
           m_mutex(std::move(mutex)) {}
 
+    // Runs fn on a copy of the section's fields under the mutex and writes them back; a section
+    // that no longer holds them is left alone.
     template <typename Fn>
     void Locked(Fn fn) {
+        std::vector<uint8_t> fields(kFieldBytes);
         m_mutex->Lock();
-        fn(m_section->View());
+        if (m_section->Read(0, fields.data(), fields.size())) {
+            fn(fields.data());
+            m_section->Write(0, fields.data(), fields.size());
+        }
         m_mutex->Unlock();
     }
     void Signal() { m_event->Set(); }
@@ -102,9 +112,11 @@ int main(int argc, char** argv) {
     platform::SetNamedObjectScope(platform::Utf8ToWideLenient(config.Get("object_scope")));
 
     auto section = platform::CSharedSection::Open(platform::Utf8ToWideLenient(sectionName));
-    if (!section || section->Size() < chainer::kMessageData + 1024) return 3;
-    const std::wstring eventName =
-        chainer::ReadUtf16Field(section->View() + chainer::kEventName, chainer::kNameUnits);
+    std::vector<uint8_t> name(chainer::kNameUnits * 2);
+    if (!section || !section->Read(chainer::kEventName, name.data(), name.size()) ||
+        section->Size() < kFieldBytes)
+        return 3;
+    const std::wstring eventName = chainer::ReadUtf16Field(name.data(), chainer::kNameUnits);
     auto event = platform::CNamedEvent::Open(eventName);
     auto send = platform::CNamedEvent::Open(eventName + chainer::kSendSuffix);
     auto mutex = platform::CNamedMutex::Open(eventName + chainer::kMutexSuffix);

@@ -1,13 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <deque>
 #include <thread>
 
 #include "RunnerFixture.h"
+#include "platform/NamedObjectScope.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "runners/CInnosetupOLInteract.h"
@@ -44,6 +45,26 @@ public:
     std::vector<uint8_t> vecProgress;
     std::vector<int32_t> vecFinished;
     std::vector<uint32_t> vecMessages;
+};
+
+// Shrinks named objects to nothing, as any process of the same user can, at the moment the
+// installer asks about files in use: in the middle of the chain wait, with the installer waiting.
+class CShrinkingObserver : public CRecordingObserver {
+public:
+    explicit CShrinkingObserver(std::vector<std::string> systemNames) : m_vecNames(std::move(systemNames)) {}
+    uint32_t Send(uint32_t code, const uint8_t* data, uint32_t length) override {
+        for (const std::string& name : m_vecNames) {
+            const int fd = ::open(("/dev/shm" + name).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) continue;
+            if (::ftruncate(fd, 0) == 0) ++nShrunk;
+            ::close(fd);
+        }
+        return CRecordingObserver::Send(code, data, length);
+    }
+    int nShrunk = 0;
+
+private:
+    std::vector<std::string> m_vecNames;
 };
 
 class CScriptedPrompt : public IFilesInUsePrompt {
@@ -87,7 +108,23 @@ protected:
         return platform::CProcess::StartFile(W(program), {W(program), L"/q", L"/pipe", section});
     }
 
-    static uint8_t* Field(MmioChainerBase& chainer, size_t offset) { return chainer.View() + offset; }
+    // The other side's writes and reads, through the chainer's own section.
+    static void PutBytes(MmioChainerBase& chainer, size_t offset, const void* data, size_t length) {
+        ASSERT_TRUE(chainer.Section()->Write(offset, data, length)) << offset;
+    }
+    static void PutByte(MmioChainerBase& chainer, size_t offset, uint8_t value) {
+        PutBytes(chainer, offset, &value, 1);
+    }
+    static void PutU32(MmioChainerBase& chainer, size_t offset, uint32_t value) {
+        uint8_t bytes[4];
+        chainer::WriteU32(bytes, value);
+        PutBytes(chainer, offset, bytes, 4);
+    }
+    static uint32_t GetU32(MmioChainerBase& chainer, size_t offset) {
+        uint8_t bytes[4] = {};
+        EXPECT_TRUE(chainer.Section()->Read(offset, bytes, 4)) << offset;
+        return chainer::ReadU32(bytes);
+    }
 };
 
 }  // namespace
@@ -97,7 +134,9 @@ TEST_F(Chainer, SectionStartsWithTheProtocolsValues) {
     auto section = platform::CSharedSection::Open(L"StartSection");
     ASSERT_TRUE(section);
     ASSERT_EQ(section->Size(), 65536u);
-    const uint8_t* view = section->View();
+    std::vector<uint8_t> fields(chainer::kMessageData);
+    ASSERT_TRUE(section->Read(0, fields.data(), fields.size()));
+    const uint8_t* view = fields.data();
     EXPECT_EQ(chainer::ReadUtf16Field(view + chainer::kEventName, chainer::kNameUnits), L"StartEvent");
     EXPECT_EQ(view[chainer::kEventName + 2 * 10], 0) << "NUL-terminated";
     EXPECT_EQ(view[chainer::kDownloadFinished], 0);
@@ -130,12 +169,12 @@ TEST_F(Chainer, QueriesReadTheFields) {
         {10, 20, 1, 1, 0x80070005, 0x80004005, 15, true, chainer::kResultFail},
     };
     for (const auto& c : cases) {
-        *Field(chainer, chainer::kDownloadProgress) = c.download;
-        *Field(chainer, chainer::kInstallProgress) = c.install;
-        *Field(chainer, chainer::kDownloadFinished) = c.downloadDone;
-        *Field(chainer, chainer::kInstallFinished) = c.installDone;
-        chainer::WriteU32(Field(chainer, chainer::kDownloadResult), c.downloadResult);
-        chainer::WriteU32(Field(chainer, chainer::kInstallResult), c.installResult);
+        PutByte(chainer, chainer::kDownloadProgress, c.download);
+        PutByte(chainer, chainer::kInstallProgress, c.install);
+        PutByte(chainer, chainer::kDownloadFinished, c.downloadDone);
+        PutByte(chainer, chainer::kInstallFinished, c.installDone);
+        PutU32(chainer, chainer::kDownloadResult, c.downloadResult);
+        PutU32(chainer, chainer::kInstallResult, c.installResult);
         EXPECT_EQ(chainer.GetProgress(), c.progress);
         EXPECT_EQ(chainer.IsDone(), c.done);
         EXPECT_EQ(chainer.GetResult(), c.result);
@@ -152,16 +191,16 @@ TEST_F(Chainer, MessageIsCopiedWhenTheSectionHoldsItAndTheResponseSetsTheSendEve
     EXPECT_EQ(code, 0u);
     EXPECT_TRUE(data.empty());
 
-    chainer::WriteU32(Field(chainer, chainer::kMessageCode), chainer::kMsgFilesInUse);
-    chainer::WriteU32(Field(chainer, chainer::kMessageDataLength), 4);
-    std::memcpy(Field(chainer, chainer::kMessageData), "a\0b\0", 4);
+    PutU32(chainer, chainer::kMessageCode, chainer::kMsgFilesInUse);
+    PutU32(chainer, chainer::kMessageDataLength, 4);
+    PutBytes(chainer, chainer::kMessageData, "a\0b\0", 4);
     chainer.GetMessage(code, data, length);
     EXPECT_EQ(code, chainer::kMsgFilesInUse);
     EXPECT_EQ(length, 4u);
     EXPECT_EQ(data, (std::vector<uint8_t>{'a', 0, 'b', 0}));
 
     // A length beyond the section: the code and length come, the data does not.
-    chainer::WriteU32(Field(chainer, chainer::kMessageDataLength), 65536);
+    PutU32(chainer, chainer::kMessageDataLength, 65536);
     chainer.GetMessage(code, data, length);
     EXPECT_EQ(code, chainer::kMsgFilesInUse);
     EXPECT_EQ(length, 65536u);
@@ -169,12 +208,12 @@ TEST_F(Chainer, MessageIsCopiedWhenTheSectionHoldsItAndTheResponseSetsTheSendEve
 
     EXPECT_FALSE(send->Wait(0));
     chainer.PutResponse(chainer::kAnswerRetry);
-    EXPECT_EQ(chainer::ReadU32(Field(chainer, chainer::kMessageCode)), 0u);
-    EXPECT_EQ(chainer::ReadU32(Field(chainer, chainer::kMessageResponse)), chainer::kAnswerRetry);
+    EXPECT_EQ(GetU32(chainer, chainer::kMessageCode), 0u);
+    EXPECT_EQ(GetU32(chainer, chainer::kMessageResponse), chainer::kAnswerRetry);
     EXPECT_TRUE(send->Wait(0));
 }
 
-TEST_F(Chainer, EveryQueryChecksTheMappedSize) {
+TEST_F(Chainer, EveryQueryChecksTheSectionSize) {
     const struct {
         size_t size;  // 0: no section at all
         bool done;
@@ -192,10 +231,10 @@ TEST_F(Chainer, EveryQueryChecksTheMappedSize) {
     };
     for (const auto& c : cases) {
         CSizedChainer chainer(c.size);
-        ASSERT_EQ(chainer.MappedSize(), c.size);
-        if (c.size >= 12) chainer::WriteU32(Field(chainer, chainer::kDownloadResult), 0x11);
-        if (c.size >= 538) *Field(chainer, chainer::kInstallProgress) = 60;
-        if (c.size >= 1064) chainer::WriteU32(Field(chainer, chainer::kMessageCode), 7);
+        ASSERT_EQ(chainer.SectionSize(), c.size);
+        if (c.size >= 12) PutU32(chainer, chainer::kDownloadResult, 0x11);
+        if (c.size >= 538) PutByte(chainer, chainer::kInstallProgress, 60);
+        if (c.size >= 1064) PutU32(chainer, chainer::kMessageCode, 7);
         EXPECT_EQ(chainer.IsDone(), c.done) << c.size;
         EXPECT_EQ(chainer.GetProgress(), c.progress) << c.size;
         EXPECT_EQ(chainer.GetResult(), c.result) << c.size;
@@ -207,7 +246,43 @@ TEST_F(Chainer, EveryQueryChecksTheMappedSize) {
         chainer.PutResponse(6);
         EXPECT_EQ(send->Wait(0), c.response) << c.size;
         if (c.size >= 1068) {
-            EXPECT_EQ(chainer::ReadU32(Field(chainer, chainer::kMessageResponse)), 6u);
+            EXPECT_EQ(GetU32(chainer, chainer::kMessageResponse), 6u);
+        }
+    }
+}
+
+TEST_F(Chainer, AShrunkSectionIsLostForGoodAndEveryQueryThenAnswersFailure) {
+    // Shrunk to these sizes, the queries below first reach a field that is gone at different
+    // points; once one of them has, every answer is the failure.
+    const size_t sizes[] = {0, 1, 537, 600, 1066, 1071, 4096};
+    for (size_t size : sizes) {
+        CSizedChainer chainer(chainer::kSectionSize);
+        PutU32(chainer, chainer::kMessageCode, 7);
+        const int fd = ::open(
+            ("/dev/shm" + platform::SystemObjectName(platform::NamedObjectKind::Section, L"Sized")).c_str(),
+            O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+        ::close(fd);
+        auto send = platform::CNamedEvent::Open(L"Sized_send");
+        ASSERT_TRUE(send);
+
+        chainer.IsDone();
+        chainer.GetProgress();
+        chainer.GetResult();
+        uint32_t code = 0, length = 0;
+        std::vector<uint8_t> data;
+        chainer.GetMessage(code, data, length);
+        chainer.PutResponse(6);
+        const bool lost = size < chainer::kMessageData;
+        EXPECT_EQ(chainer.IsSectionLost(), lost) << size;
+        EXPECT_EQ(code, lost ? 0u : 7u) << size;
+        EXPECT_EQ(send->Wait(0), !lost) << size << ": no answer is announced for a lost section";
+        if (lost) {
+            EXPECT_TRUE(chainer.IsDone()) << size;
+            EXPECT_EQ(chainer.GetProgress(), 255) << size;
+            EXPECT_EQ(chainer.GetResult(), chainer::E_FAIL) << size;
+            EXPECT_EQ(chainer.Section()->Size(), size) << size << ": the section is not grown again";
         }
     }
 }
@@ -323,9 +398,44 @@ TEST_F(Chainer, ProtocolLoopFollowsTheInstallerToItsEnd) {
     }
 }
 
+TEST_F(Chainer, ObjectsShrunkByAnotherProcessMidWaitEndTheWaitAsAFailureOrNotAtAll) {
+    using platform::NamedObjectKind;
+    const auto section = platform::SystemObjectName(NamedObjectKind::Section, L"ShrinkSection");
+    const auto event = platform::SystemObjectName(NamedObjectKind::Event, L"ShrinkEvent");
+    const auto send = platform::SystemObjectName(NamedObjectKind::Event, L"ShrinkEvent_send");
+    const auto mutex = platform::SystemObjectName(NamedObjectKind::Mutex, L"ShrinkEvent_mutex");
+    const struct {
+        const char* label;
+        std::vector<std::string> shrunk;
+        int32_t finished;
+    } cases[] = {
+        // The section's fields are gone: nothing more can be learnt of the installer.
+        {"section", {section}, chainer::E_FAIL},
+        {"everything", {section, event, send, mutex}, chainer::E_FAIL},
+        // The mutex and the events do not live in bytes that can be taken away: the chain goes on.
+        {"mutex", {mutex}, 0},
+        {"events", {event, send}, 0},
+    };
+    for (const auto& c : cases) {
+        MmioChainer chainer(L"ShrinkSection", L"ShrinkEvent");
+        auto process = StartPeer("normal", L"ShrinkSection");
+        ASSERT_TRUE(process) << c.label;
+        CShrinkingObserver observer(c.shrunk);
+        chainer.Run(*process, observer);
+        EXPECT_EQ(observer.vecMessages, std::vector<uint32_t>{chainer::kMsgFilesInUse}) << c.label;
+        EXPECT_EQ(observer.vecFinished, std::vector<int32_t>{c.finished}) << c.label;
+        if (c.finished == chainer::E_FAIL) {
+            EXPECT_GT(observer.nShrunk, 0) << c.label;
+            // The loop left the installer running; it waits for an answer that never comes.
+            process->Terminate();
+        }
+        EXPECT_TRUE(process->Wait(30000)) << c.label;
+    }
+}
+
 TEST_F(Chainer, WithoutASectionTheLoopEndsAtOnce) {
     MmioChainer chainer(L"no/section", L"NoSectionEvent");
-    EXPECT_EQ(chainer.View(), nullptr);
+    EXPECT_EQ(chainer.Section(), nullptr);
     EXPECT_TRUE(chainer.IsDone());
     auto sleeper = platform::CProcess::StartFile(L"/bin/sleep", {L"sleep", L"60"});
     ASSERT_TRUE(sleeper);

@@ -73,7 +73,7 @@ TEST_F(ConfigOLInteract, ProgressIsTheNumberAtTheStartOfTheFirst128BytesOfTheCop
         {"number and line end", "42.5\r\n", true, 42.5, true},
         {"one hundred", "100", true, 100.0, true},
         {"no number", "installing files\r\n", true, 0.0, true},
-        {"blanks, sign and exponent", "  -7e1xyz", true, -70.0, true},
+        {"blanks, sign and exponent", "  +7e1xyz", true, 70.0, true},
         {"500 bytes: digits past byte 128 do not count",
          std::string(126, ' ') + "12345" + std::string(369, '6'), true, 12.0, true},
         {"empty file", "", true, 0.0, false},
@@ -93,6 +93,34 @@ TEST_F(ConfigOLInteract, ProgressIsTheNumberAtTheStartOfTheFirst128BytesOfTheCop
             EXPECT_EQ(entries[0].second, c.value);
         }
         EXPECT_EQ(ReadFile(progress.string() + "1"), c.text) << c.label << ": the copy holds the file";
+    }
+}
+
+TEST_F(ConfigOLInteract, ProgressOutsideZeroTo100IsIgnoredAndTheLastGoodValueStays) {
+    // One runner through the rows in order: each row's text replaces the file.
+    const struct {
+        const char* text;
+        double value;
+        bool reported;
+    } rows[] = {
+        {"40\r\n", 40.0, true},       {"nan", 40.0, false},   {"NAN(1)", 40.0, false}, {"inf", 40.0, false},
+        {"-infinity", 40.0, false},   {"1e10", 40.0, false},  {"1e400", 40.0, false},  {"-5", 40.0, false},
+        {"-0.001", 40.0, false},      {"100.5", 40.0, false}, {"0x1p7", 40.0, false},  {"100", 100.0, true},
+        {"2147483648", 100.0, false}, {"0", 0.0, true},
+    };
+    const fs::path progress = platform::WideToUtf8(ProgressPath());
+    CProgressLog log;
+    CConfigOLInteract runner(L"/d/MoveloSetup.exe", ProgressPath(), L"", log.Fn());
+    size_t reports = 0;
+    for (const auto& row : rows) {
+        WriteFile(progress, row.text);
+        EXPECT_EQ(runner.GetProgress(), row.value) << row.text;
+        if (row.reported) ++reports;
+        const auto entries = log.Entries();
+        ASSERT_EQ(entries.size(), reports) << row.text;
+        if (row.reported) {
+            EXPECT_EQ(entries.back().second, row.value) << row.text;
+        }
     }
 }
 

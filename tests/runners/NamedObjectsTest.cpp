@@ -4,8 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/NamedEvent.h"
 #include "platform/NamedMutex.h"
@@ -32,6 +35,22 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // The byte at `offset`, or -1 when the section does not hold it.
+    static int ByteAt(const CSharedSection& section, size_t offset) {
+        uint8_t byte = 0;
+        return section.Read(offset, &byte, 1) ? byte : -1;
+    }
+
+    // Shrinks the named object to `size` bytes from another process, as any process of this user
+    // may; the child's exit status is that of ftruncate (0 when it shrank the object).
+    static int ShrinkFromAnotherProcess(NamedObjectKind kind, const std::wstring& name, off_t size) {
+        const std::string path = "/dev/shm" + SystemObjectName(kind, name);
+        return InChild([&] {
+            const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            return fd >= 0 && ::ftruncate(fd, size) == 0 ? 0 : 1;
+        });
+    }
+
     std::wstring m_strOldScope;
 };
 
@@ -41,18 +60,19 @@ TEST_F(NamedObjects, SectionIsSharedByNameAndStartsZeroed) {
     auto section = CSharedSection::Create(L"Section", 65536);
     ASSERT_TRUE(section);
     EXPECT_EQ(section->Size(), 65536u);
-    EXPECT_EQ(section->View()[65535], 0);
-    section->View()[100] = 42;
+    EXPECT_EQ(ByteAt(*section, 65535), 0);
+    const uint8_t answer = 42;
+    ASSERT_TRUE(section->Write(100, &answer, 1));
 
     // Another process sees the bytes and writes back.
     EXPECT_EQ(InChild([] {
                   auto other = CSharedSection::Open(L"Section");
-                  if (!other || other->Size() != 65536 || other->View()[100] != 42) return 1;
-                  other->View()[101] = 7;
-                  return 0;
+                  if (!other || other->Size() != 65536 || ByteAt(*other, 100) != 42) return 1;
+                  const uint8_t seven = 7;
+                  return other->Write(101, &seven, 1) ? 0 : 1;
               }),
               0);
-    EXPECT_EQ(section->View()[101], 7);
+    EXPECT_EQ(ByteAt(*section, 101), 7);
 
     // Another scope is another namespace; an unusable name gives nothing.
     const std::wstring scope = SetNamedObjectScope(L"elsewhere");
@@ -77,7 +97,7 @@ TEST_F(NamedObjects, CreationReplacesALeftoverAndOpenRefusesObjectsOpenToOthers)
 
     auto fresh = CSharedSection::Create(L"Stale", 1024);
     ASSERT_TRUE(fresh);
-    EXPECT_EQ(fresh->View()[0], 0);  // a new object, not the leftover's bytes
+    EXPECT_EQ(ByteAt(*fresh, 0), 0);  // a new object, not the leftover's bytes
     EXPECT_EQ(static_cast<uint8_t*>(view)[0], 0xAB);
     auto opened = CSharedSection::Open(L"Stale");
     ASSERT_TRUE(opened);
@@ -117,7 +137,7 @@ TEST_F(NamedObjects, MutexLeftByADeadOwnerCountsAsAcquired) {
 
     // The child takes the mutex and ends without giving it back.
     EXPECT_EQ(InChild([] {
-                  // Kept mapped until the end, as in a process that dies holding it.
+                  // Kept open until the end, as in a process that dies holding it.
                   CNamedMutex* other = CNamedMutex::Open(L"Mutex").release();
                   return other && other->Lock() == CNamedMutex::LockResult::Acquired ? 0 : 1;
               }),
@@ -126,4 +146,72 @@ TEST_F(NamedObjects, MutexLeftByADeadOwnerCountsAsAcquired) {
     mutex->Unlock();
     EXPECT_EQ(mutex->Lock(), CNamedMutex::LockResult::Acquired);  // usable again afterwards
     mutex->Unlock();
+}
+
+TEST_F(NamedObjects, MutexKeepsOutOtherProcessesAndOtherThreadsUntilUnlocked) {
+    auto mutex = CNamedMutex::Create(L"Turns");
+    auto section = CSharedSection::Create(L"Turns", 16);
+    ASSERT_TRUE(mutex && section);
+    ASSERT_EQ(mutex->Lock(), CNamedMutex::LockResult::Acquired);
+    // Whoever gets the mutex after us must find what we wrote before giving it back.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        auto other = CNamedMutex::Open(L"Turns");
+        auto shared = CSharedSection::Open(L"Turns");
+        if (!other || !shared || other->Lock() != CNamedMutex::LockResult::Acquired) ::_exit(2);
+        const int status = ByteAt(*shared, 0) == 1 ? 0 : 1;
+        other->Unlock();
+        ::_exit(status);
+    }
+    std::thread thread([&] {
+        if (mutex->Lock() != CNamedMutex::LockResult::Acquired) return;
+        uint8_t byte = ByteAt(*section, 1) == 1 ? 2 : 3;
+        section->Write(2, &byte, 1);
+        mutex->Unlock();
+    });
+    std::thread([&] { mutex->Unlock(); }).join();  // not the holder: ignored
+    const uint8_t one = 1;
+    ASSERT_TRUE(section->Write(0, &one, 1));
+    ASSERT_TRUE(section->Write(1, &one, 1));
+    mutex->Unlock();
+    thread.join();
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ByteAt(*section, 2), 2);
+}
+
+TEST_F(NamedObjects, ObjectsShrunkByAnotherProcessFailOrGoOnButNeverKillTheHolder) {
+    // A section shrunk under us: reads and writes of what is gone fail, and nothing grows it back.
+    const off_t sizes[] = {0, 1, 100, 4095};
+    for (off_t size : sizes) {
+        auto section = CSharedSection::Create(L"Shrunk", 4096);
+        ASSERT_TRUE(section);
+        ASSERT_EQ(ShrinkFromAnotherProcess(NamedObjectKind::Section, L"Shrunk", size), 0);
+        EXPECT_EQ(section->Size(), static_cast<size_t>(size));
+        EXPECT_EQ(ByteAt(*section, 0), size > 0 ? 0 : -1) << size;
+        EXPECT_EQ(ByteAt(*section, 4095), -1) << size;
+        std::vector<uint8_t> block(static_cast<size_t>(size) + 1);
+        EXPECT_FALSE(section->Read(0, block.data(), block.size())) << size << ": one byte past the end";
+        EXPECT_TRUE(section->Read(0, block.data(), block.size() - 1)) << size;
+        EXPECT_FALSE(section->Write(static_cast<size_t>(size), block.data(), 1)) << size;
+        EXPECT_FALSE(section->Write(SIZE_MAX, block.data(), 1)) << size;
+        EXPECT_EQ(section->Size(), static_cast<size_t>(size)) << size;
+        if (size > 0) {
+            EXPECT_TRUE(section->Write(0, block.data(), 1)) << size;
+        }
+    }
+
+    // A mutex shrunk under its holders still locks; the events cannot be shrunk at all.
+    auto mutex = CNamedMutex::Create(L"Shrunk");
+    auto event = CNamedEvent::Create(L"Shrunk");
+    ASSERT_TRUE(mutex && event);
+    ASSERT_EQ(mutex->Lock(), CNamedMutex::LockResult::Acquired);
+    EXPECT_EQ(ShrinkFromAnotherProcess(NamedObjectKind::Mutex, L"Shrunk", 0), 0);
+    EXPECT_NE(ShrinkFromAnotherProcess(NamedObjectKind::Event, L"Shrunk", 0), 0);
+    mutex->Unlock();
+    EXPECT_EQ(mutex->Lock(), CNamedMutex::LockResult::Acquired);
+    mutex->Unlock();
+    EXPECT_TRUE(event->Set());
+    EXPECT_TRUE(event->Wait(0));
 }

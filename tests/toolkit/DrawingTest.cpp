@@ -112,6 +112,17 @@ TEST_F(CDrawingTest, ProgressFillsTheShareOfItsValue) {
         bar->SetValue(150);  // beyond the maximum: full
     });
     EXPECT_TRUE(Near(m_driver.PixelAt(L"Texts", 195, 160), kRed));
+    // Ends so far apart that their difference passes the int range: still the share.
+    Ui([] {
+        auto* bar = static_cast<CProgressUI*>(CPaintManagerUI::FromWindow(::FindWindowW(L"Texts", nullptr))
+                                                  ->FindControl(L"bar")
+                                                  ->GetInterface(L"Progress"));
+        bar->SetMinValue(-2000000000);
+        bar->SetMaxValue(2000000000);
+        bar->SetValue(1200000000);  // 80 %
+    });
+    EXPECT_TRUE(Near(m_driver.PixelAt(L"Texts", 155, 160), kRed));
+    EXPECT_TRUE(Near(m_driver.PixelAt(L"Texts", 165, 160), kBlue));
 }
 
 TEST_F(CDrawingTest, JapaneseAndChineseTextHaveGlyphs) {

@@ -3,6 +3,8 @@
 // between download and installation, and content that lacks parts.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "DownloadHostWindow.h"
 #include "support/ScratchDir.h"
 #include "ui/DownloadUI.h"
@@ -127,6 +129,12 @@ TEST_F(DownloadPage, ProgressRecordsSetBarAndTextsByKindAndTruncatedPercent) {
         {42.7, KIND_INSTALL, "", "", 42, L"42%", L"Installing...", L"", L""},
         {0.4, 0, "01:02:05", "1024.00B/s", 0, L"0%", L"Installing...", L"01:02:05", L"1024.00B/s"},
         {7.0, KIND_DOWNLOAD, "00:00:01", "\xff\xfe", 7, L"7%", L"Downloading...", L"00:00:01", L""},
+        // No percentage: the nearer end, never a wrapped integer.
+        {std::nan(""), KIND_INSTALL, "", "", 0, L"0%", L"Installing...", L"", L""},
+        {INFINITY, KIND_INSTALL, "", "", 100, L"100%", L"Installing...", L"", L""},
+        {-INFINITY, KIND_INSTALL, "", "", 0, L"0%", L"Installing...", L"", L""},
+        {1e10, KIND_INSTALL, "", "", 100, L"100%", L"Installing...", L"", L""},
+        {-5.0, KIND_INSTALL, "", "", 0, L"0%", L"Installing...", L"", L""},
     };
     OpenPage();
     Ui([&] {
