@@ -281,7 +281,7 @@ TEST_F(Chainer, AShrunkSectionIsLostForGoodAndEveryQueryThenAnswersFailure) {
         if (lost) {
             EXPECT_TRUE(chainer.IsDone()) << size;
             EXPECT_EQ(chainer.GetProgress(), 255) << size;
-            EXPECT_EQ(chainer.GetResult(), chainer::E_FAIL) << size;
+            EXPECT_EQ(chainer.GetResult(), chainer::kResultFail) << size;
             EXPECT_EQ(chainer.Section()->Size(), size) << size << ": the section is not grown again";
         }
     }
@@ -410,8 +410,8 @@ TEST_F(Chainer, ObjectsShrunkByAnotherProcessMidWaitEndTheWaitAsAFailureOrNotAtA
         int32_t finished;
     } cases[] = {
         // The section's fields are gone: nothing more can be learnt of the installer.
-        {"section", {section}, chainer::E_FAIL},
-        {"everything", {section, event, send, mutex}, chainer::E_FAIL},
+        {"section", {section}, chainer::kResultFail},
+        {"everything", {section, event, send, mutex}, chainer::kResultFail},
         // The mutex and the events do not live in bytes that can be taken away: the chain goes on.
         {"mutex", {mutex}, 0},
         {"events", {event, send}, 0},
@@ -424,7 +424,7 @@ TEST_F(Chainer, ObjectsShrunkByAnotherProcessMidWaitEndTheWaitAsAFailureOrNotAtA
         chainer.Run(*process, observer);
         EXPECT_EQ(observer.vecMessages, std::vector<uint32_t>{chainer::kMsgFilesInUse}) << c.label;
         EXPECT_EQ(observer.vecFinished, std::vector<int32_t>{c.finished}) << c.label;
-        if (c.finished == chainer::E_FAIL) {
+        if (c.finished == chainer::kResultFail) {
             EXPECT_GT(observer.nShrunk, 0) << c.label;
             // The loop left the installer running; it waits for an answer that never comes.
             process->Terminate();
