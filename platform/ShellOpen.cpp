@@ -1,19 +1,17 @@
-#include "ui/ShellOpen.h"
+#include "platform/ShellOpen.h"
 
 #include <cstdio>
-#include <mutex>
 #include <vector>
 
 #include "platform/DesktopUser.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/ProcessWide.h"
 #include "platform/TextConv.h"
-#include "ui/WebAddress.h"
+#include "platform/WebAddress.h"
 
 namespace {
 
-std::mutex g_mtxOpener;
-std::shared_ptr<IShellOpen> g_opener;  // guarded by g_mtxOpener; null: the desktop opener
 
 constexpr size_t kLoggedUnits = 200;
 
@@ -75,17 +73,13 @@ bool CDesktopShellOpen::StartProgram(const std::wstring& path, const std::wstrin
     return false;
 }
 
+// No opener set (or null set) means the desktop's own.
 std::shared_ptr<IShellOpen> ShellOpener() {
-    std::lock_guard<std::mutex> lock(g_mtxOpener);
-    if (!g_opener) g_opener = std::make_shared<CDesktopShellOpen>();
-    return g_opener;
+    return platform::ProcessWide<IShellOpen>().Shared([] { return std::make_shared<CDesktopShellOpen>(); });
 }
 
 std::shared_ptr<IShellOpen> SetShellOpener(std::shared_ptr<IShellOpen> opener) {
-    std::lock_guard<std::mutex> lock(g_mtxOpener);
-    std::shared_ptr<IShellOpen> old = std::move(g_opener);
-    g_opener = std::move(opener);
-    return old;
+    return platform::ProcessWide<IShellOpen>().Replace(std::move(opener));
 }
 
 bool OpenWebAddress(const std::wstring& address, int nShowCmd) {

@@ -1,4 +1,4 @@
-#include "ui/WebAddress.h"
+#include "platform/WebAddress.h"
 
 namespace {
 

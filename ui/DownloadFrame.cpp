@@ -18,8 +18,8 @@
 #include "ui/DownloadUI.h"
 #include "ui/FilesInUseDialog.h"
 #include "ui/FilesInUseQuestion.h"
-#include "ui/ShellOpen.h"
-#include "ui/WebAddress.h"
+#include "platform/ShellOpen.h"
+#include "platform/WebAddress.h"
 #include "ui/transitions/SlideShow.h"
 
 using namespace DuiLib;

@@ -6,7 +6,7 @@
 #include "state/InstallPublic.h"
 #include "ui/FolderChooser.h"
 #include "ui/QuitDialog.h"
-#include "ui/ShellOpen.h"
+#include "platform/ShellOpen.h"
 
 using namespace DuiLib;
 

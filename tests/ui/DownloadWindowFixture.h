@@ -19,7 +19,7 @@
 #include "toolkit/TestDriver.h"
 #include "toolkit/UIlib.h"
 #include "ui/DownloadFrame.h"
-#include "ui/ShellOpen.h"
+#include "platform/ShellOpen.h"
 
 namespace dltest {
 

@@ -20,7 +20,7 @@
 #include "toolkit/UIlib.h"
 #include "ui/BaseImpi.h"
 #include "ui/FolderChooser.h"
-#include "ui/ShellOpen.h"
+#include "platform/ShellOpen.h"
 
 namespace uitest {
 
