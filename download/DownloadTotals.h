@@ -1,6 +1,6 @@
 #pragma once
 // The process-wide totals of the files being downloaded: their bytes, their count and the share
-// of one file in the overall percentage. The download window adds each planned file (through
+// of one file in the overall percentage. The download job adds each planned file (through
 // PlanRanges) and resets the totals before it starts over; the message manager's timer reads them.
 // Every operation is safe from any thread.
 #include <cstdint>

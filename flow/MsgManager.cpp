@@ -50,8 +50,6 @@ CMsgManager::~CMsgManager() {
 
 void CMsgManager::StartUpdateCheck(const std::string& url, UpdateResultCallback callback) {
     std::lock_guard<std::mutex> lock(m_mtxThreads);
-    m_strUpdateUrl = url;
-    m_fnUpdateResult = callback;
     // A check still under way keeps its own address and callback and ends by itself.
     if (m_thUpdate.joinable()) m_thUpdate.detach();
     m_thUpdate = std::thread([url, callback] {

@@ -99,10 +99,8 @@ private:
     boost::signals2::signal<void(const _tagDownloadInfo&)> m_sigProgress;
     boost::signals2::signal<void(const StepTable&, const E_MSG_STEP&)> m_sigStep;
     boost::signals2::signal<void(const int&, const E_MSG_STEP&)> m_sigError;
-    UpdateResultCallback m_fnUpdateResult;
     std::chrono::system_clock::time_point m_tLastReport;
     std::vector<std::shared_ptr<CDownloadFile>> m_vecDownloads;
-    std::string m_strUpdateUrl;
     std::atomic<int> m_nState{STATE_IDLE};
     std::thread m_thInstall;
     std::mutex m_mtxFinish;

@@ -4,12 +4,8 @@
 #include <ctime>
 
 #include "download/DownloadFile.h"
-#include "download/DownloadReuse.h"
-#include "download/DownloadTotals.h"
-#include "download/PlanRanges.h"
 #include "platform/Paths.h"
 #include "platform/TextConv.h"
-#include "runners/NetFrameworkCheck.h"
 #include "runners/OLInteractFactory.h"
 #include "state/InstallPublic.h"
 #include "ui/CloseDialog.h"
@@ -38,7 +34,7 @@ CMsgManager* Manager() {
 
 }  // namespace
 
-CDownloadFrame::CDownloadFrame() {
+CDownloadFrame::CDownloadFrame() : m_job(*Manager()) {
     for (const wchar_t* name :
          {L"DownloadLable", L"Download_PageNomal_Title", L"Download_PageNomal_Text",
           L"Download_PageOffline_Title", L"Download_PageOffline_Text", L"Download_PageOver_Title",
@@ -212,42 +208,14 @@ void CDownloadFrame::RequestUpdateCheck() {
 }
 
 bool CDownloadFrame::OnUpdateCheckResult(const UrlSizeMap& map) {
-    CInstallPublic* state = State();
-    std::vector<std::string> needed;
-    if (!IsNetFrameworkAtLeast(kNetFramework452Release))
-        needed.push_back(platform::WideToUtf8(state->GetNetFrameName()));
-    needed.push_back(platform::WideToUtf8(state->GetSoftwareName()));
-
-    if (map.empty()) {
+    const DownloadJobResult taken = m_job.TakeUp(map);
+    if (!taken.Taken()) {
+        if (m_job.Files().empty()) m_strUpdateMarker.clear();  // the marker stands only for a held take-up
         ::PostMessageW(m_hWnd, WM_DOWNLOAD_FAILED, WM_DOWNLOAD_FAILED, 0);
         return false;
     }
-    bool bAllReused = true;
-    for (const std::string& text : needed) {
-        // The first address in the map's order that holds the text names the file.
-        std::string url;
-        uint32_t size = 0;
-        FindNeededUrl(map, text, url, size);
-        if (size == 0) {
-            ResetDownloads();
-            ::PostMessageW(m_hWnd, WM_DOWNLOAD_FAILED, WM_DOWNLOAD_FAILED, 0);
-            return false;
-        }
-        const std::wstring local =
-            state->GetDownloadsDir() + platform::Utf8ToWide(platform::FileNameOfUrl(url));
-        m_strUpdateMarker = state->GetUpdateCheckUrl();
-        m_nPlannedSize = size;
-        if (IsCompleteDownload(local, m_nPlannedSize, state->GetServerTime(platform::FileNameOfPath(local)))) {
-            Manager()->AddInstaller(local);
-        } else {
-            bAllReused = false;
-            for (std::shared_ptr<CDownloadFile>& range :
-                 PlanRanges(url, local, m_nPlannedSize, state->AreRangesServed(url))) {
-                m_vecFiles.push_back(std::move(range));
-            }
-        }
-    }
-    StartWork(bAllReused);
+    m_strUpdateMarker = State()->GetUpdateCheckUrl();
+    StartWork(taken.outcome == DownloadJobOutcome::InstallOnly);
     ::KillTimer(m_hWnd, TIMER_SLIDE);
     ShowNextSlide();
     ::SetTimer(m_hWnd, TIMER_SLIDE, kSlideMs, nullptr);
@@ -255,20 +223,12 @@ bool CDownloadFrame::OnUpdateCheckResult(const UrlSizeMap& map) {
 }
 
 void CDownloadFrame::StartWork(bool bAllReused) {
-    const CListeners listeners = MakeListeners();
-    CMsgManager* manager = Manager();
     if (bAllReused) {
         if (m_pDownloadUI != nullptr) m_pDownloadUI->ResetForInstall();
         SetVisible(L"AnimLayout", true);
-        manager->StartProgress(listeners.progress, listeners.step, listeners.error);
-        manager->RunInstallers();
-        return;
     }
-    for (const std::shared_ptr<CDownloadFile>& file : m_vecFiles) {
-        manager->AddDownload(file);  // its callbacks are in place before its worker can fire them
-        file->Start();
-    }
-    manager->StartProgress(listeners.progress, listeners.step, listeners.error);
+    const CListeners listeners = MakeListeners();
+    m_job.Start(listeners.progress, listeners.step, listeners.error);
 }
 
 CDownloadFrame::CListeners CDownloadFrame::MakeListeners() const {
@@ -288,15 +248,8 @@ CDownloadFrame::CListeners CDownloadFrame::MakeListeners() const {
     return listeners;
 }
 
-void CDownloadFrame::ResetDownloads() {
-    m_strUpdateMarker.clear();
-    m_vecFiles.clear();
-    Manager()->ClearInstallers();
-    DownloadTotals::Reset();
-}
-
 void CDownloadFrame::StopFiles() {
-    for (const std::shared_ptr<CDownloadFile>& file : m_vecFiles) file->Stop();
+    m_job.StopRanges();
 }
 
 // Pages ------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 
 #include "download/DownloadInfo.h"
 #include "download/UpdateCheck.h"
+#include "flow/DownloadJob.h"
 #include "flow/MsgManager.h"
 #include "toolkit/UIlib.h"
 #include "ui/BaseImpi.h"
@@ -59,14 +60,9 @@ public:
     // Asks the message manager for an update check of the configured address; its result comes
     // back to OnUpdateCheckResult on this thread.
     void RequestUpdateCheck();
-    // Takes up an update-check result: picks the needed files, reuses complete ones, plans the
-    // others, starts the work and the slide show. False (download-failed page follows) when the
-    // map is empty or a needed file is not listed or has no size.
+    // Takes up an update-check result through the download job, starts the work and the slide
+    // show. False (download-failed page follows) when the job could not take it up.
     bool OnUpdateCheckResult(const UrlSizeMap& map);
-    // Subscribes to the manager and starts installing (everything reused) or downloading.
-    void StartWork(bool bAllReused);
-    // Forgets a half-planned download: marker, file list, queued installers, download totals.
-    void ResetDownloads();
 
     // Page changes.
     void ShowOfflinePage();
@@ -88,7 +84,7 @@ public:
 
     // The page control, or null when the layout lacks it.
     CDownloadUI* GetDownloadUI() const { return m_pDownloadUI; }
-    const std::vector<std::shared_ptr<CDownloadFile>>& GetFiles() const { return m_vecFiles; }
+    const std::vector<std::shared_ptr<CDownloadFile>>& GetFiles() const { return m_job.Ranges(); }
     const std::wstring& GetUpdateMarker() const { return m_strUpdateMarker; }
 
 private:
@@ -108,6 +104,8 @@ private:
     // The three listeners (OnProgressReport, OnStepWithTable, OnStepWithCode): on the manager's
     // threads they only fill the mailbox and post.
     CListeners MakeListeners() const;
+    // Subscribes to the manager and starts installing (everything reused) or downloading.
+    void StartWork(bool bAllReused);
     void StopFiles();
     void SetVisible(LPCTSTR pszName, bool bVisible);
     void SetBackground(LPCTSTR pszImage);
@@ -117,10 +115,9 @@ private:
     // The members the flow works with, in the window's order.
     int m_nStartProduct = 0;
     CDownloadUI* m_pDownloadUI = nullptr;
-    std::vector<std::shared_ptr<CDownloadFile>> m_vecFiles;
+    CDownloadJob m_job;                            // the files of the taken-up check and their ranges
     std::shared_ptr<CDownloadMailbox> m_pMailbox;  // holds the progress record under its lock
-    uint32_t m_nPlannedSize = 0;
-    std::wstring m_strUpdateMarker;
+    std::wstring m_strUpdateMarker;                // the check whose result was taken up
 
     std::shared_ptr<CFilesInUseQuestion> m_pFilesInUse;
 };

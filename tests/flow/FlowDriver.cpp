@@ -1,12 +1,5 @@
 #include "FlowDriver.h"
 
-#include "download/DownloadReuse.h"
-#include "download/PlanRanges.h"
-#include "platform/Paths.h"
-#include "platform/TextConv.h"
-#include "runners/NetFrameworkCheck.h"
-#include "state/InstallPublic.h"
-
 void CFlowDriver::RequestUpdateCheck(const std::string& url) {
     m_manager.StartUpdateCheck(url, [this](const UrlSizeMap& map) {
         const bool taken = TakeUpResult(map);
@@ -19,39 +12,7 @@ void CFlowDriver::RequestUpdateCheck(const std::string& url) {
 }
 
 bool CFlowDriver::TakeUpResult(const UrlSizeMap& map) {
-    CInstallPublic* state = CInstallPublic::Instance();
-    std::vector<std::string> needed;
-    if (!IsNetFrameworkAtLeast(kNetFramework452Release)) needed.push_back(platform::WideToUtf8(state->GetNetFrameName()));
-    needed.push_back(platform::WideToUtf8(state->GetSoftwareName()));
-    if (map.empty()) return false;
-
-    bool allReused = true;
-    for (const std::string& text : needed) {
-        std::string url;
-        uint32_t size = 0;
-        FindNeededUrl(map, text, url, size);
-        if (size == 0) {
-            m_vecFiles.clear();
-            m_manager.ClearInstallers();
-            DownloadTotals::Reset();
-            return false;
-        }
-        const std::wstring name = platform::Utf8ToWide(platform::FileNameOfUrl(url));
-        const std::wstring local = state->GetDownloadsDir() + name;
-        if (IsCompleteDownload(local, size, state->GetServerTime(name))) {
-            m_manager.AddInstaller(local);
-            ++m_nReused;
-        } else {
-            allReused = false;
-            for (auto& range : PlanRanges(url, local, size, state->AreRangesServed(url)))
-                m_vecFiles.push_back(range);
-        }
-    }
-    StartWork(allReused);
-    return true;
-}
-
-void CFlowDriver::StartWork(bool allReused) {
+    if (!m_job.TakeUp(map).Taken()) return false;
     auto progress = [this](const _tagDownloadInfo& info) {
         std::lock_guard<std::mutex> lock(m_mtx);
         m_vecRecords.push_back({info, std::chrono::steady_clock::now()});
@@ -67,16 +28,14 @@ void CFlowDriver::StartWork(bool allReused) {
         m_vecErrors.push_back({code, s});
         m_cv.notify_all();
     };
-    if (allReused) {
-        m_manager.StartProgress(progress, step, error);
-        m_manager.RunInstallers();
-        return;
-    }
-    for (const auto& file : m_vecFiles) {
-        m_manager.AddDownload(file);
-        file->Start();
-    }
-    m_manager.StartProgress(progress, step, error);
+    return m_job.Start(progress, step, error);
+}
+
+int CFlowDriver::ReusedFiles() const {
+    int reused = 0;
+    for (const DownloadJobFile& file : m_job.Files())
+        if (file.action == DownloadJobAction::Reuse) ++reused;
+    return reused;
 }
 
 bool CFlowDriver::WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {

@@ -1,8 +1,7 @@
 #pragma once
 // Plays the download window's part of the flow without a window: takes up the update check's
-// result (picks the needed files by the Config.ini texts, reuses complete downloads, plans ranges
-// for the others), registers and starts the ranges, subscribes to the manager, and records every
-// report the manager sends so a test can wait for it.
+// result through the download job as the window does, starts it, and records every report the
+// manager sends so a test can wait for it.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -13,6 +12,7 @@
 #include "download/DownloadFile.h"
 #include "download/DownloadTotals.h"
 #include "download/UpdateCheck.h"
+#include "flow/DownloadJob.h"
 #include "flow/MsgManager.h"
 
 class CFlowDriver {
@@ -47,15 +47,12 @@ public:
     std::vector<Error> Errors() const;
     int ResultCallbacks() const;
     bool LastResultTaken() const;
-    const std::vector<std::shared_ptr<CDownloadFile>>& Files() const { return m_vecFiles; }
-    int ReusedFiles() const { return m_nReused; }
+    const std::vector<std::shared_ptr<CDownloadFile>>& Files() const { return m_job.Ranges(); }
+    int ReusedFiles() const;
 
 private:
-    void StartWork(bool allReused);
-
     CMsgManager& m_manager;
-    std::vector<std::shared_ptr<CDownloadFile>> m_vecFiles;
-    int m_nReused = 0;
+    CDownloadJob m_job{m_manager};
 
     mutable std::mutex m_mtx;
     std::condition_variable m_cv;

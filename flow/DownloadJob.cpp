@@ -1,0 +1,80 @@
+#include "flow/DownloadJob.h"
+
+#include "download/DownloadFile.h"
+#include "download/DownloadReuse.h"
+#include "download/DownloadTotals.h"
+#include "download/PlanRanges.h"
+#include "platform/Paths.h"
+#include "platform/TextConv.h"
+#include "runners/NetFrameworkCheck.h"
+#include "state/InstallPublic.h"
+
+DownloadJobResult CDownloadJob::TakeUp(const UrlSizeMap& map) {
+    if (map.empty()) return {DownloadJobOutcome::NothingOffered, ""};
+    CInstallPublic* state = CInstallPublic::Instance();
+    for (const std::string& text : NeededTexts()) {
+        DownloadJobFile file;
+        file.text = text;
+        const bool listed = FindNeededUrl(map, text, file.url, file.size);
+        if (file.size == 0) {
+            Reset();
+            if (!listed) return {DownloadJobOutcome::NotListed, text};
+            return {DownloadJobOutcome::NoSize, file.url};
+        }
+        const std::wstring name = platform::Utf8ToWide(platform::FileNameOfUrl(file.url));
+        file.target = state->GetDownloadsDir() + name;
+        if (IsCompleteDownload(file.target, file.size, state->GetServerTime(name))) {
+            file.action = DownloadJobAction::Reuse;
+            m_manager.AddInstaller(file.target);
+        } else {
+            file.action = DownloadJobAction::Download;
+            for (std::shared_ptr<CDownloadFile>& range :
+                 PlanRanges(file.url, file.target, file.size, state->AreRangesServed(file.url))) {
+                m_vecRanges.push_back(std::move(range));
+            }
+        }
+        m_vecFiles.push_back(std::move(file));
+    }
+    return {AllReused() ? DownloadJobOutcome::InstallOnly : DownloadJobOutcome::Download, ""};
+}
+
+bool CDownloadJob::Start(ProgressListener progress, StepListener step, ErrorListener error) {
+    if (m_vecFiles.empty()) return false;
+    if (AllReused()) {
+        m_manager.StartProgress(std::move(progress), std::move(step), std::move(error));
+        m_manager.RunInstallers();
+        return true;
+    }
+    for (const std::shared_ptr<CDownloadFile>& range : m_vecRanges) {
+        m_manager.AddDownload(range);  // its callbacks are in place before its worker can fire them
+        range->Start();
+    }
+    m_manager.StartProgress(std::move(progress), std::move(step), std::move(error));
+    return true;
+}
+
+void CDownloadJob::Reset() {
+    m_vecFiles.clear();
+    m_vecRanges.clear();
+    m_manager.ClearInstallers();
+    DownloadTotals::Reset();
+}
+
+void CDownloadJob::StopRanges() {
+    for (const std::shared_ptr<CDownloadFile>& range : m_vecRanges) range->Stop();
+}
+
+std::vector<std::string> CDownloadJob::NeededTexts() const {
+    const CInstallPublic* state = CInstallPublic::Instance();
+    std::vector<std::string> needed;
+    if (!IsNetFrameworkAtLeast(kNetFramework452Release))
+        needed.push_back(platform::WideToUtf8(state->GetNetFrameName()));
+    needed.push_back(platform::WideToUtf8(state->GetSoftwareName()));
+    return needed;
+}
+
+bool CDownloadJob::AllReused() const {
+    for (const DownloadJobFile& file : m_vecFiles)
+        if (file.action != DownloadJobAction::Reuse) return false;
+    return true;
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The step between the update check and the work: which setup programs are needed, whether each
+// is reused or downloaded, and starting it. The download window and the test flow driver both go
+// through it, so the rules below hold in one place.
+//
+// Which files, in this order: the framework installer (its Config.ini text) when .NET Framework
+// 4.5.2 is not recorded, then the product setup. Each is served by the first address in the
+// map's order that holds its text; it lands in the Downloads folder under the address's file
+// name.
+// Reuse or plan: a complete earlier download (same size and server time) is queued for
+// installing at once, in the order above; any other file gets a new range plan. Its ranges are
+// registered with the manager file by file, each file's in ascending byte order: the merger joins
+// the parts of a file in the order they were registered, and queues the joined files after the
+// reused ones, by ascending path.
+// Ownership: the job keeps the ranges it planned; once started the manager holds them too, for
+// its progress, stop-all, resume-all and merge walks. Plans count into DownloadTotals.
+//
+// One thread at a time (the window's UI thread, or the thread that took up the check's result).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "download/UpdateCheck.h"
+#include "flow/MsgManager.h"
+
+class CDownloadFile;
+
+// What the take-up of one update-check result came to. The failures say what was missing, so a
+// page can name it.
+enum class DownloadJobOutcome {
+    Download,        // at least one file is fetched: its ranges are planned
+    InstallOnly,     // every needed file is a complete earlier download
+    NothingOffered,  // the check gave no address at all
+    NotListed,       // no address holds a needed file's text; the detail is the text
+    NoSize,          // the address that holds it gave no size; the detail is the address
+};
+
+struct DownloadJobResult {
+    DownloadJobOutcome outcome = DownloadJobOutcome::NothingOffered;
+    std::string detail;
+    bool Taken() const {
+        return outcome == DownloadJobOutcome::Download || outcome == DownloadJobOutcome::InstallOnly;
+    }
+};
+
+// How one needed file is got.
+enum class DownloadJobAction {
+    Reuse,     // already complete in the Downloads folder
+    Download,  // fetched in ranges from a new plan
+};
+
+struct DownloadJobFile {
+    std::string text;     // the Config.ini text that picked it
+    std::string url;      // the address that serves it
+    std::wstring target;  // where it is joined
+    uint32_t size = 0;
+    DownloadJobAction action = DownloadJobAction::Download;
+};
+
+class CDownloadJob {
+public:
+    explicit CDownloadJob(CMsgManager& manager) : m_manager(manager) {}
+    CDownloadJob(const CDownloadJob&) = delete;
+    CDownloadJob& operator=(const CDownloadJob&) = delete;
+
+    // Picks the needed files from the map, queues the reused ones and plans the others; nothing
+    // is started. A needed file that cannot be got undoes the whole take-up (Reset). An empty map
+    // touches nothing.
+    DownloadJobResult TakeUp(const UrlSizeMap& map);
+    // Connects the listeners; runs the queued installers when every file was reused, else
+    // registers every planned range with the manager and starts it. False, doing nothing, when
+    // no take-up succeeded.
+    bool Start(ProgressListener progress, StepListener step, ErrorListener error);
+    // Forgets the take-up: files, ranges, queued installers, download totals.
+    void Reset();
+    // Stops every planned range (collects their workers once they ended by themselves).
+    void StopRanges();
+
+    const std::vector<DownloadJobFile>& Files() const { return m_vecFiles; }
+    const std::vector<std::shared_ptr<CDownloadFile>>& Ranges() const { return m_vecRanges; }
+
+private:
+    std::vector<std::string> NeededTexts() const;
+    bool AllReused() const;
+
+    CMsgManager& m_manager;
+    std::vector<DownloadJobFile> m_vecFiles;
+    std::vector<std::shared_ptr<CDownloadFile>> m_vecRanges;
+};
