@@ -68,7 +68,7 @@ protected:
                 m_scratch.Registry().SetValue(platform::RegHive::LocalMachine,
                                               L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full",
                                               L"Release", 0, release, true),
-                platform::ERROR_SUCCESS);
+                platform::kErrorSuccess);
         }
         ASSERT_EQ(IsNetFrameworkAtLeast(kNetFramework452Release), recorded);
     }
