@@ -1,6 +1,6 @@
 // The three yes-or-no dialogs on the shipped skin, opened modally from a parent window as their
 // openers do: each answer's result code (written before the dialog closes), closing by other
-// means leaving the code alone, placement over the parent (also a parent smaller than the
+// means answering "no" (0), placement over the parent (also a parent smaller than the
 // dialog), translated texts and pictures, a layout without a picture, dragging by the texts; and
 // screenshots of each dialog.
 #include <atomic>
@@ -136,11 +136,11 @@ TEST_F(CDialogsTest, EachAnswerWritesItsResultCodeBeforeTheDialogCloses) {
     }
 }
 
-TEST_F(CDialogsTest, ClosingByOtherMeansLeavesTheResultCodeAsItWas) {
+TEST_F(CDialogsTest, ClosingByOtherMeansAnswersNoWhateverTheCodeWasBefore) {
     for (const CKind& kind : kKinds) {
         for (int way = 0; way < 3; ++way) {
             const std::string label = std::string(kind.name) + " way " + std::to_string(way);
-            CInstallPublic::Instance()->SetResult(7);
+            CInstallPublic::Instance()->SetResult(1);  // as "Install Now" leaves it
             OpenOver(kind);
             HWND dialog = m_driver.FindWindow(kind.title);
             if (way == 0) {
@@ -154,7 +154,8 @@ TEST_F(CDialogsTest, ClosingByOtherMeansLeavesTheResultCodeAsItWas) {
             }
             EXPECT_EQ(m_driver.FindWindow(kind.title), nullptr) << label;
             ASSERT_TRUE(Answered()) << label;
-            EXPECT_EQ(Answer(), 7) << label;
+            EXPECT_EQ(Answer(), 0) << label;
+            EXPECT_EQ(CInstallPublic::Instance()->GetResult(), 0) << label;
         }
     }
 }
