@@ -77,8 +77,9 @@ protected:
               std::function<bool(HWND, const std::wstring&, std::wstring&)> fnRun = {}) {
         if (!fnRun) {
             fnRun = [](HWND parent, const std::wstring& from, std::wstring& folder) {
-                CFolderDialog dialog;
-                return dialog.Run(parent, L"Select the path:", from, folder);
+                CFolderDialog dialog;  // titled as the main window titles it
+                return dialog.Run(parent, CLanguageManager::Instance()->TranslateW(L"Select the path:"), from,
+                                  folder);
             };
         }
         Ui([&] {
