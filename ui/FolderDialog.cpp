@@ -161,6 +161,10 @@ void CFolderDialog::ToggleNewFolderRow() {
         edit->SetText(L"");
         if (row->IsVisible()) edit->SetFocus();
     }
+    // Keys must not go on reaching a hidden field.
+    if (!row->IsVisible()) {
+        if (CControlUI* list = m_PaintManager.FindControl(L"folderlist")) list->SetFocus();
+    }
 }
 
 void CFolderDialog::MakeFolder() {

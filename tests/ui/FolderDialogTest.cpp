@@ -400,6 +400,9 @@ TEST_F(CFolderDialogTest, ANewFolderIsMadeAndEnteredAndARefusedNameIsExplained) 
     ASSERT_TRUE(m_driver.Click(kDialog, L"Newfolderbtn"));
     EXPECT_FALSE(Visible(L"newfolderrow"));
     EXPECT_EQ(Message(), L"");
+    ASSERT_TRUE(m_driver.Type(kDialog, L"z"));  // the list has the keys again, not the hidden field
+    EXPECT_EQ(Selected(), IndexOf(L"Zeta"));
+    EXPECT_EQ(m_driver.GetText(kDialog, L"newfolderedit"), L"");
 }
 
 TEST_F(CFolderDialogTest, AFolderThatCannotBeReadOrWrittenOrIsGoneIsExplained) {
