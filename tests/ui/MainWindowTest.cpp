@@ -241,12 +241,17 @@ TEST_F(CMainWindowTest, ARefusedFolderIsExplainedBesideTheFieldInTheChosenLangua
 TEST_F(CMainWindowTest, TheCloseButtonAsksAndOnlyYesEndsTheWindowWithoutAnInstallRequest) {
     ASSERT_NE(Open(), nullptr);
     SetText(L"filepathedit", L"/my/choice");
-    for (const wchar_t* answer : {L"Cancelbtn", L"closebtn"}) {
+    for (const wchar_t* answer : {L"Cancelbtn", L"closebtn", L"Alt+F4"}) {
+        State()->SetResult(1);  // whatever the code was, only "Yes" quits
         ASSERT_TRUE(m_driver.Click(kMain, L"closebtn"));
         ASSERT_NE(m_driver.FindWindow(L"CQuitDialog"), nullptr);
         EXPECT_FALSE(m_driver.Call([] { return ::IsWindowEnabled(::FindWindowW(kMain, nullptr)) != FALSE; }))
             << "the main window takes no input while the dialog is up";
-        ASSERT_TRUE(m_driver.Click(L"CQuitDialog", answer));
+        if (std::wstring(answer) == L"Alt+F4") {
+            ASSERT_TRUE(m_driver.PressKey(L"CQuitDialog", VK_F4, CInputEvent::kAlt));
+        } else {
+            ASSERT_TRUE(m_driver.Click(L"CQuitDialog", answer));
+        }
         EXPECT_EQ(m_driver.FindWindow(L"CQuitDialog"), nullptr);
         ASSERT_NE(m_driver.FindWindow(kMain), nullptr) << platform::WideToUtf8(answer);
         EXPECT_EQ(Text(L"filepathedit"), L"/my/choice");
