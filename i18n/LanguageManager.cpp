@@ -206,7 +206,7 @@ void CLanguageManager::AddEntry(const std::string& line) {
 }
 
 std::string CLanguageManager::SystemLanguageCode() const {
-    return i18n::LanguageOfLocaleName(i18n::UserMessageLocaleName());
+    return i18n::CatalogueCodeOfLocaleName(i18n::UserMessageLocaleName());
 }
 
 bool CLanguageManager::IsUsableCode(const std::string& code) {

@@ -51,8 +51,9 @@ public:
 
     const i18n::LanguageTable& GetLanguages() const { return m_mapLanguages; }
 
-    // The ISO 639 language of the user's message locale ("de"), or empty text when the user's
-    // locale is C or POSIX, is not installed, or nothing is set.
+    // The catalogue code of the user's message locale: its ISO 639 language ("de"), "zh-CN" for
+    // Chinese of China and Singapore; empty text when the user's locale is C or POSIX, is not
+    // installed, or nothing is set.
     std::string SystemLanguageCode() const;
 
     // Makes the catalogue "<root>/<code>/LC_MESSAGES/<code>.mo" the process-wide translation

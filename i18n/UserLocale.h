@@ -15,4 +15,10 @@ std::string UserMessageLocaleName();
 // locales and for a name that does not start with two or three letters.
 std::string LanguageOfLocaleName(const std::string& name);
 
+// The code of the catalogue that suits a locale name: "zh-CN" for Chinese as written in China
+// and Singapore (Simplified Chinese: "zh_CN", "zh_SG", with any codeset or modifier, territory in
+// any case); otherwise the language as LanguageOfLocaleName gives it (so other Chinese locales
+// give "zh", which is never applied).
+std::string CatalogueCodeOfLocaleName(const std::string& name);
+
 }  // namespace i18n

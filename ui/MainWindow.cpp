@@ -37,8 +37,9 @@ bool IsAcceptableFolder(const std::wstring& folder) {
 }  // namespace
 
 CMainWindow::CMainWindow(std::wstring programFolder) : m_strProgramFolder(std::move(programFolder)) {
-    for (const wchar_t* name : {L"InstallNow", L"LicenseTps", L"LicenseClick", L"LicenseAnd", L"PrivacyClick",
-                                L"CustomInstall", L"Language", L"InstallationPath", L"Experience"}) {
+    for (const wchar_t* name :
+         {L"InstallNow", L"LicenseTps", L"LicenseClick", L"LicenseAnd", L"PrivacyClick", L"CustomInstall",
+          L"Language", L"InstallationPath", L"Experience", L"FolderMessage"}) {
         AddTranslatedControl(name);
     }
 }
@@ -93,6 +94,9 @@ void CMainWindow::Notify(TNotifyUI& msg) {
         OnClick(msg);
     } else if (msg.sType == L"itemselect") {
         OnItemSelect(msg);
+    } else if (msg.sType == L"textchanged" && msg.pSender != nullptr &&
+               msg.pSender->GetName() == L"filepathedit") {
+        HideFolderMessageOnceAcceptable();
     }
 }
 
@@ -290,6 +294,23 @@ void CMainWindow::ChooseFolder() {
     // A chosen folder that already is the product folder is shown as the chooser gave it.
     const bool alreadyProduct = WithProductFolder(chosen, productDirName) == chosen;
     edit->SetText((alreadyProduct ? chosen : appended).c_str());
+    HideFolderMessageOnceAcceptable();
+}
+
+void CMainWindow::HideFolderMessageOnceAcceptable() {
+    CControlUI* message = Find(L"FolderMessage");
+    CControlUI* edit = Find(L"filepathedit");
+    // Not asked whether it shows: the custom-install area may hide it while it stands.
+    if (message != nullptr && edit != nullptr && IsAcceptableFolder(Trim(edit->GetText())))
+        message->SetVisible(false);
+}
+
+void CMainWindow::RefuseFolder() {
+    // The field and its message are in the custom-install area: it opens when it was closed.
+    CControlUI* area = Find(L"customHorizeontalLayout");
+    if (area != nullptr && !area->IsVisible()) ToggleCustomArea();
+    if (CControlUI* message = Find(L"FolderMessage")) message->SetVisible(true);
+    if (CControlUI* edit = Find(L"filepathedit")) edit->SetFocus();
 }
 
 // Clicks -------------------------------------------------------------------------------------
@@ -334,7 +355,10 @@ void CMainWindow::InstallNow() {
     CInstallPublic* state = CInstallPublic::Instance();
     if (CControlUI* edit = Find(L"filepathedit")) {
         const std::wstring folder = Trim(edit->GetText());
-        if (!IsAcceptableFolder(folder)) return;  // stays in the window; no message
+        if (!IsAcceptableFolder(folder)) {
+            RefuseFolder();
+            return;
+        }
         state->SetInstallDir(WithProductFolder(NormaliseFolder(folder), state->GetDefaultDirName()));
     }
     m_nInstallRequest = 1;

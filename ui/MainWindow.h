@@ -2,7 +2,8 @@
 // The installer's first window. The user accepts the licence (with links to the licence
 // agreement and the privacy policy), opts in or out of the customer-experience programme, picks
 // the language of every text and, in the custom-install area, the install folder. "Install Now"
-// stores the choices in the installer state and ends the window with result code 1; the close
+// stores the choices in the installer state and ends the window with result code 1 (a folder that
+// is not absolute is refused with a message beside the field); the close
 // button asks first (CQuitDialog) and ends it with result code 0. Start-up runs the message loop
 // until the window is gone (WM_DESTROY posts the quit message) and then reads the result code.
 //
@@ -77,6 +78,11 @@ private:
     void OnItemSelect(DuiLib::TNotifyUI& msg);
     void ToggleCustomArea();
     void ChooseFolder();
+    // "Install Now" with a folder that is not absolute: shows "FolderMessage" beside the field
+    // (opening the custom-install area) and puts the focus in the field.
+    void RefuseFolder();
+    // Hides "FolderMessage" once the field holds a folder "Install Now" accepts.
+    void HideFolderMessageOnceAcceptable();
     void OpenLink(const std::wstring& linkBase);
     void InstallNow();
     void AskQuit();

@@ -29,6 +29,8 @@ POINT CMessageDialog::PlaceOver(const RECT& rcParent) {
 }
 
 int CMessageDialog::RunOver(HWND hParent, const wchar_t* pszTitle) {
+    // An earlier window's code (1 after "Install Now") must not stand as this dialog's answer.
+    CInstallPublic::Instance()->SetResult(0);
     if (Create(hParent, pszTitle, kSkinnedWindowStyle, 0, 0, 0, kWidth, kHeight) != nullptr) {
         RECT rcParent;
         if (::GetWindowRect(hParent, &rcParent)) {
@@ -41,6 +43,7 @@ int CMessageDialog::RunOver(HWND hParent, const wchar_t* pszTitle) {
 }
 
 int CMessageDialog::RunCentred(const wchar_t* pszTitle) {
+    CInstallPublic::Instance()->SetResult(0);
     if (Create(nullptr, pszTitle, kSkinnedWindowStyle, 0, 0, 0, kCentredCreateWidth, kCentredCreateHeight) !=
         nullptr) {
         CenterWindow();

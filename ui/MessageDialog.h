@@ -7,7 +7,8 @@
 //   "Quitbtn"   → result 1, Close(1)
 //   "Cancelbtn" → result 2, Close(2)
 //   "closebtn"  → result 0, Close(8)
-// Closing it any other way (Alt+F4, the system's close command) leaves the result code as it was.
+// The run functions set the result code to 0 before the dialog opens, so closing it any other way
+// (Alt+F4, the window manager's close, WM_CLOSE) answers "no" / "stay", as the close button does.
 //
 // The object outlives its window: the window's end does not delete it (its opener owns it).
 // UI thread only.
@@ -35,12 +36,12 @@ public:
     // halves rounded toward zero (negative offsets over a parent smaller than the dialog).
     static POINT PlaceOver(const RECT& rcParent);
 
-    // Creates the dialog owned by hParent with the title, places it over the parent, runs it
-    // modally and returns the installer state's result code afterwards. Without a window the
-    // result code is returned unchanged.
+    // Sets the installer state's result code to 0, creates the dialog owned by hParent with the
+    // title, places it over the parent, runs it modally and returns the result code afterwards:
+    // 1 or 2 for the answer buttons, 0 for any other close, and 0 when no window could be made.
     int RunOver(HWND hParent, const wchar_t* pszTitle);
-    // Creates the dialog without owner at 650 × 520 (the layout's size replaces it), centres it
-    // on the work area, runs it modally and returns the result code.
+    // The same without owner: created at 650 × 520 (the layout's size replaces it) and centred on
+    // the work area.
     int RunCentred(const wchar_t* pszTitle);
 
     LPCTSTR GetWindowClassName() const override { return m_look.pszClassName; }

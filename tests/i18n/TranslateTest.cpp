@@ -153,9 +153,25 @@ std::vector<std::string> ShippedCodes() {
     return codes;
 }
 
+// The keys of the catalogue template, in file order.
+std::vector<std::string> TemplateKeys() {
+    std::ifstream in(MOVELO_CATALOGUE_TEMPLATE);
+    std::vector<std::string> listed;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("msgid \"", 0) != 0 || line == "msgid \"\"") continue;
+        std::string key;
+        for (size_t i = 7; i + 1 < line.size(); ++i) {
+            if (line[i] == '\\') ++i;
+            key += line[i];
+        }
+        listed.push_back(key);
+    }
+    return listed;
+}
+
 TEST(ShippedCatalogues, EveryListedLanguageTranslatesEveryKey) {
-    std::vector<std::string> keys = CLanguageManager::MessageKeys();
-    keys.push_back(CLanguageManager::kSelectPathKey);
+    const std::vector<std::string> keys = TemplateKeys();
+    ASSERT_GT(keys.size(), CLanguageManager::MessageKeys().size());
     const std::vector<std::string> codes = ShippedCodes();
     ASSERT_EQ(codes.size(), 8u);
     for (const std::string& code : codes) {
@@ -180,23 +196,17 @@ TEST(ShippedCatalogues, EveryListedLanguageTranslatesEveryKey) {
     EXPECT_EQ(folders, std::set<std::string>(codes.begin(), codes.end()));
 }
 
-TEST(ShippedCatalogues, TemplateHoldsExactlyTheProgramsKeys) {
+// The program's fixed keys come first, in their order; the keys of texts added since follow.
+TEST(ShippedCatalogues, TemplateStartsWithTheProgramsKeysAndHoldsEachKeyOnce) {
     std::vector<std::string> keys = CLanguageManager::MessageKeys();
     keys.push_back(CLanguageManager::kSelectPathKey);
     EXPECT_EQ(keys.size(), 49u);
 
-    std::ifstream in(MOVELO_CATALOGUE_TEMPLATE);
-    std::vector<std::string> listed;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("msgid \"", 0) != 0 || line == "msgid \"\"") continue;
-        std::string key;
-        for (size_t i = 7; i + 1 < line.size(); ++i) {
-            if (line[i] == '\\') ++i;
-            key += line[i];
-        }
-        listed.push_back(key);
-    }
-    EXPECT_EQ(listed, keys);
+    const std::vector<std::string> listed = TemplateKeys();
+    ASSERT_GE(listed.size(), keys.size());
+    EXPECT_EQ(std::vector<std::string>(listed.begin(), listed.begin() + keys.size()), keys);
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), listed.size())
+        << "a key listed twice";
 }
 
 TEST_F(Translation, WorkerThreadsTranslateWithTheCatalogueAppliedLast) {

@@ -1,17 +1,17 @@
 // The three yes-or-no dialogs on the shipped skin, opened modally from a parent window as their
 // openers do: each answer's result code (written before the dialog closes), closing by other
-// means leaving the code alone, placement over the parent (also a parent smaller than the
-// dialog), translated texts and pictures, a layout without a picture, dragging by the texts; and
-// screenshots of each dialog.
+// means answering "no" (0), placement over the parent (also a parent smaller than the
+// dialog), translated texts and pictures, a layout without a picture, dragging by the texts;
+// screenshots of each dialog; and a desktop folder chooser found in PATH.
 #include <atomic>
 #include <cstdlib>
 #include <functional>
 
+#include "DialogOpener.h"
 #include "MainWindowTestSupport.h"
 #include "i18n/LanguageManager.h"
 #include "ui/CloseDialog.h"
 #include "ui/FolderChooser.h"
-#include "ui/FolderDialog.h"
 #include "ui/InstallCheckDialog.h"
 #include "ui/QuitDialog.h"
 
@@ -19,33 +19,6 @@ namespace uitest {
 namespace {
 
 using namespace DuiLib;
-
-// A plain window whose "open" button runs a dialog modally, as the main and download windows do.
-class COpener : public CWindowWnd, public INotifyUI, public CBaseImpi {
-public:
-    explicit COpener(std::function<int(HWND)> fnOpen) : m_fnOpen(std::move(fnOpen)) {}
-    LPCTSTR GetWindowClassName() const override { return L"Opener"; }
-    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override {
-        LRESULT lRes = 0;
-        if (uMsg == WM_CREATE) {
-            LoadSkin(
-                *this, *this,
-                LR"(<Window><VerticalLayout bkcolor="#FF808080"><Button name="open" float="true" pos="0,0,40,40"/>
-                         </VerticalLayout></Window>)");
-            return 0;
-        }
-        if (m_PaintManager.MessageHandler(uMsg, wParam, lParam, lRes)) return lRes;
-        return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
-    }
-    void Notify(TNotifyUI& msg) override {
-        if (msg.sType != L"click" || msg.pSender->GetName() != L"open") return;
-        m_nAnswer = m_fnOpen(m_hWnd);
-        m_bAnswered = true;
-    }
-    std::function<int(HWND)> m_fnOpen;
-    int m_nAnswer = -1;  // UI thread
-    bool m_bAnswered = false;
-};
 
 struct CKind {
     const char* name;
@@ -136,11 +109,11 @@ TEST_F(CDialogsTest, EachAnswerWritesItsResultCodeBeforeTheDialogCloses) {
     }
 }
 
-TEST_F(CDialogsTest, ClosingByOtherMeansLeavesTheResultCodeAsItWas) {
+TEST_F(CDialogsTest, ClosingByOtherMeansAnswersNoWhateverTheCodeWasBefore) {
     for (const CKind& kind : kKinds) {
         for (int way = 0; way < 3; ++way) {
             const std::string label = std::string(kind.name) + " way " + std::to_string(way);
-            CInstallPublic::Instance()->SetResult(7);
+            CInstallPublic::Instance()->SetResult(1);  // as "Install Now" leaves it
             OpenOver(kind);
             HWND dialog = m_driver.FindWindow(kind.title);
             if (way == 0) {
@@ -154,7 +127,8 @@ TEST_F(CDialogsTest, ClosingByOtherMeansLeavesTheResultCodeAsItWas) {
             }
             EXPECT_EQ(m_driver.FindWindow(kind.title), nullptr) << label;
             ASSERT_TRUE(Answered()) << label;
-            EXPECT_EQ(Answer(), 7) << label;
+            EXPECT_EQ(Answer(), 0) << label;
+            EXPECT_EQ(CInstallPublic::Instance()->GetResult(), 0) << label;
         }
     }
 }
@@ -251,7 +225,7 @@ TEST_F(CDialogsTest, TheDialogsTextsDragItButItsButtonsDoNot) {
     EXPECT_EQ(Answer(), 2);
 }
 
-// The folder dialog of desktops without a chooser of their own, and a desktop chooser found in PATH.
+// A desktop chooser found in PATH (the own folder dialog has tests of its own).
 class CFolderChoiceTest : public CDialogsTest {
 protected:
     void TearDown() override {
@@ -276,58 +250,6 @@ protected:
     }
     std::string m_strOldPath;
 };
-
-TEST_F(CFolderChoiceTest, WithoutADesktopChooserTheOwnDialogTakesATypedFolder) {
-    UsePathOf("empty-bin");
-    auto chosen = std::make_shared<std::wstring>();
-    const CKind kind = Chooser(chosen);
-    struct Case {
-        const wchar_t* typed;  // null: keep the start folder
-        const wchar_t* how;    // "Okbtn", "return", "Cancelbtn", "closebtn"
-        int answer;
-        const wchar_t* folder;
-    };
-    const Case cases[] = {
-        {nullptr, L"Okbtn", 1, L"/opt/start"},
-        {L"  /media/usb/apps  ", L"Okbtn", 1, L"/media/usb/apps"},
-        {L"/srv/typed", L"return", 1, L"/srv/typed"},
-        {L"/srv/typed", L"Cancelbtn", 0, L""},
-        {L"/srv/typed", L"closebtn", 0, L""},
-    };
-    for (const Case& c : cases) {
-        const std::string label = platform::WideToUtf8(c.how);
-        Ui([&] { chosen->clear(); });
-        OpenOver(kind);
-        EXPECT_EQ(m_driver.GetText(L"CFolderDialog", L"TipTitle"), L"Select the path:");
-        EXPECT_EQ(m_driver.GetText(L"CFolderDialog", L"folderedit"), L"/opt/start");
-        if (c.typed != nullptr) {
-            Ui([&] {
-                toolkit::CTestDriver::ControlOf(m_driver.FindWindow(L"CFolderDialog"), L"folderedit")
-                    ->SetText(L"");
-            });
-            ASSERT_TRUE(m_driver.Type(L"CFolderDialog", c.typed));
-        }
-        if (std::wstring(c.how) == L"return") {
-            ASSERT_TRUE(m_driver.PressKey(L"CFolderDialog", VK_RETURN));
-        } else {
-            ASSERT_TRUE(m_driver.Click(L"CFolderDialog", c.how)) << label;
-        }
-        EXPECT_EQ(m_driver.FindWindow(L"CFolderDialog"), nullptr) << label;
-        EXPECT_EQ(Answer(), c.answer) << label;
-        EXPECT_EQ(Ui([&] { return *chosen; }), c.folder) << label;
-    }
-
-    // An emptied field is not taken: the dialog stays until it is cancelled.
-    OpenOver(kind);
-    EXPECT_TRUE(m_driver.Screenshot(L"CFolderDialog", (ScreenshotDir() / "dialog_folder_en.png").string()));
-    Ui([&] {
-        toolkit::CTestDriver::ControlOf(m_driver.FindWindow(L"CFolderDialog"), L"folderedit")->SetText(L" ");
-    });
-    ASSERT_TRUE(m_driver.Click(L"CFolderDialog", L"Okbtn"));
-    EXPECT_NE(m_driver.FindWindow(L"CFolderDialog"), nullptr);
-    ASSERT_TRUE(m_driver.Click(L"CFolderDialog", L"Cancelbtn"));
-    EXPECT_EQ(Answer(), 0);
-}
 
 TEST_F(CFolderChoiceTest, ADesktopChooserRunsAsAChildWhileTheOwnerWaits) {
     const fs::path bin = UsePathOf("desktop-bin");

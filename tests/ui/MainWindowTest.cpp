@@ -1,7 +1,8 @@
 // The main window on the shipped skin, driven by control name: its first state, the licence and
-// experience boxes, the folder texts "Install Now" accepts or refuses, closing (through the quit
-// dialog, Alt+F4), the custom-install area, the folder chooser, the links, the language list and
-// the licence line per language; and screenshots in English, German, Japanese, French and Russian.
+// experience boxes, the folder texts "Install Now" accepts or refuses (and the message beside the
+// field), closing (through the quit dialog, Alt+F4), the custom-install area, the folder chooser,
+// the links, the language list and the licence line per language; and screenshots in English,
+// German, Japanese, French and Russian.
 #include <algorithm>
 #include <set>
 
@@ -178,6 +179,7 @@ TEST_F(CMainWindowTest, InstallNowStoresANormalisedAbsoluteFolderAndRefusesOther
         ASSERT_TRUE(m_driver.Click(kMain, L"InstallNow")) << label;
         if (c.stored == nullptr) {
             EXPECT_NE(m_driver.FindWindow(kMain), nullptr) << label;
+            EXPECT_TRUE(Visible(L"FolderMessage")) << label;
             EXPECT_EQ(State()->GetInstallDir(), L"unchanged") << label;
             EXPECT_EQ(State()->GetResult(), 7) << label;
             Ui([] { ::DestroyWindow(::FindWindowW(kMain, nullptr)); });
@@ -192,15 +194,64 @@ TEST_F(CMainWindowTest, InstallNowStoresANormalisedAbsoluteFolderAndRefusesOther
     }
 }
 
+TEST_F(CMainWindowTest, ARefusedFolderIsExplainedBesideTheFieldInTheChosenLanguageUntilCorrected) {
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_FALSE(Visible(L"FolderMessage"));
+    SetText(L"filepathedit", L"apps/movelo");
+    // The custom-install area is closed: it opens to show the field and why it was refused.
+    ASSERT_TRUE(m_driver.Click(kMain, L"InstallNow"));
+    EXPECT_NE(m_driver.FindWindow(kMain), nullptr);
+    EXPECT_TRUE(Visible(L"customHorizeontalLayout"));
+    EXPECT_TRUE(Visible(L"FolderMessage"));
+    struct Case {
+        const wchar_t* code;
+        const wchar_t* message;
+    };
+    for (const Case c : {Case{L"de", L"Bitte einen vollständigen Pfad angeben, z. B. /opt."},
+                         Case{L"ja", L"フォルダーは /opt のような完全なパスで指定してください。"},
+                         Case{L"en", L"The folder must be a full path, such as /opt."}}) {
+        PickLanguage(c.code);
+        EXPECT_EQ(Text(L"FolderMessage"), c.message) << platform::WideToUtf8(c.code);
+        const std::string file = "main_folder_message_" + platform::WideToUtf8(c.code) + ".png";
+        EXPECT_TRUE(m_driver.Screenshot(kMain, (ScreenshotDir() / file).string()));
+    }
+
+    // The field has the focus: typing that leaves the folder relative keeps the message, a "/" in
+    // front takes it away.
+    Ui([] { toolkit::CTestDriver::ControlOf(::FindWindowW(kMain, nullptr), L"filepathedit")->SetFocus(); });
+    ASSERT_TRUE(m_driver.Type(kMain, L"2"));
+    EXPECT_TRUE(Visible(L"FolderMessage"));
+    ASSERT_TRUE(m_driver.PressKey(kMain, VK_HOME));
+    ASSERT_TRUE(m_driver.Type(kMain, L"/"));
+    EXPECT_EQ(Text(L"filepathedit"), L"/apps/movelo2");
+    EXPECT_FALSE(Visible(L"FolderMessage"));
+
+    // Refused again, then corrected through the folder button.
+    SetText(L"filepathedit", L"");
+    ASSERT_TRUE(m_driver.Click(kMain, L"InstallNow"));
+    EXPECT_TRUE(Visible(L"FolderMessage"));
+    m_chooser->m_strAnswer = L"/srv/apps";
+    ASSERT_TRUE(m_driver.Click(kMain, L"filepathbtn"));
+    EXPECT_FALSE(Visible(L"FolderMessage"));
+    ASSERT_TRUE(m_driver.Click(kMain, L"InstallNow"));
+    EXPECT_EQ(m_driver.FindWindow(kMain), nullptr);
+    EXPECT_EQ(State()->GetInstallDir(), L"/srv/apps/Vantorel Movelo");
+}
+
 TEST_F(CMainWindowTest, TheCloseButtonAsksAndOnlyYesEndsTheWindowWithoutAnInstallRequest) {
     ASSERT_NE(Open(), nullptr);
     SetText(L"filepathedit", L"/my/choice");
-    for (const wchar_t* answer : {L"Cancelbtn", L"closebtn"}) {
+    for (const wchar_t* answer : {L"Cancelbtn", L"closebtn", L"Alt+F4"}) {
+        State()->SetResult(1);  // whatever the code was, only "Yes" quits
         ASSERT_TRUE(m_driver.Click(kMain, L"closebtn"));
         ASSERT_NE(m_driver.FindWindow(L"CQuitDialog"), nullptr);
         EXPECT_FALSE(m_driver.Call([] { return ::IsWindowEnabled(::FindWindowW(kMain, nullptr)) != FALSE; }))
             << "the main window takes no input while the dialog is up";
-        ASSERT_TRUE(m_driver.Click(L"CQuitDialog", answer));
+        if (std::wstring(answer) == L"Alt+F4") {
+            ASSERT_TRUE(m_driver.PressKey(L"CQuitDialog", VK_F4, CInputEvent::kAlt));
+        } else {
+            ASSERT_TRUE(m_driver.Click(L"CQuitDialog", answer));
+        }
         EXPECT_EQ(m_driver.FindWindow(L"CQuitDialog"), nullptr);
         ASSERT_NE(m_driver.FindWindow(kMain), nullptr) << platform::WideToUtf8(answer);
         EXPECT_EQ(Text(L"filepathedit"), L"/my/choice");

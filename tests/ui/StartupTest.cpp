@@ -1,6 +1,7 @@
 // The whole start-up sequence, run as the program runs it (RunInstaller on the UI thread of the
 // headless test driver) and driven by control name: closing the main window without installing,
-// installing without and with a previous installation (each answer of its dialog), the download
+// installing without and with a previous installation (each answer of its dialog, and closing
+// it by Alt+F4 or the window manager, which answers "no"), the download
 // window at the saved position, a second instance, the compatibility mark, and the crash report
 // of a process that crashes on a thread of its own.
 #include <sys/wait.h>
@@ -104,18 +105,30 @@ TEST_F(CStartupTest, InstallingOpensTheDownloadWindowWhereTheMainWindowStood) {
 TEST_F(CStartupTest, APreviousInstallationIsAskedAboutAndOnlyYesGoesOn) {
     RegisterPreviousInstall(L"/srv/old/Vantorel Movelo");
     struct Case {
-        const wchar_t* answer;
+        const wchar_t* answer;  // a button, or "Alt+F4" / "WM_CLOSE" (the window manager's close)
         bool goesOn;
     };
-    for (const Case c : {Case{L"Cancelbtn", false}, Case{L"closebtn", false}, Case{L"Quitbtn", true}}) {
+    for (const Case c : {Case{L"Cancelbtn", false}, Case{L"closebtn", false}, Case{L"Alt+F4", false},
+                         Case{L"WM_CLOSE", false}, Case{L"Quitbtn", true}}) {
         const std::string label = platform::WideToUtf8(c.answer);
         OpenMainWindow();
         ASSERT_TRUE(m_driver.Click(kMain, L"InstallNow"));
         ASSERT_TRUE(WaitForWindow(L"CInstallCheckDialog")) << label;
         EXPECT_EQ(m_driver.FindWindow(kDownload), nullptr);
-        ASSERT_TRUE(m_driver.Click(L"CInstallCheckDialog", c.answer)) << label;
-        if (c.goesOn) {
-            ASSERT_TRUE(WaitForWindow(kDownload)) << label;
+        if (label == "Alt+F4") {
+            ASSERT_TRUE(m_driver.PressKey(L"CInstallCheckDialog", VK_F4, CInputEvent::kAlt));
+        } else if (label == "WM_CLOSE") {
+            HWND dialog = m_driver.FindWindow(L"CInstallCheckDialog");
+            Ui([dialog] { ::PostMessageW(dialog, WM_CLOSE, 0, 0); });
+        } else {
+            ASSERT_TRUE(m_driver.Click(L"CInstallCheckDialog", c.answer)) << label;
+        }
+        // Either start-up ends or the download window opens.
+        ASSERT_TRUE(m_driver.WaitUntil([this] {
+            return m_bReturned.load() || ::FindWindowW(nullptr, kDownload) != nullptr;
+        })) << label;
+        EXPECT_EQ(m_driver.FindWindow(kDownload) != nullptr, c.goesOn) << label;
+        if (m_driver.FindWindow(kDownload) != nullptr) {
             ASSERT_TRUE(
                 m_driver.PressKey(kDownload, VK_F4, CInputEvent::kAlt));  // nothing started yet: it may close
         }

@@ -1,5 +1,5 @@
-# Tests of the window base, the dialogs, the main window and start-up, on a copy of the built
-# skin folder; screenshots go to screenshots/ in this build folder.
+# Tests of the window base, the dialogs, the folder dialog, the main window and start-up, on a
+# copy of the built skin folder; screenshots go to screenshots/ in this build folder.
 set(MAIN_WINDOW_TEST_DEFS
   MOVELO_SKIN_DIR="${CMAKE_BINARY_DIR}/bin/skin_anima"
   MOVELO_SCREENSHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}/screenshots")
@@ -7,9 +7,10 @@ set(MAIN_WINDOW_TSAN ${PROJECT_SOURCE_DIR}/tests/toolkit/TsanSuppressions.cpp)
 
 movelo_add_test(NAME ui_base_tests SOURCES BaseImpiTest.cpp ${MAIN_WINDOW_TSAN} LIBS ui testsupport)
 movelo_add_test(NAME ui_dialogs_tests SOURCES DialogsTest.cpp ${MAIN_WINDOW_TSAN} LIBS ui testsupport)
+movelo_add_test(NAME ui_folder_dialog_tests SOURCES FolderDialogTest.cpp ${MAIN_WINDOW_TSAN} LIBS ui testsupport)
 movelo_add_test(NAME ui_main_window_tests SOURCES MainWindowTest.cpp ${MAIN_WINDOW_TSAN} LIBS ui testsupport)
 movelo_add_test(NAME ui_startup_tests SOURCES StartupTest.cpp ${MAIN_WINDOW_TSAN} LIBS startup ui testsupport)
-foreach(t ui_base_tests ui_dialogs_tests ui_main_window_tests ui_startup_tests)
+foreach(t ui_base_tests ui_dialogs_tests ui_folder_dialog_tests ui_main_window_tests ui_startup_tests)
   target_compile_definitions(${t} PRIVATE ${MAIN_WINDOW_TEST_DEFS})
   add_dependencies(${t} skin)
 endforeach()
