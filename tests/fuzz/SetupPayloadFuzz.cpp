@@ -15,6 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(payload.Settings().empty());
         return 0;
     }
+    // The settings as the demo setups read them.
+    payload.Setting("registry_root");
+    payload.Setting("object_scope");
+    const long step = payload.SettingNumber("step_ms", 150, 0, 60000);
+    FUZZ_CHECK(step >= 0 && step <= 60000);
     for (const auto& [key, value] : payload.Settings()) {
         FUZZ_CHECK(!key.empty());
         FUZZ_CHECK(payload.Setting(key, "fallback") == (value.empty() ? "fallback" : value));
