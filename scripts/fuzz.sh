@@ -71,7 +71,9 @@ for h in "${harnesses[@]}"; do
   find "$crashes" -type f | sort >"$work/before"
   echo "== $h: fuzzing for $seconds s"
   # Fork mode goes on after a crash, so one run can find several.
-  "$build/fuzz/bin/$h" -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 -timeout=20 \
+  dict=()
+  if [ -f "$root/tests/fuzz/$h.dict" ]; then dict=(-dict="$root/tests/fuzz/$h.dict"); fi
+  "$build/fuzz/bin/$h" "${dict[@]}" -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 -timeout=20 \
     -max_total_time="$seconds" -artifact_prefix="$crashes/" "$corpus" "${dirs[@]}" >"$work/$h.log" 2>&1 || true
   grep -E "^#[0-9]+.*DONE|INFO: fuzzed for" "$work/$h.log" | tail -n 1 || true
   mapfile -t new < <(find "$crashes" -type f | sort | comm -13 "$work/before" -)
