@@ -1,6 +1,10 @@
-// LeakSanitizer, in the test programs and fuzz harnesses of sanitizer builds: fontconfig keeps
-// its configuration and the font matches of pango's font map (made on a thread of pango's own)
-// until the process ends and frees them nowhere we can call, so only that library is silenced.
+// LeakSanitizer, in the test programs and fuzz harnesses of sanitizer builds, silenced only for
+// what the system libraries never free: fontconfig keeps its configuration and the font matches
+// of pango's font map (made on a thread of pango's own) until the process ends, and glibc's
+// newlocale loses its list of LOCPATH folders (set by the user-locale tests) even when the
+// locale is freed; the fast unwinder sees only the function that grew that list.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so.1\n";
+    return "leak:libfontconfig.so.1\n"
+           "leak:__newlocale\n"
+           "leak:__argz_add_sep\n";
 }
