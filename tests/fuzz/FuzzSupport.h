@@ -21,18 +21,33 @@ namespace fuzzsupport {
         }                                                                                         \
     } while (0)
 
-// A folder of this process's own, made on first use and removed when the process ends normally;
-// ends with "/".
+// A folder of this process's own ("movelo-fuzz-<pid>" in the temporary folder), made on first use
+// and removed when the process ends normally; ends with "/". A crash skips the removal, so the
+// folders of processes that are gone are removed here first.
 inline const std::string& ScratchFolder() {
     // Never destroyed, so that the removal at exit can still read it.
     static const std::string* const folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "movelo-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        namespace fs = std::filesystem;
+        const fs::path temp = fs::temp_directory_path();
+        const std::string prefix = "movelo-fuzz-";
+        std::error_code ec;
+        for (fs::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.rfind(prefix, 0) != 0) continue;
+            const std::string pid = name.substr(prefix.size());
+            if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::error_code ecGone;
+            if (!fs::exists("/proc/" + pid, ecGone) && !ecGone) fs::remove_all(it->path(), ecGone);
+        }
+        const fs::path mine = temp / (prefix + std::to_string(::getpid()));
+        fs::remove_all(mine, ec);
+        if (!fs::create_directory(mine, ec) || ec) std::abort();
+        fs::permissions(mine, fs::perms::owner_all, ec);
         std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(ScratchFolder(), ec);
+            std::error_code ecExit;
+            std::filesystem::remove_all(ScratchFolder(), ecExit);
         });
-        return new std::string(pattern + "/");
+        return new std::string(mine.string() + "/");
     }();
     return *folder;
 }
