@@ -11,6 +11,12 @@
 #error "MOVELO_FUZZ_ROOTS names the PEM file of the trusted test root"
 #endif
 
+// OpenSSL is built without frame pointers, so the fast unwinder stops at its allocator; a full
+// unwind lets the leak suppressions name the OpenSSL function that leaks.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::wstring roots = [] {
         const std::string path = MOVELO_FUZZ_ROOTS;
