@@ -75,7 +75,7 @@ for h in "${harnesses[@]}"; do
   if [ -f "$root/tests/fuzz/$h.dict" ]; then dict=(-dict="$root/tests/fuzz/$h.dict"); fi
   "$build/fuzz/bin/$h" "${dict[@]}" -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 -timeout=20 \
     -max_total_time="$seconds" -artifact_prefix="$crashes/" "$corpus" "${dirs[@]}" >"$work/$h.log" 2>&1 || true
-  grep -E "^#[0-9]+.*DONE|INFO: fuzzed for" "$work/$h.log" | tail -n 1 || true
+  grep -E "oom/timeout/crash" "$work/$h.log" | tail -n 1 || true
   mapfile -t new < <(find "$crashes" -type f | sort | comm -13 "$work/before" -)
   found+=("${new[@]}")
 done
