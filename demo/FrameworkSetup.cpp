@@ -37,6 +37,7 @@ namespace {
 
 constexpr wchar_t kFrameworkKey[] = L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full";
 constexpr int kProgressSteps = 10;
+constexpr long kMaxStepMs = 60000;  // a longer step from the payload is a mistake: the default is used
 
 class CChainerSession {
 public:
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
         platform::SetRegistry(
             std::make_shared<platform::CRegistryStore>(platform::Utf8ToWideLenient(registryRoot), machine64));
     }
-    const auto step = std::chrono::milliseconds(std::stol(payload.Setting("step_ms", "100")));
+    const auto step = std::chrono::milliseconds(payload.SettingNumber("step_ms", 100, 0, kMaxStepMs));
 
     auto section = platform::CSharedSection::Open(platform::Utf8ToWideLenient(sectionName));
     std::vector<uint8_t> name(chainer::kNameUnits * 2);

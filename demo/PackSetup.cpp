@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     if (argc < 3) return Usage(argv[0]);
     std::vector<demo::CSetupPayload::CFileSource> files;
     std::map<std::string, std::string> settings;
-    for (int i = 3; i < argc; ++i) {
+    for (int i = 3; i < argc; i += 2) {
         const std::string option = argv[i];
         std::string key, value;
         if (i + 1 >= argc || (option != "--file" && option != "--set") || !SplitPair(argv[i + 1], key, value))
@@ -42,7 +42,6 @@ int main(int argc, char** argv) {
             files.push_back({key, value});
         else
             settings[key] = value;
-        ++i;
     }
     std::string error;
     if (!demo::CSetupPayload::Write(argv[2], files, settings, argv[1], error)) {

@@ -39,6 +39,7 @@ constexpr char kProductExe[] = "MoveloApp.exe";
 constexpr wchar_t kUninstallKey[] =
     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VX-3E61B0A9-47C2-4F1D-9A53-C2D8E07B6F14_is1";
 constexpr int kSteps = 20;
+constexpr long kMaxStepMs = 60000;  // a longer step from the payload is a mistake: the default is used
 // After 100 the setup stays a moment, as a real one does while it finishes, so the installer's
 // 100 ms polling sees the last figure before the process ends.
 constexpr auto kLinger = std::chrono::milliseconds(400);
@@ -151,7 +152,7 @@ int main(int argc, char** argv) {
         platform::SetRegistry(
             std::make_shared<platform::CRegistryStore>(platform::Utf8ToWideLenient(registryRoot), machine64));
     }
-    const auto step = std::chrono::milliseconds(std::stol(payload.Setting("step_ms", "150")));
+    const auto step = std::chrono::milliseconds(payload.SettingNumber("step_ms", 150, 0, kMaxStepMs));
 
     // The first half prepares, the product lands at the middle, the uninstall entry at the end.
     for (int i = 1; i <= kSteps; ++i) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -149,6 +150,16 @@ std::string CSetupPayload::File(const std::string& name) const {
 std::string CSetupPayload::Setting(const std::string& key, const std::string& fallback) const {
     const auto it = m_mapSettings.find(key);
     return it == m_mapSettings.end() || it->second.empty() ? fallback : it->second;
+}
+
+long CSetupPayload::SettingNumber(const std::string& key, long fallback, long low, long high) const {
+    const std::string text = Setting(key);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return fallback;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || value > static_cast<unsigned long long>(high)) return fallback;
+    const long number = static_cast<long>(value);
+    return number < low ? fallback : number;
 }
 
 bool CSetupPayload::Write(const std::string& programPath, const std::vector<CFileSource>& files,

@@ -40,6 +40,10 @@ public:
     std::string File(const std::string& name) const;
     // A setting's value, or `fallback` when it is missing or empty.
     std::string Setting(const std::string& key, const std::string& fallback = "") const;
+    // A setting that is a whole decimal number from `low` to `high` (0 <= low <= high); `fallback`
+    // when it is missing, is not such a number (signs, blanks and other text included) or lies
+    // outside that range.
+    long SettingNumber(const std::string& key, long fallback, long low, long high) const;
     const std::map<std::string, std::string>& Settings() const { return m_mapSettings; }
 
     // Writes `programPath`'s bytes followed by a payload of `files` and `settings` to `outPath`

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the tests, the benchmarks and the demo need.
+# Installs every Debian package that the build, the tests, the fuzz harnesses, the benchmarks and
+# the demo need.
 # Safe to run again: apt-get skips what is already installed.
 set -euo pipefail
 
@@ -16,6 +17,7 @@ packages=(
   xvfb xauth x11-apps x11-utils imagemagick xdg-utils libxtst-dev
   fonts-dejavu-core fonts-wqy-microhei
   librsvg2-bin
+  clang-14 libclang-rt-14-dev  # the fuzz harnesses: clang, libFuzzer and the sanitizer runtimes
   locales  # locale sources for localedef (the user-locale tests)
 )
 

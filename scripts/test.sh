@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the dependencies, configures, builds and runs every test.
+# Installs the dependencies, configures, builds and runs every test, then runs every fuzz harness
+# over its seeds and regression files (scripts/fuzz.sh --replay, in build-fuzz/).
 # Usage: scripts/test.sh [build-dir]   (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,3 +10,4 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/nu
 cmake --build "$build" -j 2
 cd "$build"
 ctest -j 2 --output-on-failure --timeout 300
+bash "$root/scripts/fuzz.sh" --replay

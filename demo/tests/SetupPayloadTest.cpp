@@ -110,6 +110,25 @@ TEST_F(SetupPayload, RefusesWhatDoesNotAddUp) {
     }
 }
 
+TEST_F(SetupPayload, NumberSettingsTakeTheFallbackForAnythingButAWholeNumberInRange) {
+    const struct {
+        const char* value;
+        long expected;
+    } cases[] = {
+        {"5", 5},    {"0", 0},    {"60000", 60000}, {"007", 7},
+        {"", 150},   {"x", 150},  {"12ms", 150},    {" 7", 150},
+        {"+7", 150}, {"-1", 150}, {"60001", 150},   {"99999999999999999999999", 150},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Pack({{"step_ms", c.value}})) << m_strError;
+        CSetupPayload payload;
+        ASSERT_TRUE(payload.Load(Out().string()));
+        EXPECT_EQ(payload.SettingNumber("step_ms", 150, 0, 60000), c.expected) << '"' << c.value << '"';
+    }
+    CSetupPayload empty;
+    EXPECT_EQ(empty.SettingNumber("step_ms", 150, 0, 60000), 150);
+}
+
 TEST_F(SetupPayload, WriteRefusesWhatCannotBeStored) {
     EXPECT_FALSE(Pack({{"key", "two\nlines"}}));
     EXPECT_FALSE(Pack({{"a=b", "c"}}));

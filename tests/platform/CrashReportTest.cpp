@@ -12,7 +12,10 @@
 
 namespace {
 
-[[gnu::noinline]] void CrashOnPurpose(volatile int* target) { *target = 1; }
+// Left out of UndefinedBehaviorSanitizer builds' checks: the fault itself is what is tested.
+[[gnu::noinline, gnu::no_sanitize("undefined")]] void CrashOnPurpose(volatile int* target) {
+    *target = 1;
+}
 
 }  // namespace
 
