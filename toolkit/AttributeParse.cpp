@@ -97,4 +97,23 @@ UINT ParseAlign(const std::wstring& text, UINT uCurrent) {
     return align;
 }
 
+std::vector<CQuotedPart> SplitQuotedParts(const std::wstring& text) {
+    std::vector<CQuotedPart> parts;
+    if (text.find(L'\'') == std::wstring::npos) return parts;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t eq = text.find(L'=', pos);
+        if (eq == std::wstring::npos) break;
+        const std::size_t open = text.find(L'\'', eq);
+        const std::size_t close = open == std::wstring::npos ? open : text.find(L'\'', open + 1);
+        if (close == std::wstring::npos) break;
+        std::wstring key = text.substr(pos, eq - pos);
+        key.erase(0, key.find_first_not_of(L" \t"));
+        key.erase(key.find_last_not_of(L" \t") + 1);
+        parts.push_back({std::move(key), text.substr(open + 1, close - open - 1)});
+        pos = close + 1;
+    }
+    return parts;
+}
+
 }  // namespace DuiLib

@@ -22,4 +22,13 @@ bool ParseColor(const std::wstring& text, DWORD& dwColor);
 // words not given keep the bits of uCurrent.
 UINT ParseAlign(const std::wstring& text, UINT uCurrent);
 
+// The key='value' parts of a picture attribute ("file='a.png' source='0,0,10,10' dest='...'"),
+// keys without surrounding blanks, in order; reading stops at the first part without its quotes.
+// A plain file name (no quote at all) gives no parts.
+struct CQuotedPart {
+    std::wstring strKey;
+    std::wstring strValue;
+};
+std::vector<CQuotedPart> SplitQuotedParts(const std::wstring& text);
+
 }  // namespace DuiLib

@@ -34,22 +34,9 @@ bool EndsWith(const std::wstring& text, const std::wstring& end) {
 // parts, split the way the drawing splits "key='value'" pairs. A plain file name has none.
 std::vector<long> PictureNumbers(const std::wstring& text) {
     std::vector<long> numbers;
-    if (text.find(L'\'') == std::wstring::npos) return numbers;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t eq = text.find(L'=', pos);
-        if (eq == std::wstring::npos) break;
-        const std::size_t open = text.find(L'\'', eq);
-        const std::size_t close = open == std::wstring::npos ? open : text.find(L'\'', open + 1);
-        if (close == std::wstring::npos) break;
-        std::wstring key = text.substr(pos, eq - pos);
-        key.erase(0, key.find_first_not_of(L" \t"));
-        key.erase(key.find_last_not_of(L" \t") + 1);
-        if (key == L"source" || key == L"dest") {
-            for (long number : ParseNumbers(text.substr(open + 1, close - open - 1)))
-                numbers.push_back(number);
-        }
-        pos = close + 1;
+    for (const CQuotedPart& part : SplitQuotedParts(text)) {
+        if (part.strKey != L"source" && part.strKey != L"dest") continue;
+        for (long number : ParseNumbers(part.strValue)) numbers.push_back(number);
     }
     return numbers;
 }

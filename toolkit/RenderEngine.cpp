@@ -31,27 +31,16 @@ CImageSpec ParseImageSpec(const std::wstring& text) {
         spec.strFile = text;
         return spec;
     }
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t eq = text.find(L'=', pos);
-        if (eq == std::wstring::npos) break;
-        const std::size_t open = text.find(L'\'', eq);
-        const std::size_t close = open == std::wstring::npos ? open : text.find(L'\'', open + 1);
-        if (close == std::wstring::npos) break;
-        std::wstring key = text.substr(pos, eq - pos);
-        key.erase(0, key.find_first_not_of(L" \t"));
-        key.erase(key.find_last_not_of(L" \t") + 1);
-        const std::wstring value = text.substr(open + 1, close - open - 1);
-        if (key == L"file") spec.strFile = value;
-        if (key == L"source") {
+    for (const CQuotedPart& part : SplitQuotedParts(text)) {
+        if (part.strKey == L"file") spec.strFile = part.strValue;
+        if (part.strKey == L"source") {
             spec.bSource = true;
-            spec.rcSource = ParseRect(value);
+            spec.rcSource = ParseRect(part.strValue);
         }
-        if (key == L"dest") {
+        if (part.strKey == L"dest") {
             spec.bDest = true;
-            spec.rcDest = ParseRect(value);
+            spec.rcDest = ParseRect(part.strValue);
         }
-        pos = close + 1;
     }
     return spec;
 }
