@@ -1,6 +1,6 @@
+// The parts of file access that need no platform call of their own.
 #include "platform/FileOpen.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,65 +10,6 @@
 #include "platform/FileDescriptor.h"
 
 namespace platform {
-namespace {
-
-int ModeFlags(FileMode mode) {
-    switch (mode) {
-        case FileMode::Read:
-            return O_RDONLY;
-        case FileMode::ReadWrite:
-            return O_RDWR | O_CREAT;
-        case FileMode::Write:
-            return O_WRONLY | O_CREAT | O_TRUNC;
-        case FileMode::WriteExisting:
-            return O_WRONLY;
-        case FileMode::CreateNew:
-            return O_WRONLY | O_CREAT | O_EXCL;
-        case FileMode::Append:
-            return O_RDWR | O_CREAT | O_APPEND;
-    }
-    return O_RDONLY;
-}
-
-const char* StreamMode(FileMode mode) {
-    switch (mode) {
-        case FileMode::Read:
-            return "rb";
-        case FileMode::ReadWrite:
-            return "rb+";
-        case FileMode::Write:
-        case FileMode::WriteExisting:
-        case FileMode::CreateNew:
-            return "wb";
-        case FileMode::Append:
-            return "ab+";
-    }
-    return "rb";
-}
-
-}  // namespace
-
-int OpenFile(const std::filesystem::path& path, FileMode mode, FileLinks links, FileAccessRights rights) {
-    if (path.empty()) {
-        errno = ENOENT;
-        return -1;
-    }
-    int flags = ModeFlags(mode) | O_CLOEXEC | O_NOCTTY;
-    if (links == FileLinks::Refuse) flags |= O_NOFOLLOW | O_NONBLOCK;
-    const mode_t permissions = rights == FileAccessRights::OwnerOnly ? 0600 : 0644;
-    for (;;) {
-        const int fd = ::open(path.c_str(), flags, permissions);
-        if (fd >= 0 || errno != EINTR) return fd;
-    }
-}
-
-std::FILE* OpenFileStream(const std::filesystem::path& path, FileMode mode) {
-    const int fd = OpenFile(path, mode);
-    if (fd < 0) return nullptr;
-    std::FILE* stream = ::fdopen(fd, StreamMode(mode));
-    if (stream == nullptr) ::close(fd);
-    return stream;
-}
 
 bool ReadFileBytes(const std::filesystem::path& path, std::string& bytes, uintmax_t limit) {
     bytes.clear();

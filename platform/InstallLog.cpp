@@ -1,6 +1,5 @@
 #include "platform/InstallLog.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,7 +64,11 @@ void AppendHex(std::string& out, unsigned char byte) {
 
 std::tm LocalTime(std::time_t seconds) {
     std::tm local{};
+#ifdef _WIN32
+    ::localtime_s(&local, &seconds);
+#else
     ::localtime_r(&seconds, &local);
+#endif
     return local;
 }
 

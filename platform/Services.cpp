@@ -1,16 +1,16 @@
 #include "platform/Services.h"
 
 #include "platform/ProcessWide.h"
-#include "platform/RegistryStore.h"
+#include "platform/DefaultServices.h"
 
 namespace platform {
 
 std::shared_ptr<IShellFolders> ShellFolders() {
-    return ProcessWide<IShellFolders>().Shared([] { return std::make_shared<CLinuxShellFolders>(); });
+    return ProcessWide<IShellFolders>().Shared([] { return MakeDefaultShellFolders(); });
 }
 
 std::shared_ptr<ISystemInfo> SystemInformation() {
-    return ProcessWide<ISystemInfo>().Shared([] { return std::make_shared<CLinuxSystemInfo>(); });
+    return ProcessWide<ISystemInfo>().Shared([] { return MakeDefaultSystemInfo(); });
 }
 
 std::wstring DefaultRegistryRoot() {
@@ -21,10 +21,7 @@ std::wstring DefaultRegistryRoot() {
 
 std::shared_ptr<IRegistry> Registry() {
     // The default asks the other two services, each under its own lock.
-    return ProcessWide<IRegistry>().Shared([] {
-        return std::make_shared<CRegistryStore>(
-            DefaultRegistryRoot(), Is64BitArchitecture(SystemInformation()->Native().wProcessorArchitecture));
-    });
+    return ProcessWide<IRegistry>().Shared([] { return MakeDefaultRegistry(); });
 }
 
 std::shared_ptr<IRegistry> SetRegistry(std::shared_ptr<IRegistry> registry) {

@@ -23,6 +23,29 @@ public:
     virtual bool RuntimeFolder(std::wstring& out) = 0;
 };
 
+#ifdef _WIN32
+// The known folders of the Windows shell: "Program Files (x86)" (the installer is a 32-bit
+// program by design), the profile, Downloads, a private folder under the user's temporary folder,
+// and "%LOCALAPPDATA%\Vantorel Movelo" for the program's own files and locks.
+class CWindowsShellFolders : public IShellFolders {
+public:
+    // `profileOverride`: a folder that stands in for the profile and the folders under it (tests).
+    explicit CWindowsShellFolders(std::wstring profileOverride = L"");
+    ~CWindowsShellFolders() override;
+
+    bool ProgramsFolder(std::wstring& out) override;
+    bool ProfileFolder(std::wstring& out) override;
+    bool DownloadsFolder(std::wstring& out) override;
+    bool TempFolder(std::wstring& out) override;
+    bool StateFolder(std::wstring& out) override;
+    bool RuntimeFolder(std::wstring& out) override;
+
+private:
+    std::wstring m_strProfileOverride;
+    std::mutex m_mtxTemp;
+    std::wstring m_strTemp;  // made on first request
+};
+#else
 class CLinuxShellFolders : public IShellFolders {
 public:
     // `profileOverride`: a folder that stands in for the home folder (tests); empty for the real one.
@@ -42,5 +65,6 @@ private:
     std::mutex m_mtxTemp;
     std::wstring m_strTemp;  // made on first request
 };
+#endif
 
 }  // namespace platform

@@ -30,12 +30,21 @@ public:
 // True when the architecture is one that Windows runs 32-bit programs under redirection on.
 bool Is64BitArchitecture(uint16_t architecture);
 
+#ifdef _WIN32
+// GetNativeSystemInfo and GetSystemInfo.
+class CWindowsSystemInfo : public ISystemInfo {
+public:
+    SystemInfo Native() override;
+    SystemInfo Current() override;
+};
+#else
 // The machine as the kernel reports it (uname, online processors).
 class CLinuxSystemInfo : public ISystemInfo {
 public:
     SystemInfo Native() override;
     SystemInfo Current() override;
 };
+#endif
 
 // Fixed answers, for tests that play another machine.
 class CFixedSystemInfo : public ISystemInfo {

@@ -1,5 +1,7 @@
 #include "platform/WebAddress.h"
 
+#include <cstdint>
+
 namespace {
 
 bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
@@ -15,11 +17,13 @@ bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
 }  // namespace
 
 bool IsUnsafeInAddress(wchar_t c) {
+    // Beyond Unicode only where wchar_t has 32 bits; held in 32 bits so both widths compile alike.
+    const uint32_t code = static_cast<uint32_t>(c);
     // Fixed ranges, not the locale's idea of a space.
     return c <= 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xA0 || c == 0x1680 || c == 0x180E ||
            (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) ||
            c == 0x3000 || c == 0xFEFF || (c >= 0xD800 && c <= 0xDFFF) ||
-           static_cast<unsigned long>(c) > 0x10FFFF;
+           code > 0x10FFFF;
 }
 
 bool IsWebAddress(const std::wstring& address) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, configures, builds and runs every test, then runs every fuzz harness
-# over its seeds and regression files (scripts/fuzz.sh --replay, in build-fuzz/).
+# over its seeds and regression files (scripts/fuzz.sh --replay, in build-fuzz/), then builds the
+# Windows programs and runs their tests under Wine (scripts/test-windows.sh, in build-win/).
 # Usage: scripts/test.sh [build-dir]   (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,3 +12,4 @@ cmake --build "$build" -j 2
 cd "$build"
 ctest -j 2 --output-on-failure --timeout 300
 bash "$root/scripts/fuzz.sh" --replay
+bash "$root/scripts/test-windows.sh"

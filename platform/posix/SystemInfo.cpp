@@ -7,10 +7,6 @@
 
 namespace platform {
 
-bool Is64BitArchitecture(uint16_t architecture) {
-    return architecture == kProcessorArchitectureAmd64 || architecture == kProcessorArchitectureIa64;
-}
-
 SystemInfo CLinuxSystemInfo::Native() {
     SystemInfo info = Current();
     utsname name{};

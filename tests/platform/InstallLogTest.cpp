@@ -56,9 +56,12 @@ TEST(InstallLog, WritesOneWholeLinePerEventFromManyThreads) {
     ASSERT_TRUE(log.Open(FromPath(dir / "logs")));
     const std::filesystem::path path = ToPath(log.Path());
     EXPECT_EQ(path.parent_path(), dir / "logs");
+#ifndef _WIN32
+    // On Windows the log inherits the ACL of the user's profile it lies in.
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u) << "the log may hold the user's paths: for the user alone";
+#endif
 
     constexpr int kThreads = 4, kLines = 200;
     std::vector<std::thread> threads;
@@ -98,7 +101,7 @@ TEST(InstallLog, KeepsTheNewestTenAndLeavesOtherFilesAlone) {
     ASSERT_TRUE(log.Open(FromPath(logs)));
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(logs))
-        names.push_back(entry.path().filename());
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names.size(), 11u);
     EXPECT_EQ(names.front(), "install-20191213-120000.log") << "the three oldest go";

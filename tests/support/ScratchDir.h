@@ -1,21 +1,32 @@
 #pragma once
 // A fresh folder for one test, removed afterwards.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 namespace testsupport {
 
 class ScratchDir {
 public:
+    // create_directory answers true only for a folder it made, so a name taken meanwhile is
+    // never shared.
     ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "movelo-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        m_path = pattern;
+        std::random_device random;
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::filesystem::path candidate = base / ("movelo-test-" + std::to_string(random()));
+            std::error_code ec;
+            if (std::filesystem::create_directory(candidate, ec)) {
+                std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::replace, ec);
+                m_path = candidate;
+                return;
+            }
+        }
+        std::abort();
     }
     ~ScratchDir() {
         std::error_code ec;

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The Windows suite: builds the Windows programs with mingw-w64 (scripts/windows-deps.sh builds
+# or finds their libraries) and runs their tests under Wine in a fresh prefix, within a time limit
+# of its own, so that a hang under Wine cannot use up the whole run. Ends with one line:
+# "Windows suite: N passed, N failed".
+# Usage: scripts/test-windows.sh [build-dir]   (default: build-win)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-win}
+limit=${MOVELO_WINDOWS_TIME_LIMIT:-2700}
+start=$SECONDS
+
+deps=$(bash "$root/scripts/windows-deps.sh")
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DMOVELO_WIN_DEPS="$deps" \
+  -DMOVELO_BENCH=OFF -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" >/dev/null
+cmake --build "$build" -j 2
+
+# One fresh prefix per run, and one wineserver kept alive across the test programs.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/movelo-wine-XXXXXX")
+export WINEPREFIX=$scratch/prefix WINEDEBUG=-all
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+/usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+wineserver -p >/dev/null 2>&1 || true
+
+left=$((limit - (SECONDS - start)))
+((left > 60)) || left=60
+status=0
+timeout --kill-after=30 "$left" ctest --test-dir "$build" -j 2 --output-on-failure --timeout 300 | tee "$scratch/ctest.log" ||
+  status=$?
+summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$scratch/ctest.log" | tail -1 || true)
+if [ -n "$summary" ]; then
+  failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")
+  total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$summary")
+  echo "Windows suite: $((total - failed)) passed, $failed failed"
+else
+  echo "Windows suite: stopped after ${left} s without a result (time limit ${limit} s)"
+  status=1
+fi
+exit "$status"
