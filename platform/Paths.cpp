@@ -6,8 +6,8 @@ namespace {
 constexpr size_t kMaxFileName = 255;
 
 template <typename Str>
-Str FileNameOf(const Str& text, typename Str::value_type sep) {
-    const size_t slash = text.rfind(sep);
+Str FileNameOf(const Str& text, const typename Str::value_type* separators) {
+    const size_t slash = text.find_last_of(separators);
     Str name = slash == Str::npos ? text : text.substr(slash + 1);
     using Ch = typename Str::value_type;
     const Ch stops[] = {Ch('?'), Ch('&'), Ch(0)};
@@ -25,14 +25,42 @@ Str AddSeparator(const Str& path, typename Str::value_type sep) {
 
 }  // namespace
 
-bool IsAbsolutePath(const std::wstring& path) { return !path.empty() && path.front() == kPathSeparator; }
+#ifdef _WIN32
+bool IsAbsolutePath(const std::wstring& path) {
+    const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    const bool drive = path.size() >= 3 &&
+                       ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+                       path[1] == L':' && separator(path[2]);
+    const bool network = path.size() >= 3 && separator(path[0]) && separator(path[1]) && !separator(path[2]);
+    return drive || network;
+}
 
-std::string FileNameOfUrl(const std::string& url) { return FileNameOf(url, kPathSeparatorA); }
+std::wstring FileNameOfPath(const std::wstring& path) {
+    return FileNameOf(path, L"\\/");
+}
+#else
+bool IsAbsolutePath(const std::wstring& path) {
+    return !path.empty() && path.front() == kPathSeparator;
+}
 
-std::wstring FileNameOfPath(const std::wstring& path) { return FileNameOf(path, kPathSeparator); }
+std::wstring FileNameOfPath(const std::wstring& path) {
+    return FileNameOf(path, L"/");
+}
+#endif
 
-std::wstring WithTrailingSeparator(const std::wstring& path) { return AddSeparator(path, kPathSeparator); }
+std::string FileNameOfUrl(const std::string& url) {
+    return FileNameOf(url, "/");
+}
 
-std::string WithTrailingSeparator(const std::string& path) { return AddSeparator(path, kPathSeparatorA); }
+std::wstring WithTrailingSeparator(const std::wstring& path) {
+#ifdef _WIN32
+    if (!path.empty() && path.back() == L'/') return path;  // "/" separates on Windows too
+#endif
+    return AddSeparator(path, kPathSeparator);
+}
+
+std::string WithTrailingSeparator(const std::string& path) {
+    return AddSeparator(path, kPathSeparatorA);
+}
 
 }  // namespace platform

@@ -1,19 +1,25 @@
 #pragma once
-// The path rules of the installer in their Linux form, kept in one place: the separator is "/",
-// an "absolute path" stands where Windows asks for a drive letter and a colon, and the file name
-// of a path or an address ends before the first "?" or "&" and holds at most 255 characters.
+// The path rules of the installer, kept in one place. On Windows the separator is "\" ("/" is
+// read as one too) and a full path starts with a drive letter and a colon ("C:\") or is a network
+// path ("\\server\share"); on Linux the separator is "/" and a full path starts with it. The file
+// name of a path or an address ends before the first "?" or "&" and holds at most 255 characters.
+// Addresses always use "/".
 #include <string>
 
 namespace platform {
 
+#ifdef _WIN32
+inline constexpr wchar_t kPathSeparator = L'\\';
+#else
 inline constexpr wchar_t kPathSeparator = L'/';
+#endif
 inline constexpr char kPathSeparatorA = '/';
 
-// True for a path that names a location on its own (starts with "/").
+// True for a path that names a location on its own.
 bool IsAbsolutePath(const std::wstring& path);
 
-// The text after the last separator ("/" in paths and addresses alike), cut before the first
-// "?" or "&" after it, at most 255 characters.
+// The text after the last separator, cut before the first "?" or "&" after it, at most 255
+// characters.
 std::string FileNameOfUrl(const std::string& url);
 std::wstring FileNameOfPath(const std::wstring& path);
 

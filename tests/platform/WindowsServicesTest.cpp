@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/DesktopUser.h"
 #include "platform/FilePath.h"
+#include "platform/Paths.h"
+#include "platform/ProgramFolder.h"
 #include "platform/ShellFolders.h"
 #include "platform/SystemInfo.h"
 #include "platform/WindowsRegistry.h"
@@ -171,4 +174,16 @@ TEST(WindowsSystemInfo, TheMachineIs64BitAndHasProcessors) {
     EXPECT_EQ(info.Native().wProcessorArchitecture, kProcessorArchitectureAmd64);
     EXPECT_TRUE(Is64BitArchitecture(info.Native().wProcessorArchitecture));
     EXPECT_GE(info.Current().dwNumberOfProcessors, 1u);
+}
+
+TEST(WindowsProgramFolder, TheRunningExecutableAndItsFolder) {
+    const std::wstring exe = ExecutablePath();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_TRUE(IsAbsolutePath(exe)) << exe;
+    EXPECT_EQ(exe.substr(exe.size() - 18), L"platform_tests.exe");
+    const std::wstring folder = ProgramFolder();
+    EXPECT_EQ(folder, exe.substr(0, exe.size() - 18));
+    EXPECT_EQ(folder.back(), L'\\');
+    EXPECT_EQ(FindDesktopUser().kind, DesktopUserKind::Self)
+        << "what the installer opens runs as its own user";
 }
