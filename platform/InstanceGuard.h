@@ -1,7 +1,8 @@
 #pragma once
 // The single-instance guard: a named token that one process at a time can hold, released when
 // that process ends however it ends. On Linux an exclusive flock on "<folder>/<name>.lock";
-// the descriptor is not inherited by child processes.
+// the descriptor is not inherited by child processes. On Windows a named file mapping of the
+// session ("<name>"; `folder` is not used), whose existence is the token.
 #include <memory>
 #include <string>
 
@@ -18,8 +19,13 @@ public:
     static std::unique_ptr<CInstanceGuard> TryAcquire(const std::wstring& folder, const std::wstring& name);
 
 private:
+#ifdef _WIN32
+    explicit CInstanceGuard(void* handle) : m_handle(handle) {}
+    void* m_handle;
+#else
     explicit CInstanceGuard(int fd) : m_fd(fd) {}
     int m_fd;
+#endif
 };
 
 }  // namespace platform

@@ -18,8 +18,12 @@ std::wstring NamedObjectScope();
 // name are two objects.
 enum class NamedObjectKind { Section, Event, Mutex };
 
-// The system-wide name ("/movelo.<uid>.<scope>.<kind>.<name>" in UTF-8) of an object, or empty
-// text for a name that cannot be used (empty, containing "/", or too long).
+// The system-wide name of an object in UTF-8, or empty text for a name that cannot be used
+// (empty, containing a separator, or too long). On Linux "/movelo.<uid>.<scope>.<kind>.<name>".
+// On Windows the session's own namespace keeps users apart, and the name is the object's name as
+// it is, "Local\<name>", so that programs we start can open it by that name (the framework
+// installer opens its section and events by the names on its command line); a scope set by a test
+// comes first ("Local\movelo.<scope>.<name>"), and the three kinds share one namespace there.
 std::string SystemObjectName(NamedObjectKind kind, const std::wstring& name);
 
 }  // namespace platform

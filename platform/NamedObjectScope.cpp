@@ -1,6 +1,10 @@
 #include "platform/NamedObjectScope.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <mutex>
 
@@ -9,8 +13,10 @@
 namespace platform {
 namespace {
 
+#ifndef _WIN32
 // Leaves room under NAME_MAX for the "sem."-style prefixes some systems add.
 constexpr size_t kMaxSystemName = 240;
+#endif
 
 std::mutex g_mtxScope;
 std::wstring g_strScope;
@@ -25,6 +31,7 @@ bool IsValidScope(const std::wstring& scope) {
     return true;
 }
 
+#ifndef _WIN32
 const char* KindTag(NamedObjectKind kind) {
     switch (kind) {
         case NamedObjectKind::Section:
@@ -36,6 +43,8 @@ const char* KindTag(NamedObjectKind kind) {
     }
     return "obj";
 }
+
+#endif
 
 }  // namespace
 
@@ -51,6 +60,17 @@ std::wstring NamedObjectScope() {
     return g_strScope;
 }
 
+#ifdef _WIN32
+std::string SystemObjectName(NamedObjectKind, const std::wstring& name) {
+    // "\\" would reach into another namespace ("Global\\..."), and MAX_PATH is the system's limit.
+    if (name.empty() || name.find(L'\\') != std::wstring::npos || name.find(L'\0') != std::wstring::npos)
+        return "";
+    const std::wstring scope = NamedObjectScope();
+    const std::wstring full = L"Local\\" + (scope.empty() ? L"" : L"movelo." + scope + L".") + name;
+    if (full.size() >= MAX_PATH) return "";
+    return WideToUtf8(full);
+}
+#else
 std::string SystemObjectName(NamedObjectKind kind, const std::wstring& name) {
     if (name.empty() || name.find(L'/') != std::wstring::npos || name.find(L'\0') != std::wstring::npos)
         return "";
@@ -61,5 +81,6 @@ std::string SystemObjectName(NamedObjectKind kind, const std::wstring& name) {
     if (full.size() > kMaxSystemName) return "";
     return full;
 }
+#endif
 
 }  // namespace platform

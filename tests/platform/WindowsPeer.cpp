@@ -1,0 +1,50 @@
+// The other process of the Windows named-object tests: opens the test's objects by name (in the
+// test's scope) and does one thing with them, then ends.
+//   peer <scope> write <section> <text>    writes the text at the start of the section
+//   peer <scope> set <event>               signals the event
+//   peer <scope> abandon <mutex>           takes the mutex and ends without releasing it
+//   peer <scope> guard <name> <ready> <release>
+//                                          takes the instance guard, signals <ready> (1: taken,
+//                                          by exit code 3 when not), holds it until <release>
+#include <cstring>
+#include <string>
+
+#include "platform/InstanceGuard.h"
+#include "platform/NamedEvent.h"
+#include "platform/NamedMutex.h"
+#include "platform/NamedObjectScope.h"
+#include "platform/SharedSection.h"
+
+using namespace platform;
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 4) return 2;
+    SetNamedObjectScope(argv[1]);
+    const std::wstring command = argv[2];
+    const std::wstring name = argv[3];
+    if (command == L"write" && argc == 5) {
+        auto section = CSharedSection::Open(name);
+        const std::wstring text = argv[4];
+        return section && section->Write(0, text.c_str(), text.size() * sizeof(wchar_t)) ? 0 : 1;
+    }
+    if (command == L"set") {
+        auto event = CNamedEvent::Open(name);
+        return event && event->Set() ? 0 : 1;
+    }
+    if (command == L"abandon") {
+        auto mutex = CNamedMutex::Open(name);
+        if (!mutex || mutex->Lock() == CNamedMutex::LockResult::Failed) return 1;
+        std::exit(0);  // holding it
+    }
+    if (command == L"guard" && argc == 6) {
+        auto ready = CNamedEvent::Open(argv[4]);
+        auto release = CNamedEvent::Open(argv[5]);
+        if (!ready || !release) return 1;
+        auto guard = CInstanceGuard::TryAcquire(L"", name);
+        ready->Set();
+        if (!guard) return 3;
+        release->Wait(kWaitInfinite);
+        return 0;
+    }
+    return 2;
+}
