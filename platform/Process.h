@@ -1,9 +1,9 @@
 #pragma once
-// A child process, started hidden: no terminal (a session of its own), standard input, output
-// and error on the null device, no descriptors of ours besides those, default signal handling,
-// and our environment and current folder. Arguments are given already split (see CommandLine.h);
-// the first is what the child sees as its program path.
-// One thread at a time per instance.
+// A child process, started hidden: no terminal or console window of its own to show, standard
+// input, output and error on the null device, no descriptors or handles of ours besides those,
+// default signal handling (Linux), and our environment and current folder. Arguments are given already split
+// (see CommandLine.h); the first is what the child sees as its program path. One thread at a time per
+// instance.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,26 +38,33 @@ public:
 
     // True when the process has ended within `timeoutMs` (kWaitInfinite: no limit; 0: a look).
     bool Wait(unsigned timeoutMs);
-    // The exit code once Wait has seen the end: the status it gave to exit, or 128 plus the
-    // number of the signal that ended it; -1 before that or when it cannot be known.
+    // The exit code once Wait has seen the end: the status it gave to exit (on Linux 128 plus the
+    // number of the signal that ended it); -1 before that or when it cannot be known.
     int ExitCode() const { return m_nExitCode; }
     uint32_t Id() const { return m_nId; }
     // Ends the process at once. False when it had already ended or cannot be signalled.
     bool Terminate();
 
 private:
+#ifdef _WIN32
+    CProcess(uint32_t id, void* handle) : m_nId(id), m_hProcess(handle) {}
+
+    uint32_t m_nId;
+    void* m_hProcess;
+#else
     CProcess(int id, int idHandle) : m_nId(static_cast<uint32_t>(id)), m_nIdHandle(idHandle) {}
     static std::unique_ptr<CProcess> StartDescriptor(int image, const std::vector<std::wstring>& args);
     void Reap(bool block);
 
     uint32_t m_nId;
     int m_nIdHandle;  // a descriptor that follows the process, when the system offers one
+#endif
     bool m_bEnded = false;
     int m_nExitCode = -1;
 };
 
-// The first executable file called `name` in the folders of PATH, as execvp looks for it; empty
-// when there is none.
+// The first executable file called `name` in the folders of PATH, as execvp looks for it (on
+// Windows, as SearchPath does, ".exe" added); empty when there is none.
 std::wstring FindProgramOnPath(const std::wstring& name);
 
 enum class WaitOutcome { ProcessEnded, EventSignalled, TimedOut };

@@ -3,9 +3,14 @@
 //   peer <scope> write <section> <text>    writes the text at the start of the section
 //   peer <scope> set <event>               signals the event
 //   peer <scope> abandon <mutex>           takes the mutex and ends without releasing it
+//   peer <scope> args <section> <arg>...   writes the arguments it got, one per line
+//   peer <scope> exit <code>               ends with that code
+//   peer <scope> sleep <ms>                sleeps, then ends with 0
 //   peer <scope> guard <name> <ready> <release>
 //                                          takes the instance guard, signals <ready> (1: taken,
 //                                          by exit code 3 when not), holds it until <release>
+#include <windows.h>
+
 #include <cstring>
 #include <string>
 
@@ -26,6 +31,17 @@ int wmain(int argc, wchar_t** argv) {
         auto section = CSharedSection::Open(name);
         const std::wstring text = argv[4];
         return section && section->Write(0, text.c_str(), text.size() * sizeof(wchar_t)) ? 0 : 1;
+    }
+    if (command == L"args") {
+        auto section = CSharedSection::Open(name);
+        std::wstring text;
+        for (int i = 4; i < argc; ++i) text += std::wstring(argv[i]) + L"\n";
+        return section && section->Write(0, text.c_str(), (text.size() + 1) * sizeof(wchar_t)) ? 0 : 1;
+    }
+    if (command == L"exit") return std::stoi(name);
+    if (command == L"sleep") {
+        ::Sleep(static_cast<unsigned>(std::stoul(name)));
+        return 0;
     }
     if (command == L"set") {
         auto event = CNamedEvent::Open(name);
