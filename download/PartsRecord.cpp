@@ -1,11 +1,8 @@
 #include "download/PartsRecord.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 
-#include "platform/FileDescriptor.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileOpen.h"
 #include "platform/FilePath.h"
 
@@ -168,27 +165,8 @@ PartsRecordError ReadPartsRecord(const std::wstring& target, PartsRecord& record
 }
 
 bool WritePartsRecord(const std::wstring& target, const PartsRecord& record) {
-    const fs::path path = platform::ToPath(PartsRecordPath(target));
-    fs::path temp = path;
-    temp += ".new." + std::to_string(::getpid());
-    const std::string text = FormatPartsRecord(record);
-    bool ok = false;
-    {
-        platform::CFileDescriptor fd(
-            platform::OpenFile(temp, platform::FileMode::Write, platform::FileLinks::Refuse));
-        ok =
-            fd.Get() >= 0 && platform::WriteAll(fd.Get(), text.data(), text.size()) && ::fsync(fd.Get()) == 0;
-    }
-    std::error_code ec;
-    if (ok) fs::rename(temp, path, ec);
-    if (!ok || ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    // The rename itself reaches the disk with the folder: after a reboot the record is there.
-    platform::CFileDescriptor folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Get() >= 0) ::fsync(folder.Get());
-    return true;
+    return platform::WriteFileAtomically(platform::ToPath(PartsRecordPath(target)),
+                                         FormatPartsRecord(record));
 }
 
 void RemovePartsRecord(const std::wstring& target) {
