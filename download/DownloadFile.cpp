@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <type_traits>
 
+#include "download/PartsRecord.h"
 #include "download/TransferPolicy.h"
 #include "download/UpdateCheck.h"
 #include "platform/FileOpen.h"
@@ -66,12 +67,13 @@ CDownloadFile::~CDownloadFile() {
     ClosePartFile();
 }
 
-void CDownloadFile::SetRange(uint32_t rangeStart, uint32_t rangeLength, uint32_t nominalSize) {
+void CDownloadFile::SetRange(uint32_t rangeStart, uint32_t rangeLength, uint32_t nominalSize, bool keepPart) {
     m_nRangeStart = rangeStart;
     m_nRangeLength = rangeLength;
     m_nNominalSize = nominalSize;
     m_nRangeIndex = nominalSize == 0 ? 0 : rangeStart / nominalSize;
-    m_strPartPath = m_strTargetPath + L"_" + std::to_wstring(static_cast<int>(m_nRangeIndex));
+    m_strPartPath = PartFilePath(m_strTargetPath, m_nRangeIndex);
+    if (keepPart) return;
     std::error_code ec;
     std::filesystem::remove(platform::ToPath(m_strPartPath), ec);
 }

@@ -45,9 +45,10 @@ public:
     CDownloadFile& operator=(const CDownloadFile&) = delete;
 
     // Stores the range, sets the index to start / nominal, and deletes an existing part file, so a
-    // new plan begins with an empty part. Call once, before the first Start. A nominal size of 0
-    // leaves the index at 0.
-    void SetRange(uint32_t rangeStart, uint32_t rangeLength, uint32_t nominalSize);
+    // new plan begins with an empty part. `keepPart` keeps it instead, for a plan that resumes an
+    // earlier run (the caller has checked that the part fits the range). Call once, before the
+    // first Start. A nominal size of 0 leaves the index at 0.
+    void SetRange(uint32_t rangeStart, uint32_t rangeLength, uint32_t nominalSize, bool keepPart = false);
     void SetCallbacks(ProgressFn progress, FinishedFn finished, FailedFn failed);
 
     // False for a done range. Otherwise starts a fresh worker (after joining one that has ended)

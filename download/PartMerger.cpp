@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "download/PartsRecord.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileOpen.h"
 #include "platform/FilePath.h"
@@ -120,6 +121,7 @@ bool CPartMerger::JoinGroup(const std::wstring& target, const std::vector<std::w
         // A failed rename is not reported: the target is then missing, which its runner notices.
         fs::remove(platform::ToPath(target), ec);
         fs::rename(platform::ToPath(parts.front()), platform::ToPath(target), ec);
+        if (!ec) RemovePartsRecord(target);
         return true;
     }
     // The first part becomes the target and the others are appended to it: the same file and the
@@ -139,6 +141,8 @@ bool CPartMerger::JoinGroup(const std::wstring& target, const std::vector<std::w
         if (!m_bKernelCopy || !CopyInKernel(in.Get(), out.Get())) CopyWithBuffer(in.Get(), out.Get(), buffer.get());
         fs::remove(platform::ToPath(parts[i]), ec);
     }
+    // The parts are gone: nothing is left for the record to describe.
+    RemovePartsRecord(target);
     return true;
 }
 

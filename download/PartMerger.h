@@ -2,7 +2,8 @@
 // Joins the part files of downloaded targets on a worker thread of its own: a target with one part
 // gets the part renamed to it; a target with several becomes its parts' bytes in request order
 // (the first part is renamed to the target, the others are appended by the kernel's
-// copy_file_range where it serves, else through a 25 MiB buffer, and deleted).
+// copy_file_range where it serves, else through a 25 MiB buffer, and deleted). A target joined
+// loses its parts record (PartsRecord.h) too.
 // One process-wide instance, made on first use.
 #include <functional>
 #include <map>

@@ -1,6 +1,9 @@
 #include "download/PlanRanges.h"
 
 #include "download/DownloadTotals.h"
+#include "download/PartsResume.h"
+#include "platform/Paths.h"
+#include "platform/TextConv.h"
 #include "state/InstallPublic.h"
 
 namespace {
@@ -21,11 +24,21 @@ std::vector<std::shared_ptr<CDownloadFile>> PlanRanges(const std::string& url, c
         nominal = static_cast<uint32_t>(static_cast<double>(size) / processors);
     }
     const uint32_t count = size / nominal + (size % nominal != 0 ? 1 : 0);
+    PartsRecord plan;
+    plan.strUrl = url;
+    plan.nSize = size;
+    plan.nServerTime =
+        CInstallPublic::Instance()->GetServerTime(platform::Utf8ToWide(platform::FileNameOfUrl(url)));
+    plan.nNominal = nominal;
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t first = static_cast<uint64_t>(i) * nominal;
         const uint32_t length = first + nominal < size ? nominal : static_cast<uint32_t>(size - first);
+        plan.vecRanges.push_back({static_cast<uint32_t>(first), length});
+    }
+    const bool resume = TakeOverParts(targetPath, plan);
+    for (const PartSpan& span : plan.vecRanges) {
         auto range = std::make_shared<CDownloadFile>(url, targetPath);
-        range->SetRange(static_cast<uint32_t>(first), length, nominal);
+        range->SetRange(span.nFirst, span.nLength, nominal, resume);
         ranges.push_back(std::move(range));
     }
     return ranges;

@@ -10,8 +10,10 @@
 // Counts the file in DownloadTotals, then plans: one range of the whole file up to 100 MiB, or
 // whatever the size when the server does not serve ranges (`rangesServed` false: one connection
 // fetches the file from byte 0); above that, ranges of size / processors (the machine's logical
-// processors), the remainder as one more range. Each range's part file is deleted (a new plan
-// starts empty). Returns the ranges in ascending order, not started; none for a size of 0. Any
-// thread.
+// processors), the remainder as one more range. When the parts record beside the target shows
+// that an earlier run planned the same file the same way (TakeOverParts), the ranges resume from
+// their part files; otherwise the earlier parts are deleted and the plan is recorded. Returns the
+// ranges in ascending order, not started; none for a size of 0. Any thread, one call per target
+// at a time.
 std::vector<std::shared_ptr<CDownloadFile>> PlanRanges(const std::string& url, const std::wstring& targetPath,
                                                        uint32_t size, bool rangesServed);

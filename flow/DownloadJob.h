@@ -8,7 +8,8 @@
 // map's order that holds its text; it lands in the Downloads folder under the address's file
 // name.
 // Reuse or plan: a complete earlier download (same size and server time) is queued for
-// installing at once, in the order above; any other file gets a new range plan. Its ranges are
+// installing at once, in the order above; any other file gets a range plan (which resumes the
+// part files an earlier run left when they belong to the same file and plan). Its ranges are
 // registered with the manager file by file, each file's in ascending byte order: the merger joins
 // the parts of a file in the order they were registered, and queues the joined files after the
 // reused ones, by ascending path.
@@ -47,7 +48,7 @@ struct DownloadJobResult {
 // How one needed file is got.
 enum class DownloadJobAction {
     Reuse,     // already complete in the Downloads folder
-    Download,  // fetched in ranges from a new plan
+    Download,  // fetched in ranges, resuming an earlier run's matching parts
 };
 
 struct DownloadJobFile {

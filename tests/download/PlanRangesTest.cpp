@@ -1,8 +1,13 @@
-#include "download/PlanRanges.h"
-
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
+
 #include "download/DownloadTotals.h"
+#include "download/PartsRecord.h"
+#include "download/PlanRanges.h"
+#include "platform/InstallLog.h"
 #include "platform/TextConv.h"
 #include "state/InstallPublic.h"
 #include "support/ScratchPlatform.h"
@@ -15,12 +20,13 @@ struct PlanCase {
     uint32_t processors;
     uint32_t nominal;
     size_t count;
-    uint32_t lastFirst;   // first byte of the last range
+    uint32_t lastFirst;  // first byte of the last range
     uint32_t lastLength;
     bool rangesServed = true;
 };
-void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const PlanCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PlanRangesTest : public ::testing::TestWithParam<PlanCase> {
 protected:
@@ -72,6 +78,144 @@ TEST(PlanRanges, NewPlanDeletesOldPartsAndCountsTheFile) {
     EXPECT_EQ(DownloadTotals::FileCount(), 2);
     CInstallPublic::Release();
 }
+
+// What a new plan makes of the parts and the record an earlier plan of big.exe left: three ranges
+// (two of 104857601 bytes, one of 1), parts of 1000, 2000 and 1 bytes.
+constexpr uint32_t kBigSize = 209715203;
+constexpr int64_t kBigTime = 1700000000;
+
+struct ResumeCase {
+    const char* name;
+    // Changes the scene between the two plans; may change the second plan's address, size or
+    // processor count.
+    std::function<void(const std::filesystem::path& target, std::string& url, uint32_t& size,
+                       uint32_t& processors)>
+        change;
+    std::vector<std::optional<size_t>> parts;  // what each part holds after the second plan
+    const char* logged;                        // a line the second plan wrote to the log
+    bool recorded = true;                      // the second plan's record is on disk
+};
+void PrintTo(const ResumeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ResumeDecision : public ::testing::TestWithParam<ResumeCase> {
+protected:
+    void TearDown() override {
+        platform::CloseInstallLog();
+        CInstallPublic::Release();
+    }
+};
+
+TEST_P(ResumeDecision, KeepsOnlyPartsOfTheSameFileAndPlan) {
+    const ResumeCase& c = GetParam();
+    testsupport::ScratchPlatform scratch(platform::kProcessorArchitectureAmd64, 2);
+    ASSERT_TRUE(platform::OpenInstallLog(platform::Utf8ToWide((scratch.Dir() / "logs").string())));
+    const std::filesystem::path target = scratch.Dir() / "big.exe";
+    const std::wstring wideTarget = platform::Utf8ToWide(target.string());
+    CInstallPublic::Instance()->SetServerTime("big.exe", kBigTime);
+    ASSERT_EQ(PlanRanges("https://h/big.exe", wideTarget, kBigSize, true).size(), 3u);
+    PartsRecord first;
+    ASSERT_EQ(ReadPartsRecord(wideTarget, first), PartsRecordError::None)
+        << "a plan is recorded as it begins";
+    testsupport::WriteFile(target.string() + "_0", std::string(1000, 'a'));
+    testsupport::WriteFile(target.string() + "_1", std::string(2000, 'b'));
+    testsupport::WriteFile(target.string() + "_2", "c");
+
+    std::string url = "https://h/big.exe";
+    uint32_t size = kBigSize, processors = 2;
+    c.change(target, url, size, processors);
+    platform::SetSystemInformation(std::make_shared<platform::CFixedSystemInfo>(
+        platform::SystemInfo{platform::kProcessorArchitectureAmd64, processors}));
+    const auto ranges = PlanRanges(url, wideTarget, size, true);
+
+    for (size_t i = 0; i < c.parts.size(); ++i) {
+        const std::filesystem::path part = target.string() + "_" + std::to_string(i);
+        std::error_code ec;
+        const bool present = std::filesystem::is_regular_file(part, ec);
+        EXPECT_EQ(present, c.parts[i].has_value()) << part;
+        if (present && c.parts[i]) {
+            EXPECT_EQ(std::filesystem::file_size(part), *c.parts[i]) << part;
+        }
+    }
+    PartsRecord second;
+    const PartsRecordError read = ReadPartsRecord(wideTarget, second);
+    if (c.recorded) {
+        ASSERT_EQ(read, PartsRecordError::None);
+        EXPECT_EQ(second.strUrl, url);
+        EXPECT_EQ(second.nSize, size);
+        EXPECT_EQ(second.vecRanges.size(), ranges.size());
+        EXPECT_EQ(second.nServerTime, CInstallPublic::Instance()->GetServerTime(L"big.exe"));
+    } else {
+        EXPECT_EQ(read, PartsRecordError::Missing);
+    }
+    const std::string log = testsupport::ReadFile(platform::WideToUtf8(platform::InstallLogPath()));
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+}
+
+using Parts = std::vector<std::optional<size_t>>;
+const Parts kAllKept = {1000, 2000, 1};
+const Parts kNoneKept = {std::nullopt, std::nullopt, std::nullopt};
+auto Nothing = [](const std::filesystem::path&, std::string&, uint32_t&, uint32_t&) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResumeDecision,
+    ::testing::Values(
+        ResumeCase{"SameFileSamePlan", Nothing, kAllKept, "resumed range 1 of big.exe from byte 104859601"},
+        ResumeCase{"PartLongerThanItsRange",
+                   [](const std::filesystem::path& t, std::string&, uint32_t&, uint32_t&) {
+                       testsupport::WriteFile(t.string() + "_2", "cc");
+                   },
+                   {1000, 2000, std::nullopt},
+                   "range 2 of big.exe starts over: its part holds 2 bytes"},
+        ResumeCase{"PartIsAFolder",
+                   [](const std::filesystem::path& t, std::string&, uint32_t&, uint32_t&) {
+                       std::filesystem::remove(t.string() + "_1");
+                       std::filesystem::create_directory(t.string() + "_1");
+                   },
+                   {1000, std::nullopt, 1},
+                   "range 1 of big.exe starts over: its part is not a regular file"},
+        ResumeCase{"PartMissing",
+                   [](const std::filesystem::path& t, std::string&, uint32_t&, uint32_t&) {
+                       std::filesystem::remove(t.string() + "_0");
+                   },
+                   {std::nullopt, 2000, 1},
+                   "range 0 of big.exe has no part"},
+        ResumeCase{"ServerFileHasAnotherTime",
+                   [](const std::filesystem::path&, std::string&, uint32_t&, uint32_t&) {
+                       CInstallPublic::Instance()->SetServerTime("big.exe", kBigTime + 1);
+                   },
+                   kNoneKept, "record refused for big.exe: the file on the server has another time"},
+        ResumeCase{"ServerFileHasAnotherSize",
+                   [](const std::filesystem::path&, std::string&, uint32_t& size, uint32_t&) { size += 2; },
+                   kNoneKept, "record refused for big.exe: the file on the server has another size"},
+        ResumeCase{"AnotherAddress",
+                   [](const std::filesystem::path&, std::string& url, uint32_t&, uint32_t&) {
+                       url = "https://mirror/big.exe";
+                   },
+                   kNoneKept, "record refused for big.exe: another address"},
+        ResumeCase{"AnotherPlan",
+                   // One range now: the parts past it go because the old record names them.
+                   [](const std::filesystem::path&, std::string&, uint32_t&, uint32_t& processors) {
+                       processors = 1;
+                   },
+                   kNoneKept, "record refused for big.exe: another range plan"},
+        ResumeCase{"DamagedRecord",
+                   [](const std::filesystem::path& t, std::string&, uint32_t&, uint32_t&) {
+                       testsupport::WriteFile(t.string() + ".movelo-parts", "movelo-parts 1\nurl");
+                   },
+                   kNoneKept, "record refused for big.exe: a field is damaged"},
+        ResumeCase{"NoRecord",
+                   [](const std::filesystem::path& t, std::string&, uint32_t&, uint32_t&) {
+                       std::filesystem::remove(t.string() + ".movelo-parts");
+                   },
+                   kNoneKept, "no parts record for big.exe: a new plan of 3 ranges"},
+        ResumeCase{"ServerGivesNoTime",
+                   [](const std::filesystem::path&, std::string&, uint32_t&,
+                      uint32_t&) { CInstallPublic::Instance()->SetServerTime("big.exe", 0); },
+                   kNoneKept, "big.exe will not resume in a later run: the server gives no modification time",
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DownloadTotals, ResetThenTwoFiles) {
     DownloadTotals::AddFile(12345);

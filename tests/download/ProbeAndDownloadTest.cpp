@@ -1,25 +1,18 @@
 // What the size probe learns from a server, and what the production download path (the
 // download_one program: probe, PlanRanges, ranges, merger) stores from it: the exact file, or
 // nothing at all.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <vector>
 
+#include "DownloadOneChild.h"
+#include "FileDigest.h"
 #include "HttpsFixture.h"
 #include "download/UpdateCheck.h"
 #include "platform/Paths.h"
-
-extern char** environ;
 
 using testsupport::EFault;
 using testsupport::ReadFile;
@@ -31,23 +24,6 @@ constexpr std::time_t kServerTime = 1700000000;
 constexpr size_t kFileSize = 300000;
 constexpr auto kChildLimit = std::chrono::seconds(120);
 
-std::string Sha256OfFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "missing";
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
-    std::vector<char> block(1 << 20);
-    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
-        EVP_DigestUpdate(ctx, block.data(), static_cast<size_t>(in.gcount()));
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(ctx, digest, &length);
-    EVP_MD_CTX_free(ctx);
-    std::ostringstream hex;
-    for (unsigned int i = 0; i < length; ++i) hex << std::hex << (digest[i] >> 4) << (digest[i] & 15);
-    return hex.str();
-}
-
 void SetModified(const std::filesystem::path& path, std::time_t time) {
     std::filesystem::last_write_time(
         path, std::filesystem::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(time)));
@@ -58,32 +34,12 @@ protected:
     // Runs download_one as its own process (it sets up libcurl and the installer state as the
     // installer does). Returns its exit code; -1 when it did not end within the limit.
     int DownloadOne(const std::string& url, const std::filesystem::path& output, int connections = 2) {
-        const std::string log = (m_scratch.Dir() / "download_one.log").string();
-        const std::string ca = m_certs->CaFile().string(), out = output.string(),
-                          count = std::to_string(connections);
-        std::vector<char*> argv = {const_cast<char*>(MOVELO_DOWNLOAD_ONE), const_cast<char*>(url.c_str()),
-                                   const_cast<char*>(out.c_str()),         const_cast<char*>(ca.c_str()),
-                                   const_cast<char*>(count.c_str()),       nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, MOVELO_DOWNLOAD_ONE, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) return -1;
-        const auto deadline = std::chrono::steady_clock::now() + kChildLimit;
-        int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        const std::filesystem::path log = m_scratch.Dir() / "download_one.log";
+        CDownloadOneChild child;
+        if (!child.Start(url, output, m_certs->CaFile(), connections, log)) return -1;
+        const int code = child.Wait(kChildLimit);
         m_strChildLog = ReadFile(log);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return code;
     }
 
     // Probes `url` and downloads it; `expected` is the file's content, or empty when the download

@@ -1,0 +1,33 @@
+#pragma once
+// The download_one program (the production download path: probe, PlanRanges, ranges, merger) as a
+// child process of the test, so that a test can wait for it to end, or kill it mid-transfer as a
+// crash, SIGKILL or a power cut would. Its standard output and error go to a file.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+class CDownloadOneChild {
+public:
+    CDownloadOneChild() = default;
+    // Kills a child that still runs.
+    ~CDownloadOneChild();
+    CDownloadOneChild(const CDownloadOneChild&) = delete;
+    CDownloadOneChild& operator=(const CDownloadOneChild&) = delete;
+
+    // Starts "download_one URL OUTPUT CA_FILE CONNECTIONS". False when it could not be started.
+    bool Start(const std::string& url, const std::filesystem::path& output,
+               const std::filesystem::path& caFile, int connections, const std::filesystem::path& log);
+    // True while the child has not ended (an ended child is collected here).
+    bool Running();
+    // Waits for the end, at most `limit` (then it is killed). The exit code; -1 for a child killed
+    // or past the limit.
+    int Wait(std::chrono::seconds limit);
+    // SIGKILL, then collects the child.
+    void Kill();
+
+private:
+    pid_t m_pid = -1;
+    int m_nStatus = 0;
+};
