@@ -11,13 +11,13 @@
 #include <thread>
 
 #include "DownloadWindowFixture.h"
-#include "servers/FaultServer.h"
 #include "download/DownloadFile.h"
 #include "download/DownloadTotals.h"
 #include "flow/MsgManager.h"
 #include "i18n/LanguageManager.h"
 #include "platform/TextConv.h"
 #include "runners/OLInteractFactory.h"
+#include "servers/FaultServer.h"
 #include "state/InstallPublic.h"
 #include "support/ScratchDir.h"
 #include "toolkit/InputEvent.h"

@@ -99,8 +99,7 @@ TEST_F(WholeProgram, FromInstallNowThroughAFailedCheckDownloadJoinAndInstallatio
         kFrame,
         [this] {
             return PartText(0) == L"Installing Vantorel Movelo (1 of 2)" && PartVisible(2) &&
-                   PartText(2) == L"Vantorel Movelo" &&
-                   Percent() > 0 && Percent() < 100;
+                   PartText(2) == L"Vantorel Movelo" && Percent() > 0 && Percent() < 100;
         },
         ScreenshotDir() / "installing.png"));
 
