@@ -3,9 +3,10 @@
 // user would, through the toolkit's test driver: by control name, with clicks that take the same
 // path as real input. It writes a screenshot of every page it passes.
 //
-//   movelo-demo-drive --screenshots DIR [--outage-file FILE]
+//   movelo-demo-drive --screenshots DIR [--outage-file FILE] [--language CODE]
 //
-// The path: main window (also with the custom-install area open), "Install Now"; the
+// The path: main window (in the language CODE when given, picked from its language list as a user
+// would; also with the custom-install area open), "Install Now"; the
 // previous-installation dialog when an installation is registered ("Install" goes on); the
 // download window while it checks, downloads (with --outage-file: the file is made mid-download,
 // which stops the demo's release server, the download-failed page is shown, the file is removed
@@ -37,6 +38,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/TextConv.h"
 #include "state/InstallPublic.h"
+#include "toolkit/ComboUI.h"
 #include "toolkit/TestDriver.h"
 
 namespace fs = std::filesystem;
@@ -52,6 +54,7 @@ constexpr auto kPoll = std::chrono::milliseconds(200);
 struct Options {
     fs::path screenshots;
     fs::path outageFile;
+    std::wstring language;  // a code of the language list ("de"); empty: the one the installer chose
 };
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -62,6 +65,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             options.screenshots = argv[i + 1];
         else if (name == "--outage-file")
             options.outageFile = argv[i + 1];
+        else if (name == "--language")
+            options.language = platform::Utf8ToWide(argv[i + 1]);
         else
             return std::nullopt;
     }
@@ -158,11 +163,31 @@ private:
         m_driver.RunFor(300);
         Shot(kMain, "main-window-languages");
         m_driver.PressKey(kMain, VK_ESCAPE);
+        if (!m_options.language.empty()) {
+            if (!PickLanguage(m_options.language)) return Fail("the language list has no such code");
+            m_driver.RunFor(300);
+            Shot(kMain, "main-window-" + platform::WideToUtf8(m_options.language));
+        }
         m_driver.Click(kMain, L"CustomInstall");
         m_driver.RunFor(500);  // the window grows and lays out the area it shows
         Shot(kMain, "main-window-custom-install");
         m_driver.Click(kMain, L"InstallNow");
         return true;
+    }
+
+    // Selects the list entry whose code is `code`, which applies its language as a choice in the
+    // list does.
+    bool PickLanguage(const std::wstring& code) {
+        HWND hWnd = m_driver.FindWindow(kMain);
+        return hWnd != nullptr && m_driver.Call([&] {
+            auto* combo =
+                static_cast<DuiLib::CComboUI*>(toolkit::CTestDriver::ControlOf(hWnd, L"Languagecombo"));
+            if (combo == nullptr) return false;
+            for (int i = 0; i < combo->GetCount(); ++i) {
+                if (combo->GetItemAt(i)->GetUserData() == code) return combo->SelectItem(i, false);
+            }
+            return false;
+        });
     }
 
     bool DownloadWindow() {
@@ -279,7 +304,7 @@ private:
 int main(int argc, char** argv) {
     const std::optional<Options> options = ParseOptions(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: %s --screenshots DIR [--outage-file FILE]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --screenshots DIR [--outage-file FILE] [--language CODE]\n", argv[0]);
         return 2;
     }
     fs::create_directories(options->screenshots);

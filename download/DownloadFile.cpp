@@ -84,6 +84,10 @@ void CDownloadFile::SetCallbacks(ProgressFn progress, FinishedFn finished, Faile
     m_fnFailed = std::move(failed);
 }
 
+void CDownloadFile::SetSpeedMeter(std::shared_ptr<CSpeedWindow> meter) {
+    m_pSpeedMeter = std::move(meter);
+}
+
 bool CDownloadFile::Start() {
     std::lock_guard<std::mutex> control(m_mtxControl);
     if (m_nState.load() == STATE_DONE) return false;
@@ -336,6 +340,7 @@ size_t CDownloadFile::OnWrite(const char* data, size_t count) {
     }
     // Only bytes that reached the file count, so a failed block can never complete the range.
     m_nBytesHeld.store(held + static_cast<uint32_t>(written));
+    if (m_pSpeedMeter) m_pSpeedMeter->Add(written);
     if (written != wanted) return 0;  // end the attempt now; it counts as failed
     m_nFailedAttempts = 0;
     return held + written == m_nRangeLength ? 0 : count;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 typedef void CURL;
 
 #include "download/DownloadInfo.h"
+#include "download/SpeedWindow.h"
 
 class CDownloadFile {
 public:
@@ -50,6 +52,9 @@ public:
     // first Start. A nominal size of 0 leaves the index at 0.
     void SetRange(uint32_t rangeStart, uint32_t rangeLength, uint32_t nominalSize, bool keepPart = false);
     void SetCallbacks(ProgressFn progress, FinishedFn finished, FailedFn failed);
+    // Every byte written to the part file from now on is also counted by `meter` (shared by the
+    // ranges of one download). Call before Start, like SetCallbacks.
+    void SetSpeedMeter(std::shared_ptr<CSpeedWindow> meter);
 
     // False for a done range. Otherwise starts a fresh worker (after joining one that has ended)
     // and returns true; a worker that is still downloading is left alone (also true).
@@ -118,6 +123,7 @@ private:
     ProgressFn m_fnProgress;
     FinishedFn m_fnFinished;
     FailedFn m_fnFailed;
+    std::shared_ptr<CSpeedWindow> m_pSpeedMeter;
     ProgressContext m_progress;
     PartFile m_partFile;
     std::mutex m_mtxFile;  // guards m_partFile.pFile

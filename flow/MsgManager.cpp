@@ -63,6 +63,7 @@ void CMsgManager::AddDownload(const std::shared_ptr<CDownloadFile>& download) {
     download->SetCallbacks([this](const _tagDownloadInfo& info) { OnPartProgress(info); },
                            [this](const std::wstring& target) { OnPartFinished(target); },
                            [this](const int& code) { OnPartFailed(code); });
+    download->SetSpeedMeter(m_pSpeed);
     std::lock_guard<std::mutex> lock(m_mtxList);
     m_vecDownloads.push_back(download);
 }
@@ -113,6 +114,7 @@ void CMsgManager::ResumeDownloadsAsync() {
     JoinIfJoinable(m_thResumeAll);
     m_thResumeAll = std::thread([this] {
         std::lock_guard<std::mutex> walk(m_mtxDownloads);
+        m_pSpeed->Restart();
         for (const auto& download : Downloads()) download->Start();
     });
 }
@@ -146,6 +148,11 @@ void CMsgManager::InstallLoop() {
     CInstallPublic* state = CInstallPublic::Instance();
     const std::wstring progressPath = state->GetTempDir() + L"progress.txt";
     RemoveFile(progressPath);
+    {
+        std::lock_guard<std::mutex> lock(m_mtxInstallers);
+        m_nSetups = static_cast<int>(m_queInstallers.size());
+    }
+    m_nSetup = 0;
     bool refused = false;
     for (;;) {
         std::unique_ptr<IOLInteract> runner;
@@ -155,6 +162,9 @@ void CMsgManager::InstallLoop() {
             runner = std::move(m_queInstallers.front());
             m_queInstallers.pop_front();
         }
+        // Said before the setup's first report, so the page names it from its start.
+        ++m_nSetup;
+        OnInstallProgress(runner->GetReportedName(), 0.0);
         runner->Run();
         runner->Wait();
         refused = refused || runner->RefusedSignature();
@@ -213,35 +223,42 @@ void CMsgManager::OnInstallProgress(const std::wstring& name, const double& perc
     m_installRecord.strStatus = name;
     m_installRecord.dPercent = percent;
     m_installRecord.nKind = KIND_INSTALL;
+    const int setup = m_nSetup.load();
+    const int setups = m_nSetups.load();
+    m_installRecord.bFigures = setup > 0 && setup <= setups;
+    m_installRecord.nSetup = m_installRecord.bFigures ? setup : 0;
+    m_installRecord.nSetups = m_installRecord.bFigures ? setups : 0;
     m_sigProgress(m_installRecord);
 }
 
 void CMsgManager::ReportProgress() {
     const uint32_t total = DownloadTotals::TotalBytes();
     const double weight = static_cast<double>(DownloadTotals::FileWeight());
-    double speed = 0.0;
     double percent = 0.0;
-    uint32_t held = 0;
+    uint64_t held = 0;
     for (const auto& download : Downloads()) {
         double rangePercent = 0.0;
-        double rangeSpeed = 0.0;
+        double rangeSpeed = 0.0;  // libcurl's average of the attempt: the meter's figure is shown instead
         uint32_t rangeHeld = 0;
         download->QueryProgress(rangePercent, rangeSpeed, rangeHeld);
-        speed += rangeSpeed;
         percent += weight * rangePercent;
         held += rangeHeld;
     }
+    const double speed = m_pSpeed->BytesPerSecond();
+    // More bytes held than the total (the totals were reset meanwhile): nothing remains.
+    const uint64_t left = total > held ? total - held : 0;
     double remaining = 0.0;
-    if (speed != 0.0) {
-        // More bytes held than the total (the totals were reset meanwhile): nothing remains.
-        const uint32_t left = total > held ? total - held : 0;
-        remaining = static_cast<double>(left) / speed;
-    }
+    if (speed != 0.0) remaining = static_cast<double>(left) / speed;
     _tagDownloadInfo record;
     record.dPercent = percent;
     record.strRemain = FormatRemain(remaining);
     record.strSpeed = FormatSpeed(speed);
     record.nKind = KIND_DOWNLOAD;
+    record.bFigures = true;
+    record.dSpeed = speed;
+    record.nBytesDone = std::min<uint64_t>(held, total);
+    record.nBytesTotal = total;
+    record.dSecondsLeft = speed != 0.0 ? remaining : (left == 0 ? 0.0 : -1.0);
     m_sigProgress(record);
 }
 
@@ -256,5 +273,9 @@ void CMsgManager::ReportComplete() {
     record.strRemain = FormatRemain(0);
     record.strSpeed = FormatSpeed(0.0);
     record.nKind = KIND_DOWNLOAD;
+    record.bFigures = true;
+    record.nBytesDone = DownloadTotals::TotalBytes();
+    record.nBytesTotal = record.nBytesDone;
+    record.dSecondsLeft = 0.0;
     m_sigProgress(record);
 }

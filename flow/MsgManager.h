@@ -18,6 +18,7 @@
 
 #include "download/DownloadInfo.h"
 #include "download/PartMerger.h"
+#include "download/SpeedWindow.h"
 #include "download/UpdateCheck.h"
 
 class CDownloadFile;
@@ -57,13 +58,15 @@ public:
     // Starts an update check on a thread of its own; an earlier check still running is left to
     // finish by itself. The callback is called once per check, on that check's thread.
     void StartUpdateCheck(const std::string& url, UpdateResultCallback callback);
-    // Installs the range's callbacks and registers it (before its first Start).
+    // Installs the range's callbacks and the manager's speed meter and registers it (before its
+    // first Start).
     void AddDownload(const std::shared_ptr<CDownloadFile>& download);
     // Connects the three listeners, enters the downloading state and starts the progress timer.
     void StartProgress(ProgressListener progress, StepListener step, ErrorListener error);
     // Ends the progress timer and waits for it.
     void StopProgress();
-    // Stop or Start every registered range, on a thread of their own; return at once.
+    // Stop or Start every registered range, on a thread of their own; return at once. A resume
+    // starts the speed measurement afresh.
     void StopDownloadsAsync();
     void ResumeDownloadsAsync();
     // Queues a runner for a ready setup file (none when Config.ini names no runner for it).
@@ -110,6 +113,11 @@ private:
     std::mutex m_mtxInstallers;
     // The one installation record, reused for every installation report.
     _tagDownloadInfo m_installRecord;
+    // Which queued setup runs (from 1) and how many were queued when the install thread began.
+    std::atomic<int> m_nSetup{0};
+    std::atomic<int> m_nSetups{0};
+    // Counts the bytes every registered range writes; the shown speed and time left come from it.
+    const std::shared_ptr<CSpeedWindow> m_pSpeed = std::make_shared<CSpeedWindow>();
     // Serialises the threads that start and join the manager's threads.
     std::mutex m_mtxThreads;
 };

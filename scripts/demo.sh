@@ -3,7 +3,7 @@
 # runs a complete installation of the demo product against a local release server that stands in
 # for the maker's server.
 #
-#   bash scripts/demo.sh [--headless] [--untrusted-setup]
+#   bash scripts/demo.sh [--headless] [--untrusted-setup] [--language CODE]
 #
 # The release server is nginx on 127.0.0.1 over HTTPS, with a CA made on the first run. It serves
 # the update-check file, the offline download page, and the demo product setup and framework
@@ -26,6 +26,9 @@
 # fails); removing the file brings it back on the same address, and "Retry" resumes the download.
 # --untrusted-setup serves a product setup signed by a publisher nobody trusts: the installer
 # refuses to run it and shows the installation-failed page.
+# --language CODE (a code of skin_anima/Language.ini: en, de, fr, es, pt, it, ru, ja, zh-CN) makes
+# the driver of the run without a display pick that language in the main window, so every
+# screenshot shows it. With a display you pick it yourself in the main window.
 #
 # Everything the script starts (nginx, Xvfb, the installer) is stopped when it ends, also on
 # failure or Ctrl+C.
@@ -36,13 +39,23 @@ build=$root/build
 state=$build/demo-state
 headless=0
 untrusted=0
-for arg in "$@"; do
-  case $arg in
+language=
+usage() { echo "usage: $0 [--headless] [--untrusted-setup] [--language CODE]" >&2; exit 2; }
+while [ $# -gt 0 ]; do
+  case $1 in
     --headless) headless=1 ;;
     --untrusted-setup) untrusted=1 ;;
-    *) echo "usage: $0 [--headless] [--untrusted-setup]" >&2; exit 2 ;;
+    --language) [ $# -ge 2 ] || usage; language=$2; shift ;;
+    --language=*) language=${1#--language=} ;;
+    *) usage ;;
   esac
+  shift
 done
+# An entry is "name=code" ended by CR LF.
+if [ -n "$language" ] && ! grep -qF -- "=$language"$'\r' "$root/skin_anima/Language.ini"; then
+  echo "demo: $language is not in skin_anima/Language.ini" >&2
+  exit 2
+fi
 
 say() { printf '\n==> %s\n' "$*"; }
 
@@ -296,7 +309,7 @@ sed -i \
 display_usable() { [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; }
 
 if [ "$headless" = 0 ] && display_usable; then
-  say "Starting the installer on $DISPLAY: go through its windows"
+  say "Starting the installer on $DISPLAY: go through its windows${language:+ (pick $language in the main window)}"
   run "$installer/VantorelMoveloSetup"
 else
   shots=$state/screenshots/$(date +%Y%m%d-%H%M%S)
@@ -309,7 +322,7 @@ else
   for _ in $(seq 200); do [ -s "$display_file" ] && break; sleep 0.05; done
   [ -s "$display_file" ] || { echo "demo: Xvfb did not start" >&2; exit 1; }
   run env DISPLAY=":$(head -n1 "$display_file")" "$installer/movelo-demo-drive" \
-    --screenshots "$shots" --outage-file "$state/outage"
+    --screenshots "$shots" --outage-file "$state/outage" ${language:+--language "$language"}
   say "Screenshots of every page: $shots"
 fi
 

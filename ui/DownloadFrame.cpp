@@ -114,7 +114,10 @@ LRESULT CDownloadFrame::OnCreate() {
     CDownload builder;
     LoadSkin(*this, *this, kLayout, &builder);
     m_pDownloadUI = dynamic_cast<CDownloadUI*>(m_PaintManager.FindControl(L"DownloadCtrl"));
-    if (m_pDownloadUI != nullptr) m_pDownloadUI->InitPage();
+    if (m_pDownloadUI != nullptr) {
+        m_pDownloadUI->InitPage();
+        m_pDownloadUI->ShowChecking();  // the first check follows in a moment
+    }
     TranslateControls();
     ::SetTimer(m_hWnd, TIMER_FIRST_CHECK, kFirstCheckMs, nullptr);
     return 0;
@@ -171,7 +174,7 @@ void CDownloadFrame::OnStepMessage(E_MSG_STEP step) {
             ShowInstallErrorPage();
             break;
         case STEP_MERGE:
-            m_pDownloadUI->ShowStatus(L"Please wait a moment...");
+            m_pDownloadUI->ShowStatus(L"Preparing\u2026");
             break;
         default:
             break;
@@ -197,6 +200,7 @@ void CDownloadFrame::OnFilesInUse() {
 // Flow -------------------------------------------------------------------------------------
 
 void CDownloadFrame::RequestUpdateCheck() {
+    if (m_pDownloadUI != nullptr && m_pDownloadUI->GetContent() != nullptr) m_pDownloadUI->ShowChecking();
     const std::string url = platform::WideToUtf8(State()->GetUpdateCheckUrl());
     std::shared_ptr<CDownloadMailbox> mailbox = m_pMailbox;
     // On the check's worker: keep the result for the UI thread and return at once.
@@ -226,6 +230,8 @@ void CDownloadFrame::StartWork(bool bAllReused) {
     if (bAllReused) {
         if (m_pDownloadUI != nullptr) m_pDownloadUI->ResetForInstall();
         SetVisible(L"AnimLayout", true);
+    } else if (m_pDownloadUI != nullptr) {
+        m_pDownloadUI->ShowDownloading();
     }
     const CListeners listeners = MakeListeners();
     m_job.Start(listeners.progress, listeners.step, listeners.error);

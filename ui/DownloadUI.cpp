@@ -6,6 +6,7 @@
 #include "platform/TextConv.h"
 #include "toolkit/DialogBuilder.h"
 #include "toolkit/ProgressUI.h"
+#include "ui/ProgressTexts.h"
 
 using namespace DuiLib;
 
@@ -46,20 +47,50 @@ void CDownloadUI::InitPage() {
     SetPartText(PART_TIME, L"00:00:00");
     SetPartText(PART_SPEED, L"0KB/s");
     SetPartText(PART_PERCENT, L"0%");
+    SetPartText(PART_SIZE, L"");
 }
 
 void CDownloadUI::ShowProgress(const _tagDownloadInfo& info) {
     if (GetContent() == nullptr) return;
     const int percent = WholePercent(info.dPercent);
+    const bool download = info.nKind == KIND_DOWNLOAD;
     SetBarValue(percent);
-    SetPartText(PART_STATUS, Translated(info.nKind == KIND_DOWNLOAD ? L"Downloading..." : L"Installing..."));
-    if (info.strStatus.empty()) {
-        SetPartText(PART_TIME, platform::Utf8ToWide(info.strRemain));
+    if (download) {
+        SetPartText(PART_STATUS, Translated(L"Downloading..."));
+    } else if (info.bFigures && info.nSetups > 0 && !info.strStatus.empty()) {
+        SetPartText(PART_STATUS, InstallingText(info.strStatus, info.nSetup, info.nSetups));
     } else {
-        ShowSetupStatus(info.strStatus);
+        SetPartText(PART_STATUS, Translated(L"Installing..."));
     }
+    if (!info.strStatus.empty()) {
+        ShowSetupStatus(info.strStatus);
+    } else if (download && info.bFigures) {
+        SetPartText(PART_TIME, TimeLeftText(info.dSecondsLeft));
+    } else {
+        SetPartText(PART_TIME, platform::Utf8ToWide(info.strRemain));
+    }
+    if (download && info.bFigures)
+        SetPartText(PART_SIZE, SizeProgressText(info.nBytesDone, info.nBytesTotal));
     SetPartText(PART_SPEED, platform::Utf8ToWide(info.strSpeed));
     SetPartText(PART_PERCENT, PercentText(percent));
+}
+
+void CDownloadUI::ShowChecking() {
+    SetPartText(PART_STATUS, Translated(L"Checking for updates\u2026"));
+    SetBarValue(0);
+    SetPartText(PART_TIME, L"");
+    SetPartText(PART_SPEED, L"");
+    SetPartText(PART_PERCENT, L"");
+    SetPartText(PART_SIZE, L"");
+}
+
+void CDownloadUI::ShowDownloading() {
+    SetPartText(PART_STATUS, Translated(L"Downloading..."));
+    SetBarValue(0);
+    SetPartText(PART_TIME, L"");
+    SetPartText(PART_SPEED, L"0KB/s");
+    SetPartText(PART_PERCENT, L"0%");
+    SetPartText(PART_SIZE, L"");
 }
 
 void CDownloadUI::ShowStatus(const std::wstring& key) {
@@ -71,6 +102,7 @@ void CDownloadUI::ResetForInstall() {
     SetBarValue(0);
     if (CControlUI* time = Part(PART_TIME)) time->SetVisible(false);
     if (CControlUI* speed = Part(PART_SPEED)) speed->SetVisible(false);
+    if (CControlUI* size = Part(PART_SIZE)) size->SetVisible(false);
     SetPartText(PART_PERCENT, L"0%");
 }
 

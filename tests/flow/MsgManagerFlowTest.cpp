@@ -11,6 +11,7 @@
 #include "FlowFixture.h"
 #include "download/DownloadTotals.h"
 #include "download/PlanRanges.h"
+#include "download/SpeedWindow.h"
 #include "platform/NamedObjectScope.h"
 #include "platform/TextConv.h"
 #include "state/InstallPublic.h"
@@ -150,8 +151,72 @@ TEST_F(MsgManagerFlow, WholeRoadFromUpdateCheckToInstalledProduct) {
         EXPECT_TRUE(records[i].info.strSpeed.empty());
         if (installNames.empty() || installNames.back() != records[i].info.strStatus)
             installNames.push_back(records[i].info.strStatus);
+        // Each setup is counted among the queued ones, from its first record on.
+        EXPECT_EQ(records[i].info.nSetup, installNames.size());
+        EXPECT_EQ(records[i].info.nSetups, 2);
     }
     EXPECT_EQ(installNames, (std::vector<std::wstring>{L"Vantorel Movelo", L".NET Framework 4.5.2"}));
+}
+
+TEST_F(MsgManagerFlow, ShownSpeedIsWhatTheRangesWroteOverTheLastSecondsAndTheTimeLeftFollowsIt) {
+    // Each connection gets its first megabyte at once, as when the socket buffers fill, then a
+    // steady 256 KB/s: an average since the start of an attempt would show far more than the pace.
+    StartServer("limit_rate 256k; limit_rate_after 1m;");
+    WriteUpdateCheckFile(ProductSection());
+    CMsgManager manager;
+    CFlowDriver driver(manager);
+    driver.RequestUpdateCheck(UpdateCheckUrl());
+    ASSERT_TRUE(driver.WaitUntil([&] { return driver.ResultCallbacks() == 1; }, 30s));
+    ASSERT_TRUE(driver.LastResultTaken());
+
+    // The test counts the bytes the ranges hold, as often as it can, until enough reports have
+    // come whose window lies wholly inside its own counting.
+    struct Count {
+        std::chrono::steady_clock::time_point when;
+        uint64_t held;
+    };
+    std::vector<Count> counts;
+    constexpr auto kWindow =
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(CSpeedWindow::kWindow);
+    auto comparable = [&](const CFlowDriver::Record& record) {
+        return record.info.nKind == KIND_DOWNLOAD && record.info.dPercent < 100.0 &&
+               record.when - kWindow > counts.front().when + 100ms && record.when <= counts.back().when;
+    };
+    for (int i = 0; i < 3000; ++i) {  // at most about 30 s
+        uint64_t held = 0;
+        for (const auto& file : driver.Files()) held += file->GetBytesHeld();
+        counts.push_back({std::chrono::steady_clock::now(), held});
+        int ready = 0;
+        for (const auto& record : driver.Records()) ready += comparable(record) ? 1 : 0;
+        if (ready >= 6) break;
+        std::this_thread::sleep_for(10ms);
+    }
+    for (const auto& file : driver.Files()) file->Stop();
+
+    // The bytes held at a moment: the last count taken at or before it.
+    auto heldAt = [&](std::chrono::steady_clock::time_point when) {
+        uint64_t held = 0;
+        for (const Count& count : counts)
+            if (count.when <= when) held = count.held;
+        return held;
+    };
+    int compared = 0;
+    for (const auto& record : driver.Records()) {
+        if (!comparable(record)) continue;
+        ++compared;
+        const _tagDownloadInfo& info = record.info;
+        const double counted = static_cast<double>(heldAt(record.when) - heldAt(record.when - kWindow)) /
+                               3.0;  // bytes per second
+        ASSERT_GT(counted, 0.0);
+        EXPECT_NEAR(info.dSpeed, counted, counted * 0.1) << "report " << compared;
+        EXPECT_EQ(info.strSpeed, FormatSpeed(info.dSpeed));
+        // The time left comes from the same figure.
+        ASSERT_TRUE(info.bFigures);
+        EXPECT_NEAR(info.dSecondsLeft * info.dSpeed, static_cast<double>(info.nBytesTotal - info.nBytesDone),
+                    1.0);
+        EXPECT_EQ(info.nBytesTotal, DownloadTotals::TotalBytes());
+    }
+    EXPECT_GE(compared, 6);
 }
 
 TEST_F(MsgManagerFlow, SecondRunReusesTheCompleteDownload) {

@@ -4,7 +4,9 @@
 // files-in-use question, and a gallery of every page in three languages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <iterator>
 #include <thread>
 
@@ -15,6 +17,7 @@
 #include "i18n/LanguageManager.h"
 #include "platform/TextConv.h"
 #include "runners/OLInteractFactory.h"
+#include "servers/FaultServer.h"
 #include "state/InstallPublic.h"
 #include "support/ScratchDir.h"
 #include "toolkit/InputEvent.h"
@@ -392,6 +395,63 @@ TEST_F(DownloadFrame, FailedRangeResumesFromItsPartFileAndTheNextSlideFollowsEig
     EXPECT_FALSE(fs::exists(part));
 }
 
+TEST_F(DownloadFrame, CheckingShowsNoPercentageThenTheDownloadSaysSizeAndTimeLeftAndTheSetupIsNamed) {
+    StagePeers(kSmallPadding, "normal", 150);
+    InstallFramework();
+    StartServerForWindow("limit_rate 512k;");  // a few seconds of download to watch
+    // The update check goes to a server that holds its answer back until the check gives up.
+    testsupport::CFaultServer checkServer(*m_certs);
+    ASSERT_TRUE(checkServer.Start());
+    checkServer.SetFile("/check.ini", ProductSection());
+    checkServer.PushGetFault(testsupport::EFault::Stall);
+    CInstallPublic::Instance()->SetUpdateCheckUrl(platform::Utf8ToWide(checkServer.Url("check.ini")));
+    UseLanguage("de");
+    StartDriver();
+    ASSERT_NE(OpenFrame(), nullptr);
+    const std::wstring checking = L"Suche nach Updates\u2026";
+    auto expectChecking = [&] {
+        EXPECT_EQ(Part(0)->GetText(), checking);
+        EXPECT_EQ(static_cast<CProgressUI*>(Part(1)->GetInterface(L"Progress"))->GetValue(), 0);
+        for (int part : {2, 3, 4, 5}) EXPECT_EQ(Part(part)->GetText(), L"") << "part " << part;
+    };
+    Ui(expectChecking);  // from the start: the check follows in a second
+
+    m_driver.AdvanceTime(1000);
+    ASSERT_TRUE(checkServer.WaitForRequests("GET", 1, 30));
+    Ui(expectChecking);  // while the check waits for its answer
+    EXPECT_TRUE(m_driver.Screenshot(kFrame, (ScreenshotDir() / "checking_de.png").string()));
+
+    // The check gives up: the failed page; Retry checks again and this time gets its answer.
+    ASSERT_TRUE(OnPage(L"file='NetFaild.png'"));
+    ASSERT_TRUE(m_driver.Click(kFrame, L"Restartdownload"));
+    Ui(expectChecking);
+    m_driver.AdvanceTime(500);
+
+    // Downloading: the size done of the total under the bar, and the time left in words.
+    char total[32];
+    std::snprintf(total, sizeof total, "%.1f MB",
+                  static_cast<double>(fs::file_size(m_www / "files" / kProductFile)) / 1e6);
+    std::wstring totalText = platform::Utf8ToWide(total);
+    std::replace(totalText.begin(), totalText.end(), L'.', L',');
+    EXPECT_TRUE(SnapshotWhen(
+        kFrame,
+        [&] {
+            const std::wstring size = Part(5)->GetText();
+            return Part(0)->GetText() == L"Wird heruntergeladen..." && Part(5)->IsVisible() &&
+                   size.find(L" MB von " + totalText) != std::wstring::npos &&
+                   Part(2)->GetText().rfind(L"Noch etwa ", 0) == 0 && Part(4)->GetText() != L"";
+        },
+        ScreenshotDir() / "downloading_de.png"))
+        << "size " << platform::WideToUtf8(Ui([this] { return Part(5)->GetText(); })) << ", time "
+        << platform::WideToUtf8(Ui([this] { return Part(2)->GetText(); }));
+
+    // Installing: the one setup named in the status line.
+    EXPECT_TRUE(SnapshotWhen(
+        kFrame, [this] { return Part(0)->GetText() == L"Vantorel Movelo wird installiert"; },
+        ScreenshotDir() / "installing_de.png"));
+    ASSERT_TRUE(OnPage(L"file='Download.png'"));
+}
+
 TEST_F(DownloadFrame, FrameworkInstallersFilesInUseQuestionIsAnsweredInTheWindowsDialog) {
     StagePeers(kSmallPadding);  // no framework recorded: both setups are needed
     StartServerForWindow();
@@ -471,6 +531,11 @@ TEST_F(DownloadFrame, GalleryOfEveryPageInThreeLanguages) {
         download.dPercent = 37.6;
         download.strRemain = "00:01:42";
         download.strSpeed = "2.47MB/s";
+        download.bFigures = true;
+        download.dSpeed = 2.47 * 1048576;
+        download.nBytesDone = 38'000'000;
+        download.nBytesTotal = 101'000'000;
+        download.dSecondsLeft = 102.0;
         for (int i = 0; i < 4; ++i) {
             Ui([&] {
                 m_pFrame->ShowNextSlide();
@@ -480,8 +545,10 @@ TEST_F(DownloadFrame, GalleryOfEveryPageInThreeLanguages) {
         }
         Ui([&] {
             download.dPercent = 100.0;
+            download.nBytesDone = download.nBytesTotal;
+            download.dSecondsLeft = 0.0;
             m_pFrame->GetDownloadUI()->ShowProgress(download);
-            m_pFrame->GetDownloadUI()->ShowStatus(L"Please wait a moment...");
+            m_pFrame->GetDownloadUI()->ShowStatus(L"Preparing\u2026");
         });
         shot(kFrame, "joining");
         Ui([&] {
@@ -490,6 +557,9 @@ TEST_F(DownloadFrame, GalleryOfEveryPageInThreeLanguages) {
             install.nKind = KIND_INSTALL;
             install.dPercent = 64.0;
             install.strStatus = L".NET Framework 4.5.2";
+            install.bFigures = true;
+            install.nSetup = 2;
+            install.nSetups = 2;
             m_pFrame->GetDownloadUI()->ShowProgress(install);
         });
         shot(kFrame, "installing");

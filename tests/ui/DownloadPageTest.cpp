@@ -23,7 +23,7 @@ const wchar_t* kPageLayout =
     <DownloadCtrl name="DownloadCtrl" float="true" pos="40,394,610,464"/>
   </VerticalLayout></Window>)";
 
-enum { STATUS = 0, BAR = 1, TIME = 2, SPEED = 3, PERCENT = 4 };
+enum { STATUS = 0, BAR = 1, TIME = 2, SPEED = 3, PERCENT = 4, SIZE = 5 };
 
 class DownloadPage : public CHostTest {
 protected:
@@ -203,6 +203,65 @@ TEST_F(DownloadPage, TheFirstInstallationStatusWidensTheHiddenTimeLabelOnce) {
         EXPECT_EQ(Child(TIME)->GetPos(), widened);
         EXPECT_EQ(TextOf(TIME), L".NET Framework 4.5.2");
         EXPECT_EQ(TextOf(PERCENT), L"20%");
+    });
+}
+
+TEST_F(DownloadPage, CheckingShowsNoFiguresAndTheManagersFiguresShowAsWordsBesideTheBar) {
+    OpenPage();
+    UseLanguage("de");
+    Ui([this] {
+        // A download shown, then a check again (a retry): nothing of the download stays.
+        _tagDownloadInfo download;
+        download.nKind = KIND_DOWNLOAD;
+        download.dPercent = 12.3;
+        download.strRemain = "00:01:45";
+        download.strSpeed = "1.00MB/s";
+        download.bFigures = true;
+        download.dSpeed = 1048576.0;
+        download.nBytesDone = 12'400'000;
+        download.nBytesTotal = 101'000'000;
+        download.dSecondsLeft = 105.0;
+        m_pPage->ShowProgress(download);
+        EXPECT_EQ(TextOf(STATUS), L"Wird heruntergeladen...");
+        EXPECT_EQ(TextOf(TIME), L"Noch etwa 2 Min.");
+        EXPECT_EQ(TextOf(SIZE), L"12,4 MB von 101,0 MB");
+        EXPECT_EQ(TextOf(SPEED), L"1.00MB/s");
+        EXPECT_EQ(TextOf(PERCENT), L"12%");
+        EXPECT_EQ(BarValue(), 12);
+
+        m_pPage->ShowChecking();
+        EXPECT_EQ(TextOf(STATUS), L"Suche nach Updates\u2026");
+        EXPECT_EQ(BarValue(), 0);
+        for (int part : {TIME, SPEED, PERCENT, SIZE}) EXPECT_EQ(TextOf(part), L"") << part;
+
+        m_pPage->ShowDownloading();
+        EXPECT_EQ(TextOf(STATUS), L"Wird heruntergeladen...");
+        EXPECT_EQ(TextOf(PERCENT), L"0%");
+        EXPECT_EQ(TextOf(TIME), L"");
+        EXPECT_EQ(TextOf(SIZE), L"");
+
+        // Nothing arrived lately: no time is said rather than a wrong one.
+        download.dSecondsLeft = -1.0;
+        download.strSpeed = "0.00B/s";
+        m_pPage->ShowProgress(download);
+        EXPECT_EQ(TextOf(TIME), L"");
+        EXPECT_EQ(TextOf(SIZE), L"12,4 MB von 101,0 MB");
+
+        m_pPage->ResetForInstall();
+        EXPECT_FALSE(Child(SIZE)->IsVisible());
+
+        // Installation records name the setup and count it among the others.
+        _tagDownloadInfo install;
+        install.nKind = KIND_INSTALL;
+        install.dPercent = 30.0;
+        install.strStatus = L".NET Framework 4.5.2";
+        install.bFigures = true;
+        install.nSetup = 1;
+        install.nSetups = 2;
+        m_pPage->ShowProgress(install);
+        EXPECT_EQ(TextOf(STATUS), L".NET Framework 4.5.2 wird installiert (1 von 2)");
+        EXPECT_EQ(TextOf(TIME), L".NET Framework 4.5.2");
+        EXPECT_FALSE(Child(SIZE)->IsVisible());
     });
 }
 

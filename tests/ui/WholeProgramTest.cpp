@@ -85,20 +85,21 @@ TEST_F(WholeProgram, FromInstallNowThroughAFailedCheckDownloadJoinAndInstallatio
         EXPECT_TRUE(PartVisible(2));
         EXPECT_TRUE(PartVisible(3));
         EXPECT_NE(PartText(3).find(L"B/s"), std::wstring::npos);
-        EXPECT_EQ(PartText(2).size(), 8u);  // hh:mm:ss
+        EXPECT_EQ(PartText(2).rfind(L"About ", 0), 0u) << platform::WideToUtf8(PartText(2));
+        EXPECT_NE(PartText(5).find(L" MB of "), std::wstring::npos) << platform::WideToUtf8(PartText(5));
     });
 
     // Joining: the figures stay while the status asks to wait.
     EXPECT_TRUE(SnapshotWhen(
-        kFrame, [this] { return PartText(0) == L"Please wait a moment..." && PartVisible(2); },
+        kFrame, [this] { return PartText(0) == L"Preparing\u2026" && PartVisible(2); },
         ScreenshotDir() / "joining.png"))
         << "the join was not seen";
-    // Installing: the setup's name in the widened time label.
+    // Installing: the setup named and counted in the status, its name in the widened time label.
     EXPECT_TRUE(SnapshotWhen(
         kFrame,
         [this] {
-            return PartText(0) == L"Installing..." && PartVisible(2) && PartText(2) == L"Vantorel Movelo" &&
-                   Percent() > 0 && Percent() < 100;
+            return PartText(0) == L"Installing Vantorel Movelo (1 of 2)" && PartVisible(2) &&
+                   PartText(2) == L"Vantorel Movelo" && Percent() > 0 && Percent() < 100;
         },
         ScreenshotDir() / "installing.png"));
 

@@ -8,11 +8,11 @@ set(DOWNLOAD_WINDOW_TSAN ${PROJECT_SOURCE_DIR}/tests/toolkit/TsanSuppressions.cp
 set(DOWNLOAD_WINDOW_CURL ${PROJECT_SOURCE_DIR}/tests/flow/CurlEnvironment.cpp)
 
 movelo_add_test(NAME ui_download_page_tests
-  SOURCES DownloadPageTest.cpp AnimLayoutTest.cpp ${DOWNLOAD_WINDOW_TSAN}
+  SOURCES DownloadPageTest.cpp ProgressTextsTest.cpp AnimLayoutTest.cpp ${DOWNLOAD_WINDOW_TSAN}
   LIBS ui testsupport)
 movelo_add_test(NAME ui_download_frame_tests
   SOURCES DownloadFrameTest.cpp DownloadWindowFixture.cpp ${DOWNLOAD_WINDOW_CURL} ${DOWNLOAD_WINDOW_TSAN}
-  LIBS ui flowdriver testsupport TIMEOUT 600)
+  LIBS ui flowdriver faultserver testsupport TIMEOUT 600)
 movelo_add_test(NAME ui_whole_program_tests
   SOURCES WholeProgramTest.cpp DownloadWindowFixture.cpp ${DOWNLOAD_WINDOW_TSAN}
   LIBS startup ui flowdriver testsupport TIMEOUT 600)
