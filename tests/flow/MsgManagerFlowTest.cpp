@@ -202,7 +202,10 @@ TEST_F(MsgManagerFlow, ServerStoppingMidFileFailsARangeAndResumeCompletesFromThe
     ASSERT_TRUE(driver.WaitUntil([&] { return !driver.Errors().empty(); }, 60s));
     const auto error = driver.Errors().front();
     EXPECT_EQ(error.step, STEP_DOWNLOAD);
-    EXPECT_NE(error.code, 0);  // libcurl's code of the last attempt (connection refused, partial file...)
+    // The range's transfer broke off again and again: the page names that, and the file.
+    EXPECT_EQ(error.failure.kind, FailureClass::Interrupted) << DescribeFailure(error.failure);
+    EXPECT_EQ(error.failure.attempts, CDownloadFile::kMaxFailedAttempts);
+    EXPECT_EQ(error.failure.file, kProductFile);
     manager.StopDownloadsAsync();
     std::this_thread::sleep_for(300ms);
     for (const auto& step : driver.Steps()) EXPECT_NE(step.step, STEP_MERGE);
@@ -237,7 +240,7 @@ TEST_F(MsgManagerFlow, NothingUsableGivesOneCallbackWithAnEmptyMap) {
         CMsgManager manager;
         std::atomic<int> calls{0};
         std::atomic<bool> empty{false};
-        manager.StartUpdateCheck(url, [&](const UrlSizeMap& map) {
+        manager.StartUpdateCheck(url, [&](const UrlSizeMap& map, const FailureReason&) {
             empty = map.empty();
             ++calls;
             return false;
