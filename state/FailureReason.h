@@ -31,8 +31,8 @@ struct FailureReason {
 
     bool Failed() const { return kind != FailureClass::None; }
     bool operator==(const FailureReason& other) const {
-        return kind == other.kind && file == other.file && component == other.component && code == other.code &&
-               attempts == other.attempts;
+        return kind == other.kind && file == other.file && component == other.component &&
+               code == other.code && attempts == other.attempts;
     }
 };
 

@@ -33,8 +33,6 @@ std::vector<FailureReason> FailedWith(FailureClass kind, long code = 0, int atte
     return {failure};
 }
 
-void PrintTo(const FailureReason& failure, std::ostream* os) { *os << DescribeFailure(failure); }
-
 // Collects a range's callbacks, which arrive on its worker thread.
 class CRangeWatch {
 public:

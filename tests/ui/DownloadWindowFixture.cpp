@@ -40,6 +40,12 @@ bool COpenRecorder::StartProgram(const std::wstring& path, const std::wstring& f
     return true;
 }
 
+bool COpenRecorder::OpenFolder(const std::wstring& folder, int nShowCmd) {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_vecOpened.push_back({folder, L"", nShowCmd, false, true});
+    return true;
+}
+
 std::vector<COpenRecorder::COpened> COpenRecorder::Opened() const {
     std::lock_guard<std::mutex> lock(m_mtx);
     return m_vecOpened;

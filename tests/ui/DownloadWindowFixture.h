@@ -37,9 +37,11 @@ public:
         std::wstring folder;
         int nShow = 0;
         bool program = false;  // started as a program, not opened as an address
+        bool localFolder = false;  // a folder opened in the file manager
     };
     bool OpenAddress(const std::wstring& address, int nShowCmd) override;
     bool StartProgram(const std::wstring& path, const std::wstring& folder, int nShowCmd) override;
+    bool OpenFolder(const std::wstring& folder, int nShowCmd) override;
     std::vector<COpened> Opened() const;
 
 private:
