@@ -11,6 +11,7 @@
 #include "FlowFixture.h"
 #include "download/DownloadTotals.h"
 #include "download/PlanRanges.h"
+#include "platform/InstallLog.h"
 #include "platform/NamedObjectScope.h"
 #include "platform/TextConv.h"
 #include "state/InstallPublic.h"
@@ -49,20 +50,23 @@ protected:
         FlowFixture::SetUp();
         if (HasFatalFailure()) return;
         m_oldScope = platform::SetNamedObjectScope(L"flow" + std::to_wstring(::getpid()));
+        ASSERT_TRUE(platform::OpenInstallLog(platform::Utf8ToWide((m_scratch.Dir() / "logs").string())));
         StageServedPeer(PeerKind::ProductSetup, kProductFile, kProductPadding);
         StageServedPeer(PeerKind::FrameworkInstaller, kFrameworkFile, 0);
         testsupport::WriteFile(m_www / "offline.html", "<html>offline</html>");
         ConfigureDownloadedPeers();
     }
     void TearDown() override {
+        platform::CloseInstallLog();
         platform::SetNamedObjectScope(m_oldScope);
         FlowFixture::TearDown();
     }
 
-    void ConfigureDownloadedPeers(const std::string& productMode = "normal") {
+    void ConfigureDownloadedPeers(const std::string& productMode = "normal", int productExitCode = 1) {
         ConfigureDownloadedPeer(kProductFile, {{"registry_root", (m_scratch.Dir() / "registry").string()},
                                                {"machine", "amd64"},
                                                {"mode", productMode},
+                                               {"exit_code", std::to_string(productExitCode)},
                                                {"step_ms", "5"},
                                                {"linger_ms", "50"},
                                                {"args_file", (m_scratch.Dir() / "product-args.txt").string()}});
@@ -86,8 +90,21 @@ protected:
         (void)manager;
     }
 
+    std::string LogText() const {
+        return testsupport::ReadFile(platform::WideToUtf8(platform::InstallLogPath()));
+    }
+
     std::wstring m_oldScope;
 };
+
+FailureReason Failure(FailureClass kind, const std::string& file = "", long code = 0, const std::string& component = "") {
+    FailureReason failure;
+    failure.kind = kind;
+    failure.file = file;
+    failure.code = code;
+    failure.component = component;
+    return failure;
+}
 
 TEST_F(MsgManagerFlow, WholeRoadFromUpdateCheckToInstalledProduct) {
     StartServer("limit_rate 12m;");
@@ -219,6 +236,90 @@ TEST_F(MsgManagerFlow, ServerStoppingMidFileFailsARangeAndResumeCompletesFromThe
     EXPECT_EQ(testsupport::ReadFile(Downloads() / kProductFile), testsupport::ReadFile(m_www / "files" / kProductFile));
 }
 
+// When nothing can be downloaded, the take-up names why: the check's own failure, or the probe's
+// answer for the needed file.
+TEST_F(MsgManagerFlow, FailedCheckOrProbeArrivesWithItsClassAndDetail) {
+    StartServer();
+    const std::string product = m_nginx->Url(std::string("files/") + kProductFile);
+    const std::string framework = m_nginx->Url(std::string("files/") + kFrameworkFile);
+    const std::string deadUrl = "https://127.0.0.1:" + std::to_string(testsupport::FindFreePort()) + "/u.ini";
+    struct Case {
+        const char* name;
+        const char* checkText;  // the update-check file; null: none is served
+        bool deadServer;        // the check asks a port where nothing listens
+        FailureReason expected;
+    };
+    const std::string gone = "[Movelo]\r\nCheckUpdateDownLoadUrl=" + m_nginx->Url("files/MoveloSetup-gone.exe") +
+                             "\r\nFrameworkUrl=" + framework + "\r\n";
+    const std::string onlyFramework = "[Movelo]\r\nFrameworkUrl=" + framework + "\r\n";
+    const Case cases[] = {
+        {"unreachable check server", "", true, Failure(FailureClass::CheckUnreachable)},
+        {"check file missing", nullptr, false, Failure(FailureClass::CheckStatus, "", 404)},
+        {"no product section", "[Other]\r\nCheckUpdateDownLoadUrl=x\r\n", false,
+         Failure(FailureClass::CheckNothingOffered)},
+        {"product file missing", gone.c_str(), false, Failure(FailureClass::FileStatus, "MoveloSetup-gone.exe", 404)},
+        {"product not listed", onlyFramework.c_str(), false, Failure(FailureClass::CheckNothingOffered, "MoveloSetup")},
+    };
+    (void)product;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_www / "version-checking/zq/movelo-update-checking.ini");
+        if (c.checkText != nullptr) WriteUpdateCheckFile(c.checkText);
+        CMsgManager manager;
+        CFlowDriver driver(manager);
+        driver.RequestUpdateCheck(c.deadServer ? deadUrl : UpdateCheckUrl());
+        ASSERT_TRUE(driver.WaitUntil([&] { return driver.ResultCallbacks() == 1; }, 30s));
+        EXPECT_FALSE(driver.LastResultTaken());
+        const FailureReason failure = driver.LastTakeUp().failure;
+        EXPECT_EQ(failure, c.expected) << DescribeFailure(failure);
+    }
+}
+
+TEST_F(MsgManagerFlow, SetupEndingWithACodeFailsTheInstallationWithThatCode) {
+    ConfigureDownloadedPeers("exit-code", 5);
+    StartServer();
+    WriteUpdateCheckFile(ProductSection());
+    CMsgManager manager;
+    CFlowDriver driver(manager);
+    RunWholeFlow(manager, driver);
+    EXPECT_EQ(driver.Steps().back().step, STEP_INSTALL_FAILED);
+    EXPECT_EQ(manager.GetFailure(), Failure(FailureClass::SetupExitCode, kProductFile, 5, "Vantorel Movelo"))
+        << DescribeFailure(manager.GetFailure());
+    EXPECT_FALSE(std::filesystem::exists(InstallDir() / "MoveloApp.exe"));
+    EXPECT_NE(LogText().find("setup: ended with code 5"), std::string::npos) << LogText();
+}
+
+// One line per step of a run, never one per block: what support needs to follow it.
+TEST_F(MsgManagerFlow, ARunsLogHoldsALineForEachStep) {
+    StartServer();
+    WriteUpdateCheckFile(ProductSection());
+    CMsgManager manager;
+    CFlowDriver driver(manager);
+    RunWholeFlow(manager, driver);
+    ASSERT_EQ(driver.Steps().back().step, STEP_INSTALL_DONE);
+    const std::string log = LogText();
+    const std::string product = m_nginx->Url(std::string("files/") + kProductFile);
+    const std::string expected[] = {
+        "check: " + UpdateCheckUrl() + " status=200",
+        "probe: " + product + " status=200 size=" +
+            std::to_string(std::filesystem::file_size(m_www / "files" / kProductFile)),
+        "range: " + std::string(kProductFile) + " bytes=0-",
+        "join: " + (Downloads() / kProductFile).string() + " parts=",
+        "signature: " + std::string(kProductFile) + " signer=",
+        "signature: " + std::string(kFrameworkFile) + " signer=",
+        "setup: start " + (Downloads() / kProductFile).string() + " /progress=",
+        "setup: ended with code 0",
+        "result: installed in " + InstallDir().string(),
+    };
+    for (const std::string& line : expected) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_NE(log.find("result=trusted"), std::string::npos);
+    // Each range attempt is one line, however many blocks it brought.
+    size_t rangeLines = 0;
+    for (size_t pos = log.find("range: "); pos != std::string::npos; pos = log.find("range: ", pos + 1)) ++rangeLines;
+    EXPECT_GE(rangeLines, driver.Files().size());
+    EXPECT_LE(rangeLines, driver.Files().size() * 2);
+}
+
 TEST_F(MsgManagerFlow, RefusedSignatureFailsTheInstallationButTheOtherRunnersRun) {
     // The framework installer (first in the queue) is signed by a key nobody trusts.
     StageServedPeer(PeerKind::FrameworkInstaller, kFrameworkFile, 0, Signer::Stranger);
@@ -230,6 +331,12 @@ TEST_F(MsgManagerFlow, RefusedSignatureFailsTheInstallationButTheOtherRunnersRun
     EXPECT_EQ(driver.Steps().back().step, STEP_INSTALL_FAILED);
     EXPECT_FALSE(std::filesystem::exists(m_scratch.Dir() / "netfx-args.txt"));  // never started
     EXPECT_TRUE(std::filesystem::is_regular_file(InstallDir() / "MoveloApp.exe"));  // the product setup ran
+    EXPECT_EQ(manager.GetFailure(), Failure(FailureClass::Untrusted, kFrameworkFile, 0, ".NET Framework 4.5.2"))
+        << DescribeFailure(manager.GetFailure());
+    // Nothing is left under the genuine file's name; the trusted one stays for a later run.
+    EXPECT_FALSE(std::filesystem::exists(Downloads() / kFrameworkFile));
+    EXPECT_TRUE(std::filesystem::exists(Downloads() / kProductFile));
+    EXPECT_NE(LogText().find("result=untrusted signer"), std::string::npos) << LogText();
 }
 
 TEST_F(MsgManagerFlow, NothingUsableGivesOneCallbackWithAnEmptyMap) {

@@ -57,11 +57,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    fs::path LogFolder() const { return m_scratch.Dir() / "logs"; }
+
     // Stages both setups (the product with `productPadding` bytes of padding) and the configs of
     // their downloaded copies; the product setup runs in `productMode`, `productStepMs` between
     // its progress steps.
     void StagePeers(size_t productPadding, const std::string& productMode = "normal", int productStepMs = 5);
-    void ConfigurePeers(const std::string& productMode, int productStepMs);
+    void ConfigurePeers(const std::string& productMode, int productStepMs, int productExitCode = 1);
     // Records .NET Framework 4.5.2 in the scratch registry, so only the product is needed.
     void InstallFramework();
     // Starts nginx and points the installer's update check at it.
