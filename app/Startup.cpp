@@ -39,14 +39,15 @@ void LogSettings(CInstallPublic* state, const std::wstring& programFolder) {
     platform::LogEvent("settings", "program folder " + Utf8(programFolder));
     platform::LogEvent("settings", "update check " + Utf8(state->GetUpdateCheckUrl()));
     platform::LogEvent("settings", "offline download " + Utf8(state->GetOfflineDownloadUrl()));
-    platform::LogEvent("settings", "CA bundle " + (state->GetCaBundle().empty() ? std::string("(system store)")
-                                                                                 : Utf8(state->GetCaBundle())));
-    platform::LogEvent("settings", "signing roots " + (state->GetSigningRoots().empty()
-                                                           ? std::string("(system store)")
-                                                           : Utf8(state->GetSigningRoots())));
-    platform::LogEvent("settings", "registry root " + (state->GetRegistryRoot().empty()
-                                                           ? std::string("(default)")
-                                                           : Utf8(state->GetRegistryRoot())));
+    platform::LogEvent("settings",
+                       "CA bundle " + (state->GetCaBundle().empty() ? std::string("(system store)")
+                                                                    : Utf8(state->GetCaBundle())));
+    platform::LogEvent(
+        "settings", "signing roots " + (state->GetSigningRoots().empty() ? std::string("(system store)")
+                                                                         : Utf8(state->GetSigningRoots())));
+    platform::LogEvent(
+        "settings", "registry root " + (state->GetRegistryRoot().empty() ? std::string("(default)")
+                                                                         : Utf8(state->GetRegistryRoot())));
     platform::LogEvent("settings", "downloads " + Utf8(state->GetDownloadsDir()));
 }
 

@@ -206,9 +206,10 @@ private:
             if (speedShown && downloading && !outage && percent >= 30 && !m_options.outageFile.empty()) {
                 outage = true;
                 std::ofstream(m_options.outageFile).put('\n');
-                std::printf("  stopping the release server on purpose at %d%%: an outage, so that the "
-                            "download-failed page and \"Retry\" can be seen\n",
-                            percent);
+                std::printf(
+                    "  stopping the release server on purpose at %d%%: an outage, so that the "
+                    "download-failed page and \"Retry\" can be seen\n",
+                    percent);
             }
             if (speedShown && failedAt >= 0 && !resumed && percent >= failedAt + 10) {
                 resumed = true;
@@ -264,7 +265,8 @@ private:
                 toolkit::CTestDriver::ControlOf(::FindWindowW(kMain, nullptr), L"Languagecombo"));
             if (combo == nullptr) return false;
             for (int i = 0; i < combo->GetCount(); ++i) {
-                if (platform::WideToUtf8(combo->GetItemAt(i)->GetUserData()) == code) return combo->SelectItem(i);
+                if (platform::WideToUtf8(combo->GetItemAt(i)->GetUserData()) == code)
+                    return combo->SelectItem(i);
             }
             return false;
         });

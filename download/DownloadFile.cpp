@@ -330,9 +330,10 @@ void CDownloadFile::LogAttempt(int result) const {
     const uint32_t held = m_nBytesHeld.load();
     platform::LogEventF("range", "%s bytes=%llu-%llu status=%ld got=%u held=%u/%u result=%s%s%s",
                         platform::WideToUtf8(platform::FileNameOfPath(m_strTargetPath)).c_str(),
-                        static_cast<unsigned long long>(first), static_cast<unsigned long long>(last), m_nLastStatus,
-                        held >= m_nHeldAtStart ? held - m_nHeldAtStart : 0, held, m_nRangeLength,
-                        curl_easy_strerror(static_cast<CURLcode>(result)), m_nWriteErrno != 0 ? " write-error=" : "",
+                        static_cast<unsigned long long>(first), static_cast<unsigned long long>(last),
+                        m_nLastStatus, held >= m_nHeldAtStart ? held - m_nHeldAtStart : 0, held,
+                        m_nRangeLength, curl_easy_strerror(static_cast<CURLcode>(result)),
+                        m_nWriteErrno != 0 ? " write-error=" : "",
                         m_nWriteErrno != 0 ? std::strerror(m_nWriteErrno) : "");
 }
 

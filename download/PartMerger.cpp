@@ -14,8 +14,8 @@
 #include "platform/FilePath.h"
 #include "platform/InstallLog.h"
 #include "platform/Paths.h"
-#include "platform/TextConv.h"
 #include "platform/ProcessWide.h"
+#include "platform/TextConv.h"
 
 namespace fs = std::filesystem;
 
@@ -126,7 +126,8 @@ void CPartMerger::Work() {
             parts.push_back(it->second);
         }
         const bool joined = JoinGroup(group->first, parts, buffer, failure);
-        platform::LogEventF("join", "%s parts=%zu %s", platform::WideToUtf8(group->first).c_str(), parts.size(),
+        platform::LogEventF("join", "%s parts=%zu %s", platform::WideToUtf8(group->first).c_str(),
+                            parts.size(),
                             joined && !failure.Failed() ? "joined" : DescribeFailure(failure).c_str());
         if (!joined) {
             Complete(result, failure);
@@ -170,7 +171,8 @@ bool CPartMerger::JoinGroup(const std::wstring& target, const std::vector<std::w
             return false;
         }
         int error = 0;
-        if (!m_bKernelCopy || !CopyInKernel(in.Get(), out.Get())) error = CopyWithBuffer(in.Get(), out.Get(), buffer.get());
+        if (!m_bKernelCopy || !CopyInKernel(in.Get(), out.Get()))
+            error = CopyWithBuffer(in.Get(), out.Get(), buffer.get());
         if (error != 0 && !failure.Failed()) failure = JoinFailure(target, error);
         fs::remove(platform::ToPath(parts[i]), ec);
     }

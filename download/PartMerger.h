@@ -4,6 +4,7 @@
 // (the first part is renamed to the target, the others are appended by the kernel's
 // copy_file_range where it serves, else through a 25 MiB buffer, and deleted).
 // One process-wide instance, made on first use.
+#include <boost/signals2/signal.hpp>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,8 +12,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <boost/signals2/signal.hpp>
 
 #include "state/FailureReason.h"
 

@@ -145,9 +145,9 @@ bool ReadUpdateCheckFile(const std::wstring& path, std::string& offlineUrl, UrlS
 uint32_t ProbeRemoteFile(const std::string& url) {
     const RemoteFileFacts facts = ProbeRemote(url);
     RecordProbe(url, facts);
-    platform::LogEventF("probe", "%s status=%ld size=%u server-time=%lld ranges=%s%s", url.c_str(), facts.nStatus,
-                        facts.nSize, static_cast<long long>(facts.nServerTime), facts.bRangesServed ? "yes" : "no",
-                        facts.bUnreachable ? " unreachable" : "");
+    platform::LogEventF("probe", "%s status=%ld size=%u server-time=%lld ranges=%s%s", url.c_str(),
+                        facts.nStatus, facts.nSize, static_cast<long long>(facts.nServerTime),
+                        facts.bRangesServed ? "yes" : "no", facts.bUnreachable ? " unreachable" : "");
     return facts.nSize;
 }
 
@@ -155,8 +155,8 @@ UrlSizeMap RunUpdateCheck(const std::string& url, FailureReason* failure) {
     UrlSizeMap map;
     const FetchOutcome fetched = Fetch(url);
     const std::string& body = fetched.body;
-    platform::LogEventF("check", "%s status=%ld bytes=%zu result=%s", url.c_str(), fetched.status, body.size(),
-                        curl_easy_strerror(fetched.result));
+    platform::LogEventF("check", "%s status=%ld bytes=%zu result=%s", url.c_str(), fetched.status,
+                        body.size(), curl_easy_strerror(fetched.result));
     const std::wstring workingFile = CInstallPublic::Instance()->GetTempDir() + kWorkingFileName;
     WriteWorkingFile(workingFile, body);
     if (!body.empty()) {

@@ -61,7 +61,8 @@ DownloadJobResult CDownloadJob::TakeUp(const UrlSizeMap& map, const FailureReaso
         }
         m_vecFiles.push_back(std::move(file));
     }
-    return {AllReused() ? DownloadJobOutcome::InstallOnly : DownloadJobOutcome::Download, "", FailureReason()};
+    return {AllReused() ? DownloadJobOutcome::InstallOnly : DownloadJobOutcome::Download, "",
+            FailureReason()};
 }
 
 bool CDownloadJob::Start(ProgressListener progress, StepListener step, ErrorListener error) {

@@ -217,10 +217,10 @@ void CMsgManager::OnPartFinished(const std::wstring&) {
     ReportComplete();
     m_bStop = true;
     m_sigStep(StepTable(), STEP_MERGE);
-    CPartMerger::Instance()->Merge(request, CPartMerger::OutcomeFn([this](const MergeResult& result,
-                                                                         const FailureReason& failure) {
-                                       OnMerged(result, failure);
-                                   }));
+    CPartMerger::Instance()->Merge(
+        request, CPartMerger::OutcomeFn([this](const MergeResult& result, const FailureReason& failure) {
+            OnMerged(result, failure);
+        }));
 }
 
 void CMsgManager::OnPartFailed(const FailureReason& failure) {

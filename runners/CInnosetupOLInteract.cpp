@@ -63,7 +63,8 @@ bool CCInnosetupOLInteract::Run() {
     platform::LogEventF("setup", "result 0x%08X, %s %d", static_cast<unsigned>(result),
                         ended ? "ended with code" : "still running, code", ended ? process->ExitCode() : 0);
     if (result != chainer::kResultOk)
-        SetFailure(SetupFailure(FailureClass::SetupExitCode, ended && process->ExitCode() != 0 ? process->ExitCode() : result));
+        SetFailure(SetupFailure(FailureClass::SetupExitCode,
+                                ended && process->ExitCode() != 0 ? process->ExitCode() : result));
     SetRunOutcome(RUN_COMPLETED);
     return true;
 }

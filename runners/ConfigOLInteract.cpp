@@ -101,7 +101,8 @@ bool CConfigOLInteract::Run() {
         SetFailure(SetupFailure(FailureClass::SetupNotStarted));
     } else {
         platform::LogEventF("setup", "ended with code %d", process->ExitCode());
-        if (process->ExitCode() != 0) SetFailure(SetupFailure(FailureClass::SetupExitCode, process->ExitCode()));
+        if (process->ExitCode() != 0)
+            SetFailure(SetupFailure(FailureClass::SetupExitCode, process->ExitCode()));
     }
     SetRunOutcome(process ? RUN_COMPLETED : RUN_START_FAILED);
     return true;

@@ -56,8 +56,8 @@ bool IOLInteract::LoadCheckedImage(std::unique_ptr<platform::CSignedImage>& imag
     std::string signer;
     const platform::TrustResult result = platform::CSignedImage::Load(
         m_strSetupPath, CInstallPublic::Instance()->GetSigningRoots(), image, &signer);
-    platform::LogEventF("signature", "%s signer=\"%s\" result=%s", FileName(m_strSetupPath).c_str(), signer.c_str(),
-                        platform::TrustResultName(result));
+    platform::LogEventF("signature", "%s signer=\"%s\" result=%s", FileName(m_strSetupPath).c_str(),
+                        signer.c_str(), platform::TrustResultName(result));
     if (result == platform::TrustResult::Trusted) return true;
     SetRunOutcome(RUN_SIGNATURE_REFUSED);
     FailureReason failure;
@@ -72,8 +72,8 @@ FailureReason IOLInteract::SetupFailure(FailureClass kind, long exitCode) const 
     FailureReason failure;
     failure.kind = kind;
     failure.file = FileName(m_strSetupPath);
-    failure.component = platform::WideToUtf8(GetReportedName() == m_strSetupPath ? platform::FileNameOfPath(m_strSetupPath)
-                                                                                 : m_strDisplayName);
+    failure.component = platform::WideToUtf8(
+        GetReportedName() == m_strSetupPath ? platform::FileNameOfPath(m_strSetupPath) : m_strDisplayName);
     failure.code = exitCode;
     return failure;
 }

@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
         range->SetCallbacks([](const _tagDownloadInfo&) {},
                             [&](const std::wstring&) {
                                 std::lock_guard<std::mutex> lock(progress.mtx);
-                                if (++progress.finished == ranges.size()) CPartMerger::Instance()->Merge(request, onMerged);
+                                if (++progress.finished == ranges.size())
+                                    CPartMerger::Instance()->Merge(request, onMerged);
                             },
                             [&](const FailureReason& failure) {
                                 std::lock_guard<std::mutex> lock(progress.mtx);

@@ -245,7 +245,8 @@ TEST_P(RangeResponseTest, OnlyTheAskedBytesAreStored) {
     } else {
         ASSERT_TRUE(watch.WaitFailed());
         EXPECT_TRUE(range.Stop());  // the worker has ended by itself
-        const int attempts = GetParam().failed == FailureClass::Interrupted ? CDownloadFile::kMaxFailedAttempts : 0;
+        const int attempts =
+            GetParam().failed == FailureClass::Interrupted ? CDownloadFile::kMaxFailedAttempts : 0;
         EXPECT_EQ(watch.Failed(), FailedWith(GetParam().failed, GetParam().status, attempts));
         EXPECT_EQ(server.CountRequests("GET"), 3u);
         EXPECT_EQ(Part(range), "");
@@ -255,11 +256,12 @@ TEST_P(RangeResponseTest, OnlyTheAskedBytesAreStored) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RangeResponseTest,
-    ::testing::Values(ResponseCase{"WholeFileForALaterRange", EFault::IgnoreRange, 2500, FailureClass::Interrupted, 0},
-                      ResponseCase{"WholeFileForTheFirstRange", EFault::IgnoreRange, 0, FailureClass::None, 0},
-                      ResponseCase{"PartStartingElsewhere", EFault::WrongRangeStart, 2500, FailureClass::Interrupted, 0},
-                      ResponseCase{"NotFoundPage", EFault::NotFound, 0, FailureClass::FileStatus, 404},
-                      ResponseCase{"ServerErrorPage", EFault::ServerError, 2500, FailureClass::FileStatus, 500}),
+    ::testing::Values(
+        ResponseCase{"WholeFileForALaterRange", EFault::IgnoreRange, 2500, FailureClass::Interrupted, 0},
+        ResponseCase{"WholeFileForTheFirstRange", EFault::IgnoreRange, 0, FailureClass::None, 0},
+        ResponseCase{"PartStartingElsewhere", EFault::WrongRangeStart, 2500, FailureClass::Interrupted, 0},
+        ResponseCase{"NotFoundPage", EFault::NotFound, 0, FailureClass::FileStatus, 404},
+        ResponseCase{"ServerErrorPage", EFault::ServerError, 2500, FailureClass::FileStatus, 500}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadFileTest, ConnectionLostMidBodyResumesFromThePart) {

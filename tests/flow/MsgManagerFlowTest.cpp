@@ -63,13 +63,14 @@ protected:
     }
 
     void ConfigureDownloadedPeers(const std::string& productMode = "normal", int productExitCode = 1) {
-        ConfigureDownloadedPeer(kProductFile, {{"registry_root", (m_scratch.Dir() / "registry").string()},
-                                               {"machine", "amd64"},
-                                               {"mode", productMode},
-                                               {"exit_code", std::to_string(productExitCode)},
-                                               {"step_ms", "5"},
-                                               {"linger_ms", "50"},
-                                               {"args_file", (m_scratch.Dir() / "product-args.txt").string()}});
+        ConfigureDownloadedPeer(kProductFile,
+                                {{"registry_root", (m_scratch.Dir() / "registry").string()},
+                                 {"machine", "amd64"},
+                                 {"mode", productMode},
+                                 {"exit_code", std::to_string(productExitCode)},
+                                 {"step_ms", "5"},
+                                 {"linger_ms", "50"},
+                                 {"args_file", (m_scratch.Dir() / "product-args.txt").string()}});
         ConfigureDownloadedPeer(kFrameworkFile, {{"object_scope", platform::WideToUtf8(platform::NamedObjectScope())},
                                                  {"step_ms", "5"},
                                                  {"args_file", (m_scratch.Dir() / "netfx-args.txt").string()}});
@@ -97,7 +98,8 @@ protected:
     std::wstring m_oldScope;
 };
 
-FailureReason Failure(FailureClass kind, const std::string& file = "", long code = 0, const std::string& component = "") {
+FailureReason Failure(FailureClass kind, const std::string& file = "", long code = 0,
+                      const std::string& component = "") {
     FailureReason failure;
     failure.kind = kind;
     failure.file = file;
@@ -249,16 +251,19 @@ TEST_F(MsgManagerFlow, FailedCheckOrProbeArrivesWithItsClassAndDetail) {
         bool deadServer;        // the check asks a port where nothing listens
         FailureReason expected;
     };
-    const std::string gone = "[Movelo]\r\nCheckUpdateDownLoadUrl=" + m_nginx->Url("files/MoveloSetup-gone.exe") +
-                             "\r\nFrameworkUrl=" + framework + "\r\n";
+    const std::string gone =
+        "[Movelo]\r\nCheckUpdateDownLoadUrl=" + m_nginx->Url("files/MoveloSetup-gone.exe") +
+        "\r\nFrameworkUrl=" + framework + "\r\n";
     const std::string onlyFramework = "[Movelo]\r\nFrameworkUrl=" + framework + "\r\n";
     const Case cases[] = {
         {"unreachable check server", "", true, Failure(FailureClass::CheckUnreachable)},
         {"check file missing", nullptr, false, Failure(FailureClass::CheckStatus, "", 404)},
         {"no product section", "[Other]\r\nCheckUpdateDownLoadUrl=x\r\n", false,
          Failure(FailureClass::CheckNothingOffered)},
-        {"product file missing", gone.c_str(), false, Failure(FailureClass::FileStatus, "MoveloSetup-gone.exe", 404)},
-        {"product not listed", onlyFramework.c_str(), false, Failure(FailureClass::CheckNothingOffered, "MoveloSetup")},
+        {"product file missing", gone.c_str(), false,
+         Failure(FailureClass::FileStatus, "MoveloSetup-gone.exe", 404)},
+        {"product not listed", onlyFramework.c_str(), false,
+         Failure(FailureClass::CheckNothingOffered, "MoveloSetup")},
     };
     (void)product;
     for (const Case& c : cases) {
@@ -301,8 +306,8 @@ TEST_F(MsgManagerFlow, ARunsLogHoldsALineForEachStep) {
     const std::string product = m_nginx->Url(std::string("files/") + kProductFile);
     const std::string expected[] = {
         "check: " + UpdateCheckUrl() + " status=200",
-        "probe: " + product + " status=200 size=" +
-            std::to_string(std::filesystem::file_size(m_www / "files" / kProductFile)),
+        "probe: " + product +
+            " status=200 size=" + std::to_string(std::filesystem::file_size(m_www / "files" / kProductFile)),
         "range: " + std::string(kProductFile) + " bytes=0-",
         "join: " + (Downloads() / kProductFile).string() + " parts=",
         "signature: " + std::string(kProductFile) + " signer=",
@@ -311,11 +316,13 @@ TEST_F(MsgManagerFlow, ARunsLogHoldsALineForEachStep) {
         "setup: ended with code 0",
         "result: installed in " + InstallDir().string(),
     };
-    for (const std::string& line : expected) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    for (const std::string& line : expected)
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_NE(log.find("result=trusted"), std::string::npos);
     // Each range attempt is one line, however many blocks it brought.
     size_t rangeLines = 0;
-    for (size_t pos = log.find("range: "); pos != std::string::npos; pos = log.find("range: ", pos + 1)) ++rangeLines;
+    for (size_t pos = log.find("range: "); pos != std::string::npos; pos = log.find("range: ", pos + 1))
+        ++rangeLines;
     EXPECT_GE(rangeLines, driver.Files().size());
     EXPECT_LE(rangeLines, driver.Files().size() * 2);
 }
@@ -331,7 +338,8 @@ TEST_F(MsgManagerFlow, RefusedSignatureFailsTheInstallationButTheOtherRunnersRun
     EXPECT_EQ(driver.Steps().back().step, STEP_INSTALL_FAILED);
     EXPECT_FALSE(std::filesystem::exists(m_scratch.Dir() / "netfx-args.txt"));  // never started
     EXPECT_TRUE(std::filesystem::is_regular_file(InstallDir() / "MoveloApp.exe"));  // the product setup ran
-    EXPECT_EQ(manager.GetFailure(), Failure(FailureClass::Untrusted, kFrameworkFile, 0, ".NET Framework 4.5.2"))
+    EXPECT_EQ(manager.GetFailure(),
+              Failure(FailureClass::Untrusted, kFrameworkFile, 0, ".NET Framework 4.5.2"))
         << DescribeFailure(manager.GetFailure());
     // Nothing is left under the genuine file's name; the trusted one stays for a later run.
     EXPECT_FALSE(std::filesystem::exists(Downloads() / kFrameworkFile));

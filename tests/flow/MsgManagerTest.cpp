@@ -84,7 +84,8 @@ TEST_F(MsgManagerTest, InstallRecordsCarryNameAndPercentOnly) {
     CMsgManager manager;
     std::vector<_tagDownloadInfo> records;
     manager.StartProgress([&](const _tagDownloadInfo& info) { records.push_back(info); },
-                          [](const StepTable&, const E_MSG_STEP&) {}, [](const FailureReason&, const E_MSG_STEP&) {});
+                          [](const StepTable&, const E_MSG_STEP&) {},
+                          [](const FailureReason&, const E_MSG_STEP&) {});
     manager.StopProgress();
     manager.OnInstallProgress(L"Vantorel Movelo", 42.5);
     manager.OnInstallProgress(L"Vantorel Movelo", 58.8);
@@ -125,7 +126,8 @@ TEST_F(MsgManagerTest, ARangeThatGivesUpRaisesTheErrorSignalOnce) {
 TEST_F(MsgManagerTest, DestructionWhileTheTimerRunsCompletes) {
     auto manager = std::make_unique<CMsgManager>();
     std::atomic<int> reports{0};
-    manager->StartProgress([&](const _tagDownloadInfo&) { ++reports; }, [](const StepTable&, const E_MSG_STEP&) {},
+    manager->StartProgress([&](const _tagDownloadInfo&) { ++reports; },
+                           [](const StepTable&, const E_MSG_STEP&) {},
                            [](const FailureReason&, const E_MSG_STEP&) {});
     std::this_thread::sleep_for(1200ms);
     const auto before = std::chrono::steady_clock::now();

@@ -40,10 +40,10 @@ protected:
         for (const wchar_t* shown :
              {L"DownloadCtrl", L"HorzontalLayout_Download_Nomal", L"AnimLayout", L"minbtn"})
             EXPECT_TRUE(Visible(shown)) << platform::WideToUtf8(shown);
-        for (const wchar_t* hidden : {L"HorzontalLayout_Download_Offline", L"HorzontalLayout_Install_Error",
-                                      L"Title", L"Download_Page_Offline", L"Download_Page_Over",
-                                      L"Download_Page_Error", L"StartNow", L"closebtn", L"Download_Failure_Reason",
-                                      L"Download_Log_Path", L"Download_Installed_In"})
+        for (const wchar_t* hidden :
+             {L"HorzontalLayout_Download_Offline", L"HorzontalLayout_Install_Error", L"Title",
+              L"Download_Page_Offline", L"Download_Page_Over", L"Download_Page_Error", L"StartNow",
+              L"closebtn", L"Download_Failure_Reason", L"Download_Log_Path", L"Download_Installed_In"})
             EXPECT_FALSE(Visible(hidden)) << platform::WideToUtf8(hidden);
         EXPECT_EQ(Background(), L"");
     }

@@ -87,7 +87,8 @@ void CDownloadWindowTest::StagePeers(size_t productPadding, const std::string& p
     ConfigurePeers(productMode, productStepMs);
 }
 
-void CDownloadWindowTest::ConfigurePeers(const std::string& productMode, int productStepMs, int productExitCode) {
+void CDownloadWindowTest::ConfigurePeers(const std::string& productMode, int productStepMs,
+                                         int productExitCode) {
     ConfigureDownloadedPeer(kProductFile, {{"registry_root", (m_scratch.Dir() / "registry").string()},
                                            {"machine", "amd64"},
                                            {"mode", productMode},
