@@ -245,6 +245,7 @@ bool CInstallPublic::AreRangesServed(const std::string& url) const {
 }
 
 void CInstallPublic::SetProbeFailure(const std::string& url, const FailureReason& failure) {
+    std::lock_guard<std::mutex> lock(m_mtxProbeFailures);
     if (failure.Failed())
         m_mapProbeFailures[url] = failure;
     else
@@ -252,6 +253,7 @@ void CInstallPublic::SetProbeFailure(const std::string& url, const FailureReason
 }
 
 FailureReason CInstallPublic::GetProbeFailure(const std::string& url) const {
+    std::lock_guard<std::mutex> lock(m_mtxProbeFailures);
     auto it = m_mapProbeFailures.find(url);
     return it == m_mapProbeFailures.end() ? FailureReason() : it->second;
 }

@@ -123,6 +123,8 @@ private:
     std::wstring m_strInstallDir;
     std::map<std::string, int64_t> m_mapServerTime;
     std::map<std::string, bool> m_mapRangesServed;
+    // Written by the check's and the ranges' probes, read by the take-up on the UI thread.
+    mutable std::mutex m_mtxProbeFailures;
     std::map<std::string, FailureReason> m_mapProbeFailures;
     std::map<std::wstring, std::wstring> m_mapConfigExtra;
     bool m_bExperience = true;
