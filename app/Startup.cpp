@@ -5,6 +5,7 @@
 #include "download/PartMerger.h"
 #include "flow/MsgManager.h"
 #include "platform/CrashReport.h"
+#include "platform/InstallLog.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
@@ -29,6 +30,27 @@ std::wstring ExecutablePath() {
     return platform::ExecutablePath().substr(0, kMaxModulePath);
 }
 
+std::string Utf8(const std::wstring& text) {
+    return platform::WideToUtf8(text);
+}
+
+// The settings the run works with; the folders, not what they hold.
+void LogSettings(CInstallPublic* state, const std::wstring& programFolder) {
+    platform::LogEvent("settings", "program folder " + Utf8(programFolder));
+    platform::LogEvent("settings", "update check " + Utf8(state->GetUpdateCheckUrl()));
+    platform::LogEvent("settings", "offline download " + Utf8(state->GetOfflineDownloadUrl()));
+    platform::LogEvent("settings",
+                       "CA bundle " + (state->GetCaBundle().empty() ? std::string("(system store)")
+                                                                    : Utf8(state->GetCaBundle())));
+    platform::LogEvent(
+        "settings", "signing roots " + (state->GetSigningRoots().empty() ? std::string("(system store)")
+                                                                         : Utf8(state->GetSigningRoots())));
+    platform::LogEvent(
+        "settings", "registry root " + (state->GetRegistryRoot().empty() ? std::string("(default)")
+                                                                         : Utf8(state->GetRegistryRoot())));
+    platform::LogEvent("settings", "downloads " + Utf8(state->GetDownloadsDir()));
+}
+
 }  // namespace
 
 CStartup::CStartup(std::wstring programFolder) : m_strProgramFolder(std::move(programFolder)) {}
@@ -47,7 +69,10 @@ bool CStartup::Prepare() {
     platform::InstallCrashReportHandler(platform::DefaultCrashReportPath());
     WriteCompatibilityMark();
     m_bTransferStarted = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+    // Before anything that logs, so that every event of the run is in the file.
+    platform::OpenInstallLog(platform::DefaultInstallLogFolder());
     CInstallPublic::Instance()->ReadConfig(m_strProgramFolder);
+    LogSettings(CInstallPublic::Instance(), m_strProgramFolder);
     // DPI awareness and COM have no counterpart here: both steps keep their place and succeed.
     m_bComStarted = true;
     return m_bComStarted;
@@ -92,6 +117,10 @@ bool CStartup::ConfirmPreviousInstall() {
 }
 
 void CStartup::RunDownloadWindow() {
+    const CInstallPublic* state = CInstallPublic::Instance();
+    platform::LogEventF("settings", "install folder %s, language %s, experience programme %s",
+                        Utf8(state->GetInstallDir()).c_str(), Utf8(state->GetLanguage()).c_str(),
+                        state->GetExperience() ? "on" : "off");
     // Not deleted with its window: the object stays until the process ends.
     CWindowWnd* window = new CDownloadFrame();
     if (window->Create(nullptr, L"Online Download", kSkinnedWindowStyle, 0, 0, 0, kCreateWidth,
@@ -112,6 +141,8 @@ void CStartup::Shutdown() {
     // Last, unlike the classic order: every worker that could be inside the library has ended.
     if (m_bTransferStarted) curl_global_cleanup();
     m_bTransferStarted = false;
+    platform::LogEvent("app", "end");
+    platform::CloseInstallLog();
 }
 
 int RunInstaller(const std::wstring& programFolder) {

@@ -11,10 +11,14 @@
 // download window while it checks, downloads (with --outage-file: the file is made mid-download,
 // which stops the demo's release server, the download-failed page is shown, the file is removed
 // and "Retry" resumes), installs and finishes; "Start Now"; the product's window on the screen.
+// With --language the language list of the main window is set to that catalogue code first.
 // Run it from the installer's folder (it reads the skin folder beside itself).
 //
-// Exit codes: 0 the installer reached its finished or installation-failed page, 1 it did not
-// (a time limit passed), 2 wrong usage.
+// Its last line states the result: "result: installed in <folder>", or "result: installation
+// failed: <the page's reason line>" (or "download failed: ..."), in the language of the run.
+// Exit codes: 0 installed, 3 the installation-failed page was reached, 1 the installer reached
+// neither page (a time limit passed, or the download failed with no outage asked for), 2 wrong
+// usage.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -40,6 +44,7 @@
 #include "state/InstallPublic.h"
 #include "toolkit/ComboUI.h"
 #include "toolkit/TestDriver.h"
+#include "toolkit/UIlib.h"
 
 namespace fs = std::filesystem;
 
@@ -152,22 +157,22 @@ public:
 
     const std::wstring& InstallDir() const { return m_strInstallDir; }
     bool Finished() const { return m_bFinished; }
+    bool InstallFailed() const { return m_bInstallFailed; }
+    // The failed page's reason line, in English (the page itself shows the chosen language).
+    const std::string& Reason() const { return m_strReason; }
 
 private:
     bool MainWindow() {
         if (!WaitFor([&] { return Exists(kMain); }, 30)) return Fail("the main window did not open");
         m_driver.RunFor(300);  // the licence line is laid out by a 10 ms timer after creation
+        if (!m_options.language.empty() && !PickLanguage(m_options.language))
+            return Fail("the language list does not offer that language");
         Shot(kMain, "main-window");
         // The language list, opened and closed again without a choice.
         m_driver.Click(kMain, L"Languagecombo");
         m_driver.RunFor(300);
         Shot(kMain, "main-window-languages");
         m_driver.PressKey(kMain, VK_ESCAPE);
-        if (!m_options.language.empty()) {
-            if (!PickLanguage(m_options.language)) return Fail("the language list has no such code");
-            m_driver.RunFor(300);
-            Shot(kMain, "main-window-" + platform::WideToUtf8(m_options.language));
-        }
         m_driver.Click(kMain, L"CustomInstall");
         m_driver.RunFor(500);  // the window grows and lays out the area it shows
         Shot(kMain, "main-window-custom-install");
@@ -179,7 +184,7 @@ private:
     // list does.
     bool PickLanguage(const std::wstring& code) {
         HWND hWnd = m_driver.FindWindow(kMain);
-        return hWnd != nullptr && m_driver.Call([&] {
+        const bool picked = hWnd != nullptr && m_driver.Call([&] {
             auto* combo =
                 static_cast<DuiLib::CComboUI*>(toolkit::CTestDriver::ControlOf(hWnd, L"Languagecombo"));
             if (combo == nullptr) return false;
@@ -188,6 +193,8 @@ private:
             }
             return false;
         });
+        m_driver.RunFor(300);
+        return picked;
     }
 
     bool DownloadWindow() {
@@ -200,7 +207,11 @@ private:
             if (Visible(L"StartNow")) return FinishedPage();
             if (Visible(L"RestartInstall")) return InstallFailedPage();
             if (Visible(L"Restartdownload")) {
-                if (!outage) return Fail("the download failed on its own");
+                if (!outage) {
+                    m_strReason = "download failed: " + ShownReason();
+                    Shot(kDownload, "download-failed");
+                    return Fail("the download failed on its own");
+                }
                 if (!DownloadFailedPage()) return false;
                 failedAt = Percent();
                 continue;
@@ -214,7 +225,10 @@ private:
             if (speedShown && downloading && !outage && percent >= 30 && !m_options.outageFile.empty()) {
                 outage = true;
                 std::ofstream(m_options.outageFile).put('\n');
-                std::printf("  release server stopped at %d%%\n", percent);
+                std::printf(
+                    "  stopping the release server on purpose at %d%%: an outage, so that the "
+                    "download-failed page and \"Retry\" can be seen\n",
+                    percent);
             }
             if (speedShown && failedAt >= 0 && !resumed && percent >= failedAt + 10) {
                 resumed = true;
@@ -253,7 +267,15 @@ private:
     bool InstallFailedPage() {
         m_driver.RunFor(300);
         Shot(kDownload, "installation-failed");
+        m_strReason = "installation failed: " + ShownReason();
+        m_bInstallFailed = true;
         return true;
+    }
+
+    // The reason line as the page shows it, in the language of the run.
+    std::string ShownReason() {
+        const std::wstring reason = m_driver.GetText(kDownload, L"Download_Failure_Reason").value_or(L"");
+        return reason.empty() ? std::string("(no reason shown)") : platform::WideToUtf8(reason);
     }
 
     int Percent() {
@@ -297,6 +319,8 @@ private:
     int m_nShots = 0;
     std::wstring m_strInstallDir;
     bool m_bFinished = false;
+    bool m_bInstallFailed = false;
+    std::string m_strReason;
 };
 
 }  // namespace
@@ -336,7 +360,13 @@ int main(int argc, char** argv) {
     driver.Stop();
     if (ok && run.Finished()) {
         run.Product(before);
-        std::printf("  installed in %s\n", platform::WideToUtf8(run.InstallDir()).c_str());
+        std::printf("result: installed in %s\n", platform::WideToUtf8(run.InstallDir()).c_str());
+        return 0;
     }
-    return ok ? 0 : 1;
+    if (ok && run.InstallFailed()) {
+        std::printf("result: %s\n", run.Reason().c_str());
+        return 3;
+    }
+    std::printf("result: %s\n", run.Reason().empty() ? "the installer did not finish" : run.Reason().c_str());
+    return 1;
 }

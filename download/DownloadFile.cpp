@@ -2,9 +2,11 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <type_traits>
 
@@ -13,6 +15,9 @@
 #include "download/UpdateCheck.h"
 #include "platform/FileOpen.h"
 #include "platform/FilePath.h"
+#include "platform/InstallLog.h"
+#include "platform/Paths.h"
+#include "platform/TextConv.h"
 
 // The header declares the progress callback without curl.h.
 static_assert(std::is_same_v<curl_off_t, int64_t>);
@@ -177,6 +182,7 @@ void CDownloadFile::Attempt() {
         if (!Prepare()) return;  // the part file already held the whole range
     }
     if (m_nTotalSize.load() >= 1) result = Transfer();
+    if (m_nState.load() != STATE_STOPPED) LogAttempt(result);
     // A clean end that brought no byte fails the attempt: an answer that never reaches the range's
     // end would otherwise be fetched again without end.
     const uint32_t held = m_nBytesHeld.load();
@@ -191,7 +197,9 @@ void CDownloadFile::Attempt() {
         } else {
             ++m_nFailedAttempts;
             if (m_pHandle != nullptr && m_nFailedAttempts >= kMaxFailedAttempts) {
-                if (m_fnFailed) m_fnFailed(result);
+                const FailureReason failure = Failure(result);
+                platform::LogEvent("range", "gave up: " + DescribeFailure(failure));
+                if (m_fnFailed) m_fnFailed(failure);
                 m_bStop.store(true);
             }
         }
@@ -209,9 +217,12 @@ bool CDownloadFile::Prepare() {
     if (m_nTotalSize.load() == 0) m_nTotalSize.store(ProbeRemoteFile(m_strUrl));
     {
         std::lock_guard<std::mutex> lock(m_mtxFile);
-        if (m_partFile.pFile == nullptr)
+        if (m_partFile.pFile == nullptr) {
+            errno = 0;
             m_partFile.pFile =
                 platform::OpenFileStream(platform::ToPath(m_strPartPath), platform::FileMode::Append);
+            m_nOpenErrno = m_partFile.pFile == nullptr ? (errno != 0 ? errno : EACCES) : 0;
+        }
     }
     m_dSpeed.store(0.0);
     m_nBytesHeld.store(m_nHeldAtStart);
@@ -236,6 +247,8 @@ int CDownloadFile::Transfer() {
         return CURLE_FAILED_INIT;
     m_eResponse = EResponse::Unchecked;
     m_nSkipBytes = 0;
+    m_nLastStatus = 0;
+    m_nWriteErrno = 0;
     CURLcode result = curl_easy_perform(m_pHandle);
     // A response without a body never reached the write function: judge it now.
     if (result == CURLE_OK && m_eResponse == EResponse::Unchecked) m_eResponse = JudgeResponse();
@@ -270,6 +283,7 @@ bool CDownloadFile::ApplyTransferSettings(uint64_t firstByte, uint64_t lastByte)
 CDownloadFile::EResponse CDownloadFile::JudgeResponse() {
     long status = 0;
     curl_easy_getinfo(m_pHandle, CURLINFO_RESPONSE_CODE, &status);
+    m_nLastStatus = status;
     const uint64_t total = m_nTotalSize.load();
     if (status == 206) {
         // Only a part of the probed file that begins at the byte asked for may be stored.
@@ -297,6 +311,36 @@ void CDownloadFile::MarkDone() {
     m_bStop.store(true);
     ClosePartFile();
     if (m_fnFinished) m_fnFinished(m_strTargetPath);
+}
+
+FailureReason CDownloadFile::Failure(int result) const {
+    FailureReason failure;
+    failure.file = platform::WideToUtf8(platform::FileNameOfPath(m_strTargetPath));
+    if (m_nWriteErrno != 0) {
+        failure.kind = m_nWriteErrno == ENOSPC || m_nWriteErrno == EDQUOT ? FailureClass::NoDiskSpace
+                                                                          : FailureClass::CannotWrite;
+        failure.code = m_nWriteErrno;
+    } else if (result == CURLE_HTTP_RETURNED_ERROR && m_nLastStatus >= 400) {
+        failure.kind = FailureClass::FileStatus;
+        failure.code = m_nLastStatus;
+    } else {
+        failure.kind = FailureClass::Interrupted;
+        failure.attempts = m_nFailedAttempts;
+    }
+    return failure;
+}
+
+void CDownloadFile::LogAttempt(int result) const {
+    const uint64_t first = m_nRequestFirst;
+    const uint64_t last = FirstByteOfRange() + m_nRangeLength - 1;
+    const uint32_t held = m_nBytesHeld.load();
+    platform::LogEventF("range", "%s bytes=%llu-%llu status=%ld got=%u held=%u/%u result=%s%s%s",
+                        platform::WideToUtf8(platform::FileNameOfPath(m_strTargetPath)).c_str(),
+                        static_cast<unsigned long long>(first), static_cast<unsigned long long>(last),
+                        m_nLastStatus, held >= m_nHeldAtStart ? held - m_nHeldAtStart : 0, held,
+                        m_nRangeLength, curl_easy_strerror(static_cast<CURLcode>(result)),
+                        m_nWriteErrno != 0 ? " write-error=" : "",
+                        m_nWriteErrno != 0 ? std::strerror(m_nWriteErrno) : "");
 }
 
 void CDownloadFile::ClosePartFile() {
@@ -334,9 +378,13 @@ size_t CDownloadFile::OnWrite(const char* data, size_t count) {
     const size_t wanted = std::min<size_t>(count - skipped, m_nRangeLength - held);
     size_t written = 0;
     if (m_partFile.pFile != nullptr) {
+        errno = 0;
         written = std::fwrite(data, 1, wanted, m_partFile.pFile);
         // Flushed at once: the part file's size is the resume point of the next attempt.
         if (std::fflush(m_partFile.pFile) != 0) written = 0;
+        if (written != wanted) m_nWriteErrno = errno != 0 ? errno : EIO;
+    } else {
+        m_nWriteErrno = m_nOpenErrno != 0 ? m_nOpenErrno : EBADF;
     }
     // Only bytes that reached the file count, so a failed block can never complete the range.
     m_nBytesHeld.store(held + static_cast<uint32_t>(written));

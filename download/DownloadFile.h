@@ -25,12 +25,15 @@ typedef void CURL;
 
 #include "download/DownloadInfo.h"
 #include "download/SpeedWindow.h"
+#include "state/FailureReason.h"
 
 class CDownloadFile {
 public:
     using ProgressFn = std::function<void(const _tagDownloadInfo&)>;
     using FinishedFn = std::function<void(const std::wstring&)>;  // the target path
-    using FailedFn = std::function<void(const int&)>;               // libcurl result code
+    // Why the range gave up: the server's error status, a part file that cannot be written (the
+    // disk full, or another system error), else the transfer broken off kMaxFailedAttempts times.
+    using FailedFn = std::function<void(const FailureReason&)>;
 
     static constexpr int STATE_NEW = 0;
     static constexpr int STATE_RUNNING = 1;
@@ -106,6 +109,9 @@ private:
     int Transfer();  // a libcurl result code
     bool ApplyTransferSettings(uint64_t firstByte, uint64_t lastByte);
     void MarkDone();
+    // Why the attempts failed (worker only, after the last failed attempt).
+    FailureReason Failure(int result) const;
+    void LogAttempt(int result) const;
     void ClosePartFile();
     uint32_t PartFileSize() const;
     uint64_t FirstByteOfRange() const;
@@ -149,4 +155,7 @@ private:
     EResponse m_eResponse = EResponse::Unchecked;  // worker only, per attempt
     uint64_t m_nRequestFirst = 0;                   // first byte asked for by the current attempt
     uint64_t m_nSkipBytes = 0;  // worker only: bytes of a whole-file answer the part already holds
+    long m_nLastStatus = 0;     // worker only: the HTTP status of the current attempt's answer
+    int m_nWriteErrno = 0;      // worker only: why the part file took no bytes in this attempt; 0: it did
+    int m_nOpenErrno = 0;       // worker only: why the part file could not be opened; 0: it was
 };

@@ -13,7 +13,10 @@
 #include "platform/FileDescriptor.h"
 #include "platform/FileOpen.h"
 #include "platform/FilePath.h"
+#include "platform/InstallLog.h"
+#include "platform/Paths.h"
 #include "platform/ProcessWide.h"
+#include "platform/TextConv.h"
 
 namespace fs = std::filesystem;
 
@@ -23,12 +26,23 @@ using platform::WriteAll;
 namespace {
 
 // Reads up to one block at a time and appends what was read, until the part's end or a failure.
-void CopyWithBuffer(int in, int out, char* buffer) {
+// The error number of a failed write; 0 otherwise.
+int CopyWithBuffer(int in, int out, char* buffer) {
     for (;;) {
         const ssize_t n = ::read(in, buffer, CPartMerger::kCopyBlock);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0 || !WriteAll(out, buffer, static_cast<size_t>(n))) return;
+        if (n <= 0) return 0;
+        errno = 0;
+        if (!WriteAll(out, buffer, static_cast<size_t>(n))) return errno != 0 ? errno : EIO;
     }
+}
+
+FailureReason JoinFailure(const std::wstring& target, int error) {
+    FailureReason failure;
+    failure.kind = error == ENOSPC || error == EDQUOT ? FailureClass::NoDiskSpace : FailureClass::JoinFailed;
+    failure.file = platform::WideToUtf8(platform::FileNameOfPath(target));
+    failure.code = error;
+    return failure;
 }
 
 // The kernel copies without passing the bytes through this process. False when it cannot serve
@@ -86,6 +100,12 @@ void CPartMerger::Release() {
 }
 
 bool CPartMerger::Merge(const MergeRequest& request, const CompletionFn& completion) {
+    return Merge(request, OutcomeFn([completion](const MergeResult& result, const FailureReason&) {
+                     if (completion) completion(result);
+                 }));
+}
+
+bool CPartMerger::Merge(const MergeRequest& request, const OutcomeFn& completion) {
     std::lock_guard<std::mutex> lock(m_mtxMerge);
     if (m_thWorker.joinable()) m_thWorker.join();
     m_mapRequest = request;
@@ -96,6 +116,7 @@ bool CPartMerger::Merge(const MergeRequest& request, const CompletionFn& complet
 
 void CPartMerger::Work() {
     MergeResult result;
+    FailureReason failure;
     std::unique_ptr<char[]> buffer;
     for (auto group = m_mapRequest.begin(); group != m_mapRequest.end();) {
         const auto end = m_mapRequest.upper_bound(group->first);
@@ -105,40 +126,56 @@ void CPartMerger::Work() {
             result[it->first] = it->second;
             parts.push_back(it->second);
         }
-        if (!JoinGroup(group->first, parts, buffer)) {
-            Complete(result);
+        const bool joined = JoinGroup(group->first, parts, buffer, failure);
+        platform::LogEventF("join", "%s parts=%zu %s", platform::WideToUtf8(group->first).c_str(),
+                            parts.size(),
+                            joined && !failure.Failed() ? "joined" : DescribeFailure(failure).c_str());
+        if (!joined) {
+            Complete(result, failure);
             return;
         }
         group = end;
     }
-    Complete(result);
+    Complete(result, failure);
 }
 
 bool CPartMerger::JoinGroup(const std::wstring& target, const std::vector<std::wstring>& parts,
-                            std::unique_ptr<char[]>& buffer) {
+                            std::unique_ptr<char[]>& buffer, FailureReason& failure) {
     std::error_code ec;
     if (parts.size() == 1) {
-        // A failed rename is not reported: the target is then missing, which its runner notices.
+        // A failed rename leaves the target missing; the other targets are still joined.
         fs::remove(platform::ToPath(target), ec);
         fs::rename(platform::ToPath(parts.front()), platform::ToPath(target), ec);
         if (!ec) RemovePartsRecord(target);
+        if (ec && !failure.Failed()) failure = JoinFailure(target, ec.value());
         return true;
     }
     // The first part becomes the target and the others are appended to it: the same file and the
     // same parts gone as when every part is copied into a fresh target, without copying the first.
+    errno = 0;
     CFileDescriptor out(OpenFirstPartAsTarget(target, parts.front()));
-    if (out.Get() < 0) return false;
+    if (out.Get() < 0) {
+        if (!failure.Failed()) failure = JoinFailure(target, errno);
+        return false;
+    }
     // Untouched pages of the buffer cost no memory while the kernel does the copying.
     if (!buffer) buffer.reset(new (std::nothrow) char[kCopyBlock]);
     if (!buffer) {
         std::printf("%s\n", std::bad_alloc().what());
         std::fflush(stdout);
+        if (!failure.Failed()) failure = JoinFailure(target, ENOMEM);
         return false;
     }
     for (size_t i = 1; i < parts.size(); ++i) {
         CFileDescriptor in(platform::OpenFile(platform::ToPath(parts[i]), platform::FileMode::Read));
-        if (in.Get() < 0) return false;
-        if (!m_bKernelCopy || !CopyInKernel(in.Get(), out.Get())) CopyWithBuffer(in.Get(), out.Get(), buffer.get());
+        if (in.Get() < 0) {
+            if (!failure.Failed()) failure = JoinFailure(target, errno);
+            return false;
+        }
+        int error = 0;
+        if (!m_bKernelCopy || !CopyInKernel(in.Get(), out.Get()))
+            error = CopyWithBuffer(in.Get(), out.Get(), buffer.get());
+        if (error != 0 && !failure.Failed()) failure = JoinFailure(target, error);
         fs::remove(platform::ToPath(parts[i]), ec);
     }
     // The parts are gone: nothing is left for the record to describe.
@@ -146,7 +183,7 @@ bool CPartMerger::JoinGroup(const std::wstring& target, const std::vector<std::w
     return true;
 }
 
-void CPartMerger::Complete(const MergeResult& result) {
-    m_sigDone(result);
+void CPartMerger::Complete(const MergeResult& result, const FailureReason& failure) {
+    m_sigDone(result, failure);
     m_sigDone.disconnect_all_slots();
 }

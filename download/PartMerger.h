@@ -5,6 +5,7 @@
 // copy_file_range where it serves, else through a 25 MiB buffer, and deleted). A target joined
 // loses its parts record (PartsRecord.h) too.
 // One process-wide instance, made on first use.
+#include <boost/signals2/signal.hpp>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include <boost/signals2/signal.hpp>
+#include "state/FailureReason.h"
 
 // Target path -> part path, parts of one target in the order the caller inserts them (the order
 // of their bytes in the target).
@@ -24,6 +25,9 @@ using MergeResult = std::map<std::wstring, std::wstring>;
 class CPartMerger {
 public:
     using CompletionFn = std::function<void(const MergeResult&)>;
+    // The same with why the join failed: the first target whose part could not be moved in place,
+    // opened or appended (no failure when every target was joined).
+    using OutcomeFn = std::function<void(const MergeResult&, const FailureReason&)>;
 
     // Bytes of one copy step, and of the buffer the plain read/write copy uses.
     static constexpr size_t kCopyBlock = 26214400;  // 25 MiB
@@ -43,6 +47,7 @@ public:
     // (also when the merge stops early at a target or part that cannot be opened). It must not call
     // Merge or Release itself. Any thread.
     bool Merge(const MergeRequest& request, const CompletionFn& completion);
+    bool Merge(const MergeRequest& request, const OutcomeFn& completion);
 
     // Tests: false makes every append use the plain read/write copy instead of the kernel's.
     void SetKernelCopy(bool on) { m_bKernelCopy = on; }
@@ -51,14 +56,15 @@ private:
     void Work();
     // False when the merge must stop (the target or a part could not be opened).
     // `buffer` is made by the first group with several parts and kept for the rest of the merge.
+    // `failure` is set on the first failure (also one that lets the merge go on).
     bool JoinGroup(const std::wstring& target, const std::vector<std::wstring>& parts,
-                   std::unique_ptr<char[]>& buffer);
-    void Complete(const MergeResult& result);
+                   std::unique_ptr<char[]>& buffer, FailureReason& failure);
+    void Complete(const MergeResult& result, const FailureReason& failure);
 
     std::wstring m_strCurrentTarget;
     MergeRequest m_mapRequest;
     std::thread m_thWorker;
-    boost::signals2::signal<void(const MergeResult&)> m_sigDone;
+    boost::signals2::signal<void(const MergeResult&, const FailureReason&)> m_sigDone;
     std::mutex m_mtxMerge;  // one Merge call at a time
     bool m_bKernelCopy = true;
 };

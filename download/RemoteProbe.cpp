@@ -140,7 +140,11 @@ RemoteFileFacts ProbeRemote(const std::string& url) {
     if (!head || curl_easy_setopt(head.get(), CURLOPT_NOBODY, 1L) != CURLE_OK) return facts;
     bool unreachable = false;
     const Answer headAnswer = Perform(head.get(), unreachable);
-    if (unreachable) return facts;
+    facts.nStatus = headAnswer.nStatus;
+    if (unreachable) {
+        facts.bUnreachable = true;
+        return facts;
+    }
     if (headAnswer.nStatus >= 200 && headAnswer.nStatus < 300 && headAnswer.nLength != 0) {
         facts.nSize = headAnswer.nLength;
         facts.nServerTime = headAnswer.nServerTime;
@@ -154,12 +158,14 @@ RemoteFileFacts ProbeRemote(const std::string& url) {
     EasyHandle get = NewRequest(url);
     if (!get || curl_easy_setopt(get.get(), CURLOPT_RANGE, "0-0") != CURLE_OK) return facts;
     const Answer getAnswer = Perform(get.get(), unreachable);
+    facts.bUnreachable = unreachable;
+    if (getAnswer.nStatus != 0) facts.nStatus = getAnswer.nStatus;
     if (getAnswer.nStatus == 206) {
         const uint32_t total = TotalOfFirstByte(getAnswer.strContentRange);
         if (total != 0)
             TakeSize(facts, total, getAnswer.nServerTime);
         else
-            facts = RemoteFileFacts();
+            facts = RemoteFileFacts{0, -1, true, getAnswer.nStatus, false};
     } else if (getAnswer.nStatus == 200) {
         facts.bRangesServed = false;
         if (getAnswer.nLength != 0) TakeSize(facts, getAnswer.nLength, getAnswer.nServerTime);

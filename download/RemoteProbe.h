@@ -9,6 +9,8 @@ struct RemoteFileFacts {
     int64_t nServerTime =
         -1;  // Last-Modified of the answer that gave the size (seconds since 1970); -1: none
     bool bRangesServed = true;  // false: "Accept-Ranges: none", or a ranged GET answered with the whole file
+    long nStatus = 0;           // HTTP status of the last answer; 0: none came
+    bool bUnreachable = false;  // no connection to the server could be made
 };
 
 // A HEAD request, redirects followed as for the ranges (https only, at most 5 hops). A 2xx answer

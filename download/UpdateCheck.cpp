@@ -12,6 +12,7 @@
 #include "download/TransferPolicy.h"
 #include "platform/FileOpen.h"
 #include "platform/FilePath.h"
+#include "platform/InstallLog.h"
 #include "platform/Paths.h"
 #include "platform/ProfileSection.h"
 #include "platform/TextConv.h"
@@ -47,21 +48,42 @@ void WriteWorkingFile(const std::wstring& path, const std::string& body) {
     std::fclose(file);
 }
 
+// Why a probe gave no size; no failure when it gave one.
+FailureReason ProbeFailure(const std::string& url, const RemoteFileFacts& facts) {
+    FailureReason failure;
+    if (facts.nSize != 0) return failure;
+    failure.file = platform::FileNameOfUrl(url);
+    if (facts.bUnreachable || facts.nStatus == 0) {
+        failure.kind = FailureClass::FileUnreachable;
+    } else {
+        failure.kind = FailureClass::FileStatus;
+        failure.code = facts.nStatus;
+    }
+    return failure;
+}
+
 void RecordProbe(const std::string& url, const RemoteFileFacts& facts) {
     std::lock_guard<std::mutex> lock(g_mtxProbeRecord);
     CInstallPublic* state = CInstallPublic::Instance();
     if (facts.nServerTime >= 0) state->SetServerTime(platform::FileNameOfUrl(url), facts.nServerTime);
     state->SetRangesServed(url, facts.bRangesServed);
+    state->SetProbeFailure(url, ProbeFailure(url, facts));
 }
 
-}  // namespace
-
-std::string FetchText(const std::string& url) {
+// What the fetch of the update-check file came to, beside its body.
+struct FetchOutcome {
     std::string body;
+    long status = 0;  // 0: no answer
+    CURLcode result = CURLE_OK;
+};
+
+FetchOutcome Fetch(const std::string& url) {
+    FetchOutcome outcome;
+    outcome.result = CURLE_FAILED_INIT;
     EasyHandle handle(curl_easy_init());
-    if (!handle) return body;
+    if (!handle) return outcome;
     CURL* h = handle.get();
-    if (!download::ApplyTransferPolicy(h, kMaxRedirects)) return body;
+    if (!download::ApplyTransferPolicy(h, kMaxRedirects)) return outcome;
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_TIMEOUT, kTimeoutSeconds);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kTimeoutSeconds);
@@ -72,12 +94,34 @@ std::string FetchText(const std::string& url) {
     // Progress stays off: with no progress function installed, libcurl would draw its own meter
     // on standard error.
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendToBuffer);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &outcome.body);
     // A redirect off https or past the hop limit is a failed transfer, whatever arrived before it;
     // otherwise the result does not matter: the body is what counts.
-    const CURLcode result = curl_easy_perform(h);
-    if (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_TOO_MANY_REDIRECTS) body.clear();
-    return body;
+    outcome.result = curl_easy_perform(h);
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &outcome.status);
+    if (outcome.result == CURLE_UNSUPPORTED_PROTOCOL || outcome.result == CURLE_TOO_MANY_REDIRECTS)
+        outcome.body.clear();
+    return outcome;
+}
+
+// Why a check gave no usable address.
+FailureReason CheckFailure(const FetchOutcome& fetched) {
+    FailureReason failure;
+    if (fetched.status == 0) {
+        failure.kind = FailureClass::CheckUnreachable;
+    } else if (fetched.status >= 400) {
+        failure.kind = FailureClass::CheckStatus;
+        failure.code = fetched.status;
+    } else {
+        failure.kind = FailureClass::CheckNothingOffered;
+    }
+    return failure;
+}
+
+}  // namespace
+
+std::string FetchText(const std::string& url) {
+    return Fetch(url).body;
 }
 
 bool ReadUpdateCheckFile(const std::wstring& path, std::string& offlineUrl, UrlSizeMap& map) {
@@ -101,12 +145,18 @@ bool ReadUpdateCheckFile(const std::wstring& path, std::string& offlineUrl, UrlS
 uint32_t ProbeRemoteFile(const std::string& url) {
     const RemoteFileFacts facts = ProbeRemote(url);
     RecordProbe(url, facts);
+    platform::LogEventF("probe", "%s status=%ld size=%u server-time=%lld ranges=%s%s", url.c_str(),
+                        facts.nStatus, facts.nSize, static_cast<long long>(facts.nServerTime),
+                        facts.bRangesServed ? "yes" : "no", facts.bUnreachable ? " unreachable" : "");
     return facts.nSize;
 }
 
-UrlSizeMap RunUpdateCheck(const std::string& url) {
+UrlSizeMap RunUpdateCheck(const std::string& url, FailureReason* failure) {
     UrlSizeMap map;
-    const std::string body = FetchText(url);
+    const FetchOutcome fetched = Fetch(url);
+    const std::string& body = fetched.body;
+    platform::LogEventF("check", "%s status=%ld bytes=%zu result=%s", url.c_str(), fetched.status,
+                        body.size(), curl_easy_strerror(fetched.result));
     const std::wstring workingFile = CInstallPublic::Instance()->GetTempDir() + kWorkingFileName;
     WriteWorkingFile(workingFile, body);
     if (!body.empty()) {
@@ -117,5 +167,7 @@ UrlSizeMap RunUpdateCheck(const std::string& url) {
     }
     std::error_code ec;
     std::filesystem::remove(platform::ToPath(workingFile), ec);
+    if (failure != nullptr) *failure = map.empty() ? CheckFailure(fetched) : FailureReason();
+    if (map.empty()) platform::LogEvent("check", "nothing usable: " + DescribeFailure(CheckFailure(fetched)));
     return map;
 }

@@ -8,13 +8,18 @@
 #include <map>
 #include <string>
 
+#include "state/FailureReason.h"
+
 // Program address (UTF-8) -> size in bytes; 0 means unknown. Ascending by address bytes.
 using UrlSizeMap = std::map<std::string, uint32_t>;
 
 // The whole check: fetch `url`, keep the body as "installFile.ini" in the temporary folder while
 // it is read, probe each listed address, store the offline download address (when listed) in
-// the installer state, delete the working file. Returns the map; empty when nothing usable came.
-UrlSizeMap RunUpdateCheck(const std::string& url);
+// the installer state, delete the working file. Returns the map; empty when nothing usable came,
+// and then `failure` (when given) tells why: the server could not be reached, answered with an
+// HTTP error status, or offered nothing usable. A probe that gave no size records why in the
+// installer state (GetProbeFailure). Every fetch and probe is one line in the installer's log.
+UrlSizeMap RunUpdateCheck(const std::string& url, FailureReason* failure = nullptr);
 
 // A plain GET (redirects followed) into memory. Returns whatever body arrived, possibly nothing;
 // an HTTP error page comes back like any other body.

@@ -9,8 +9,34 @@
 #include "runners/NetFrameworkCheck.h"
 #include "state/InstallPublic.h"
 
-DownloadJobResult CDownloadJob::TakeUp(const UrlSizeMap& map) {
-    if (map.empty()) return {DownloadJobOutcome::NothingOffered, ""};
+namespace {
+
+DownloadJobResult NothingOffered(const FailureReason& checkFailure) {
+    FailureReason failure = checkFailure;
+    if (!failure.Failed()) failure.kind = FailureClass::CheckNothingOffered;
+    return {DownloadJobOutcome::NothingOffered, "", failure};
+}
+
+DownloadJobResult NotListed(const std::string& text) {
+    FailureReason failure;
+    failure.kind = FailureClass::CheckNothingOffered;
+    failure.file = text;
+    return {DownloadJobOutcome::NotListed, text, failure};
+}
+
+DownloadJobResult NoSize(const std::string& url) {
+    FailureReason failure = CInstallPublic::Instance()->GetProbeFailure(url);
+    if (!failure.Failed()) {
+        failure.kind = FailureClass::FileUnreachable;
+        failure.file = platform::FileNameOfUrl(url);
+    }
+    return {DownloadJobOutcome::NoSize, url, failure};
+}
+
+}  // namespace
+
+DownloadJobResult CDownloadJob::TakeUp(const UrlSizeMap& map, const FailureReason& checkFailure) {
+    if (map.empty()) return NothingOffered(checkFailure);
     CInstallPublic* state = CInstallPublic::Instance();
     for (const std::string& text : NeededTexts()) {
         DownloadJobFile file;
@@ -18,8 +44,8 @@ DownloadJobResult CDownloadJob::TakeUp(const UrlSizeMap& map) {
         const bool listed = FindNeededUrl(map, text, file.url, file.size);
         if (file.size == 0) {
             Reset();
-            if (!listed) return {DownloadJobOutcome::NotListed, text};
-            return {DownloadJobOutcome::NoSize, file.url};
+            if (!listed) return NotListed(text);
+            return NoSize(file.url);
         }
         const std::wstring name = platform::Utf8ToWide(platform::FileNameOfUrl(file.url));
         file.target = state->GetDownloadsDir() + name;
@@ -35,7 +61,8 @@ DownloadJobResult CDownloadJob::TakeUp(const UrlSizeMap& map) {
         }
         m_vecFiles.push_back(std::move(file));
     }
-    return {AllReused() ? DownloadJobOutcome::InstallOnly : DownloadJobOutcome::Download, ""};
+    return {AllReused() ? DownloadJobOutcome::InstallOnly : DownloadJobOutcome::Download, "",
+            FailureReason()};
 }
 
 bool CDownloadJob::Start(ProgressListener progress, StepListener step, ErrorListener error) {

@@ -40,6 +40,9 @@ enum class DownloadJobOutcome {
 struct DownloadJobResult {
     DownloadJobOutcome outcome = DownloadJobOutcome::NothingOffered;
     std::string detail;
+    // Why nothing can be got, for the page: the check's own failure when it offered nothing, the
+    // probe's when a needed file has no size. No failure when taken.
+    FailureReason failure;
     bool Taken() const {
         return outcome == DownloadJobOutcome::Download || outcome == DownloadJobOutcome::InstallOnly;
     }
@@ -67,8 +70,8 @@ public:
 
     // Picks the needed files from the map, queues the reused ones and plans the others; nothing
     // is started. A needed file that cannot be got undoes the whole take-up (Reset). An empty map
-    // touches nothing.
-    DownloadJobResult TakeUp(const UrlSizeMap& map);
+    // touches nothing. `checkFailure` is why the check gave an empty map.
+    DownloadJobResult TakeUp(const UrlSizeMap& map, const FailureReason& checkFailure = FailureReason());
     // Connects the listeners; runs the queued installers when every file was reused, else
     // registers every planned range with the manager and starts it. False, doing nothing, when
     // no take-up succeeded.

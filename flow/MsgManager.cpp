@@ -7,6 +7,7 @@
 #include "download/DownloadTotals.h"
 #include "platform/FilePath.h"
 #include "platform/FileTime.h"
+#include "platform/InstallLog.h"
 #include "platform/Paths.h"
 #include "platform/ProcessWide.h"
 #include "platform/TextConv.h"
@@ -24,6 +25,17 @@ void RemoveFile(const std::wstring& path) {
 
 void JoinIfJoinable(std::thread& thread) {
     if (thread.joinable()) thread.join();
+}
+
+// A setup whose signature was refused must not stay under the genuine file's name; only a file in
+// the Downloads folder is ours to delete.
+void RemoveRefusedSetup(const std::wstring& path) {
+    const std::wstring downloads = CInstallPublic::Instance()->GetDownloadsDir();
+    if (downloads.size() <= 1 || path.compare(0, downloads.size(), downloads) != 0) return;
+    std::error_code ec;
+    std::filesystem::remove(platform::ToPath(path), ec);
+    platform::LogEventF("signature", "deleted the refused %s%s", platform::WideToUtf8(path).c_str(),
+                        ec ? (" failed: " + ec.message()).c_str() : "");
 }
 
 }  // namespace
@@ -53,8 +65,9 @@ void CMsgManager::StartUpdateCheck(const std::string& url, UpdateResultCallback 
     // A check still under way keeps its own address and callback and ends by itself.
     if (m_thUpdate.joinable()) m_thUpdate.detach();
     m_thUpdate = std::thread([url, callback] {
-        const UrlSizeMap result = RunUpdateCheck(url);
-        if (callback) callback(result);
+        FailureReason failure;
+        const UrlSizeMap result = RunUpdateCheck(url, &failure);
+        if (callback) callback(result, failure);
     });
 }
 
@@ -62,7 +75,7 @@ void CMsgManager::AddDownload(const std::shared_ptr<CDownloadFile>& download) {
     if (!download) return;
     download->SetCallbacks([this](const _tagDownloadInfo& info) { OnPartProgress(info); },
                            [this](const std::wstring& target) { OnPartFinished(target); },
-                           [this](const int& code) { OnPartFailed(code); });
+                           [this](const FailureReason& failure) { OnPartFailed(failure); });
     download->SetSpeedMeter(m_pSpeed);
     std::lock_guard<std::mutex> lock(m_mtxList);
     m_vecDownloads.push_back(download);
@@ -72,6 +85,7 @@ void CMsgManager::StartProgress(ProgressListener progress, StepListener step, Er
     m_sigProgress.connect(std::move(progress));
     m_sigStep.connect(std::move(step));
     m_sigError.connect(std::move(error));
+    ClearFailure();
     m_nState = STATE_DOWNLOADING;
     std::lock_guard<std::mutex> lock(m_mtxThreads);
     if (!m_thTimer.joinable()) {
@@ -112,6 +126,7 @@ void CMsgManager::StopDownloadsAsync() {
 void CMsgManager::ResumeDownloadsAsync() {
     std::lock_guard<std::mutex> lock(m_mtxThreads);
     JoinIfJoinable(m_thResumeAll);
+    ClearFailure();  // what failed before is tried again
     m_thResumeAll = std::thread([this] {
         std::lock_guard<std::mutex> walk(m_mtxDownloads);
         m_pSpeed->Restart();
@@ -167,7 +182,11 @@ void CMsgManager::InstallLoop() {
         OnInstallProgress(runner->GetReportedName(), 0.0);
         runner->Run();
         runner->Wait();
-        refused = refused || runner->RefusedSignature();
+        NoteFailure(runner->GetFailure());
+        if (runner->RefusedSignature()) {
+            refused = true;
+            RemoveRefusedSetup(runner->GetSetupPath());
+        }
     }
     RemoveFile(progressPath);
     RemoveFile(progressPath + L"1");
@@ -179,6 +198,15 @@ void CMsgManager::InstallLoop() {
     std::error_code ec;
     const bool installed =
         !refused && std::filesystem::exists(product, ec) && !std::filesystem::is_directory(product, ec);
+    if (!installed) {
+        FailureReason missing;
+        missing.kind = FailureClass::NotInstalled;
+        missing.file = platform::WideToUtf8(platform::FileNameOfPath(state->GetDefaultExeName()));
+        NoteFailure(missing);
+        platform::LogEvent("result", "installation failed: " + DescribeFailure(GetFailure()));
+    } else {
+        platform::LogEvent("result", "installed in " + platform::WideToUtf8(state->GetInstallDir()));
+    }
     m_sigStep(StepTable(), installed ? STEP_INSTALL_DONE : STEP_INSTALL_FAILED);
 }
 
@@ -199,13 +227,21 @@ void CMsgManager::OnPartFinished(const std::wstring&) {
     ReportComplete();
     m_bStop = true;
     m_sigStep(StepTable(), STEP_MERGE);
-    CPartMerger::Instance()->Merge(request, [this](const MergeResult& result) { OnMerged(result); });
+    CPartMerger::Instance()->Merge(
+        request, CPartMerger::OutcomeFn([this](const MergeResult& result, const FailureReason& failure) {
+            OnMerged(result, failure);
+        }));
 }
 
-void CMsgManager::OnPartFailed(const int& code) { m_sigError(code, STEP_DOWNLOAD); }
+void CMsgManager::OnPartFailed(const FailureReason& failure) {
+    NoteFailure(failure);
+    m_sigError(failure, STEP_DOWNLOAD);
+}
 
-void CMsgManager::OnMerged(const MergeResult& result) {
+void CMsgManager::OnMerged(const MergeResult& result, const FailureReason& failure) {
     CInstallPublic* state = CInstallPublic::Instance();
+    // The runners still go: a target that was joined installs, and the page names the join.
+    NoteFailure(failure);
     for (const auto& [target, part] : result) {
         const std::wstring name = platform::FileNameOfPath(target);
         const std::filesystem::path path = platform::ToPath(target);
@@ -278,4 +314,20 @@ void CMsgManager::ReportComplete() {
     record.nBytesTotal = record.nBytesDone;
     record.dSecondsLeft = 0.0;
     m_sigProgress(record);
+}
+
+FailureReason CMsgManager::GetFailure() const {
+    std::lock_guard<std::mutex> lock(m_mtxFailure);
+    return m_failure;
+}
+
+void CMsgManager::NoteFailure(const FailureReason& failure) {
+    if (!failure.Failed()) return;
+    std::lock_guard<std::mutex> lock(m_mtxFailure);
+    if (!m_failure.Failed()) m_failure = failure;
+}
+
+void CMsgManager::ClearFailure() {
+    std::lock_guard<std::mutex> lock(m_mtxFailure);
+    m_failure = FailureReason();
 }

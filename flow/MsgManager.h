@@ -20,6 +20,7 @@
 #include "download/PartMerger.h"
 #include "download/SpeedWindow.h"
 #include "download/UpdateCheck.h"
+#include "state/FailureReason.h"
 
 class CDownloadFile;
 class IOLInteract;
@@ -40,8 +41,10 @@ inline constexpr int STATE_FINISHED = 5;
 using StepTable = std::map<std::wstring, std::wstring>;
 using ProgressListener = std::function<void(const _tagDownloadInfo&)>;
 using StepListener = std::function<void(const StepTable&, const E_MSG_STEP&)>;
-using ErrorListener = std::function<void(const int&, const E_MSG_STEP&)>;
-using UpdateResultCallback = std::function<bool(const UrlSizeMap&)>;
+// A range gave up; the reason tells why.
+using ErrorListener = std::function<void(const FailureReason&, const E_MSG_STEP&)>;
+// The check's result; when the map is empty, the reason tells why.
+using UpdateResultCallback = std::function<bool(const UrlSizeMap&, const FailureReason&)>;
 
 class CMsgManager {
 public:
@@ -75,12 +78,15 @@ public:
     // Runs the queued runners one after another on the install thread.
     void RunInstallers();
     int GetState() const { return m_nState.load(); }
+    // Why the download or the installation failed: the first failure since the progress started
+    // or the downloads resumed. Read it once STEP_INSTALL_FAILED or an error was reported.
+    FailureReason GetFailure() const;
 
     // Callbacks given to the ranges, the merger and the runners (public for tests).
     void OnPartProgress(const _tagDownloadInfo& info);
     void OnPartFinished(const std::wstring& target);
-    void OnPartFailed(const int& code);
-    void OnMerged(const MergeResult& result);
+    void OnPartFailed(const FailureReason& failure);
+    void OnMerged(const MergeResult& result, const FailureReason& failure = FailureReason());
     void OnInstallProgress(const std::wstring& name, const double& percent);
 
 private:
@@ -88,6 +94,9 @@ private:
     void InstallLoop();
     void ReportProgress();
     void ReportComplete();
+    // Keeps `failure` unless an earlier one is kept.
+    void NoteFailure(const FailureReason& failure);
+    void ClearFailure();
     // A copy of the registered ranges, taken under the list lock only (never held while a range
     // is stopped or started, so a range's own callbacks can always take it).
     std::vector<std::shared_ptr<CDownloadFile>> Downloads();
@@ -101,7 +110,7 @@ private:
     std::mutex m_mtxList;       // guards m_vecDownloads itself
     boost::signals2::signal<void(const _tagDownloadInfo&)> m_sigProgress;
     boost::signals2::signal<void(const StepTable&, const E_MSG_STEP&)> m_sigStep;
-    boost::signals2::signal<void(const int&, const E_MSG_STEP&)> m_sigError;
+    boost::signals2::signal<void(const FailureReason&, const E_MSG_STEP&)> m_sigError;
     std::chrono::system_clock::time_point m_tLastReport;
     std::vector<std::shared_ptr<CDownloadFile>> m_vecDownloads;
     std::atomic<int> m_nState{STATE_IDLE};
@@ -120,4 +129,6 @@ private:
     const std::shared_ptr<CSpeedWindow> m_pSpeed = std::make_shared<CSpeedWindow>();
     // Serialises the threads that start and join the manager's threads.
     std::mutex m_mtxThreads;
+    mutable std::mutex m_mtxFailure;
+    FailureReason m_failure;  // guarded by m_mtxFailure
 };

@@ -4,7 +4,9 @@
 // - a web address goes to the desktop's browser (xdg-open), and only when IsWebAddress accepts
 //   it: the offline download address comes from the server, and nothing it says may be run or
 //   opened as a local file;
-// - the installed product, a program path the installer built itself, is started directly.
+// - the installed product, a program path the installer built itself, is started directly;
+// - a folder of the installer's own (the log's) goes to the desktop's file manager (xdg-open),
+//   only as an absolute path of an existing folder.
 // Both run as the person at the desktop (see platform/DesktopUser.h), detached from the installer.
 // Tests put an opener of their own in place; the address rule holds whichever opener is in place.
 //
@@ -21,6 +23,8 @@ public:
     virtual bool OpenAddress(const std::wstring& address, int nShowCmd) = 0;
     // Called only with an absolute path. `folder` is the working folder (empty: ours).
     virtual bool StartProgram(const std::wstring& path, const std::wstring& folder, int nShowCmd) = 0;
+    // Called only with the absolute path of an existing folder.
+    virtual bool OpenFolder(const std::wstring& folder, int nShowCmd) = 0;
 };
 
 // The desktop opener described above. The browser is the first xdg-open on our PATH, given the
@@ -29,6 +33,9 @@ class CDesktopShellOpen : public IShellOpen {
 public:
     bool OpenAddress(const std::wstring& address, int nShowCmd) override;
     bool StartProgram(const std::wstring& path, const std::wstring& folder, int nShowCmd) override;
+    // The folder is xdg-open's only argument, started without a shell; being absolute, it cannot
+    // read as an option.
+    bool OpenFolder(const std::wstring& folder, int nShowCmd) override;
 };
 
 // The process-wide opener (the desktop one unless replaced) and its setter, which returns the one
@@ -40,3 +47,6 @@ std::shared_ptr<IShellOpen> SetShellOpener(std::shared_ptr<IShellOpen> opener);
 bool OpenWebAddress(const std::wstring& address, int nShowCmd);
 // ShellOpener()->StartProgram(...) for an absolute path; anything else is refused and logged.
 bool StartInstalledProgram(const std::wstring& path, const std::wstring& folder, int nShowCmd);
+// ShellOpener()->OpenFolder(...) for the absolute path of an existing folder; anything else is
+// refused and logged.
+bool OpenLocalFolder(const std::wstring& folder, int nShowCmd);

@@ -38,6 +38,9 @@ const char* TrustResultName(TrustResult result);
 
 // Checks the appended signature of `bytes`. `trustedRoots`: a file of PEM certificates or a
 // folder of hashed certificates (as c_rehash makes it); empty text means the system's store.
-TrustResult VerifyAppendedSignature(const uint8_t* bytes, size_t size, const std::wstring& trustedRoots);
+// `signer`, when given, receives the common name (else the whole subject) of the first signer's
+// certificate carried in the signature, trusted or not; empty when none could be read.
+TrustResult VerifyAppendedSignature(const uint8_t* bytes, size_t size, const std::wstring& trustedRoots,
+                                    std::string* signer = nullptr);
 
 }  // namespace platform

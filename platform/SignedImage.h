@@ -20,9 +20,10 @@ public:
     CSignedImage& operator=(const CSignedImage&) = delete;
 
     // Reads `path` and checks its signature against `trustedRoots` (see VerifyAppendedSignature).
-    // On Trusted `image` holds the checked bytes; on any other result it is left null.
+    // On Trusted `image` holds the checked bytes; on any other result it is left null. `signer`
+    // as VerifyAppendedSignature gives it.
     static TrustResult Load(const std::wstring& path, const std::wstring& trustedRoots,
-                            std::unique_ptr<CSignedImage>& image);
+                            std::unique_ptr<CSignedImage>& image, std::string* signer = nullptr);
 
     const std::wstring& Path() const { return m_strPath; }
     size_t Size() const { return m_nSize; }

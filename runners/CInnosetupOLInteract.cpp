@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "platform/CommandLine.h"
+#include "platform/InstallLog.h"
 #include "platform/Process.h"
 #include "platform/SignedImage.h"
 #include "runners/ChainerLayout.h"
@@ -40,21 +41,30 @@ bool CCInnosetupOLInteract::Run() {
         SetRunOutcome(RUN_SKIPPED);
         return false;
     }
+    SetFailure(FailureReason());
     std::unique_ptr<platform::CSignedImage> image;
-    if (platform::CSignedImage::Load(m_strSetupPath, state->GetSigningRoots(), image) !=
-        platform::TrustResult::Trusted) {
-        SetRunOutcome(RUN_SIGNATURE_REFUSED);
-        return false;
-    }
+    if (!LoadCheckedImage(image)) return false;
     const std::wstring commandLine =
         L"\"" + m_strSetupPath + L"\" /q /verysilent /norestart /pipe " + std::wstring(kSectionName);
-    std::unique_ptr<platform::CProcess> process =
-        platform::CProcess::Start(*image, platform::SplitCommandLine(commandLine));
+    const std::vector<std::wstring> args = platform::SplitCommandLine(commandLine);
+    LogCommandLine(args);
+    std::unique_ptr<platform::CProcess> process = platform::CProcess::Start(*image, args);
     if (!process) {
+        platform::LogEvent("setup", "could not be started");
+        SetFailure(SetupFailure(FailureClass::SetupNotStarted));
         SetRunOutcome(RUN_START_FAILED);
         return false;
     }
+    m_nResult.store(chainer::kResultOk);
     MmioChainer::Run(*process, *this);
+    // The chainer's result, and the exit code when the process has ended by now.
+    const int32_t result = m_nResult.load();
+    const bool ended = process->Wait(0);
+    platform::LogEventF("setup", "result 0x%08X, %s %d", static_cast<unsigned>(result),
+                        ended ? "ended with code" : "still running, code", ended ? process->ExitCode() : 0);
+    if (result != chainer::kResultOk)
+        SetFailure(SetupFailure(FailureClass::SetupExitCode,
+                                ended && process->ExitCode() != 0 ? process->ExitCode() : result));
     SetRunOutcome(RUN_COMPLETED);
     return true;
 }
@@ -70,7 +80,8 @@ void CCInnosetupOLInteract::OnProgress(uint8_t progress) {
     ReportProgress(percent);
 }
 
-void CCInnosetupOLInteract::Finished(int32_t) {
+void CCInnosetupOLInteract::Finished(int32_t result) {
+    m_nResult.store(result);
     m_dProgress.store(100.0);
     ReportProgress(100.0);
 }

@@ -50,5 +50,6 @@ public:
 
 private:
     std::atomic<double> m_dProgress{0.0};
+    std::atomic<int32_t> m_nResult{0};  // the chainer's result given to Finished
     std::shared_ptr<IFilesInUsePrompt> m_pPrompt;
 };

@@ -16,6 +16,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/FileOpen.h"
 #include "platform/FilePath.h"
+#include "platform/InstallLog.h"
 #include "platform/Process.h"
 #include "platform/ProcessList.h"
 #include "platform/SignedImage.h"
@@ -80,23 +81,29 @@ bool CConfigOLInteract::Run() {
     std::error_code ec;
     std::filesystem::create_directories(platform::ToPath(installDir), ec);
 
+    SetFailure(FailureReason());
     std::unique_ptr<platform::CSignedImage> image;
-    if (platform::CSignedImage::Load(m_strSetupPath, state->GetSigningRoots(), image) !=
-        platform::TrustResult::Trusted) {
-        SetRunOutcome(RUN_SIGNATURE_REFUSED);
-        return false;
-    }
+    if (!LoadCheckedImage(image)) return false;
 
     const std::wstring parameters = BuildParameters(tempDir, installDir, state->GetLanguage(),
                                                     state->GetExperience(), !state->IsNetFrameworkSkipped());
     std::vector<std::wstring> args{m_strSetupPath};
     for (std::wstring& arg : platform::SplitArguments(parameters)) args.push_back(std::move(arg));
+    LogCommandLine(args);
     std::unique_ptr<platform::CProcess> process = platform::CProcess::Start(*image, args);
 
     m_thWorker = std::thread([this] { PollProgress(); });
     // A setup that could not start leaves nothing to wait for; the polling then ends at once.
     if (process) process->Wait(platform::kWaitInfinite);
     m_bStop = true;
+    if (!process) {
+        platform::LogEvent("setup", "could not be started");
+        SetFailure(SetupFailure(FailureClass::SetupNotStarted));
+    } else {
+        platform::LogEventF("setup", "ended with code %d", process->ExitCode());
+        if (process->ExitCode() != 0)
+            SetFailure(SetupFailure(FailureClass::SetupExitCode, process->ExitCode()));
+    }
     SetRunOutcome(process ? RUN_COMPLETED : RUN_START_FAILED);
     return true;
 }

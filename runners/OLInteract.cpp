@@ -1,5 +1,19 @@
 #include "runners/OLInteract.h"
 
+#include "platform/InstallLog.h"
+#include "platform/Paths.h"
+#include "platform/SignedImage.h"
+#include "platform/TextConv.h"
+#include "state/InstallPublic.h"
+
+namespace {
+
+std::string FileName(const std::wstring& path) {
+    return platform::WideToUtf8(platform::FileNameOfPath(path));
+}
+
+}  // namespace
+
 IOLInteract::IOLInteract(std::wstring setupPath, std::wstring progressPath, std::wstring displayName,
                          InstallProgressFn fnProgress)
     : m_strSetupPath(std::move(setupPath)),
@@ -26,4 +40,49 @@ void IOLInteract::ReportProgress(double percent) const {
 void IOLInteract::StopWorker() {
     m_bStop = true;
     if (m_thWorker.joinable()) m_thWorker.join();
+}
+
+FailureReason IOLInteract::GetFailure() const {
+    std::lock_guard<std::mutex> lock(m_mtxFailure);
+    return m_failure;
+}
+
+void IOLInteract::SetFailure(FailureReason failure) {
+    std::lock_guard<std::mutex> lock(m_mtxFailure);
+    m_failure = std::move(failure);
+}
+
+bool IOLInteract::LoadCheckedImage(std::unique_ptr<platform::CSignedImage>& image) {
+    std::string signer;
+    const platform::TrustResult result = platform::CSignedImage::Load(
+        m_strSetupPath, CInstallPublic::Instance()->GetSigningRoots(), image, &signer);
+    platform::LogEventF("signature", "%s signer=\"%s\" result=%s", FileName(m_strSetupPath).c_str(),
+                        signer.c_str(), platform::TrustResultName(result));
+    if (result == platform::TrustResult::Trusted) return true;
+    SetRunOutcome(RUN_SIGNATURE_REFUSED);
+    FailureReason failure;
+    failure.kind = FailureClass::Untrusted;
+    failure.file = FileName(m_strSetupPath);
+    failure.component = platform::WideToUtf8(m_strDisplayName);
+    SetFailure(failure);
+    return false;
+}
+
+FailureReason IOLInteract::SetupFailure(FailureClass kind, long exitCode) const {
+    FailureReason failure;
+    failure.kind = kind;
+    failure.file = FileName(m_strSetupPath);
+    failure.component = platform::WideToUtf8(
+        GetReportedName() == m_strSetupPath ? platform::FileNameOfPath(m_strSetupPath) : m_strDisplayName);
+    failure.code = exitCode;
+    return failure;
+}
+
+void IOLInteract::LogCommandLine(const std::vector<std::wstring>& args) const {
+    std::wstring line;
+    for (const std::wstring& arg : args) {
+        if (!line.empty()) line += L' ';
+        line += arg;
+    }
+    platform::LogEvent("setup", "start " + platform::WideToUtf8(line));
 }

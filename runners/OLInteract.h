@@ -8,8 +8,17 @@
 // failed) from a runner that had nothing to do (Run gives false in both cases).
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "state/FailureReason.h"
+
+namespace platform {
+class CSignedImage;
+}
 
 using InstallProgressFn = std::function<void(const std::wstring& name, const double percent)>;
 
@@ -41,6 +50,9 @@ public:
     E_RUN_OUTCOME GetRunOutcome() const { return m_eOutcome.load(); }
     // True when the last Run refused the setup file because its signature did not verify.
     bool RefusedSignature() const { return GetRunOutcome() == RUN_SIGNATURE_REFUSED; }
+    // Why the last Run did not install: a refused signature, a setup that could not be started or
+    // that ended with a code other than 0. No failure before Run, after a skip or a clean end.
+    FailureReason GetFailure() const;
 
     // The display name, or the setup path when the display name is empty.
     const std::wstring& GetReportedName() const;
@@ -50,6 +62,14 @@ public:
 
 protected:
     void SetRunOutcome(E_RUN_OUTCOME outcome) { m_eOutcome.store(outcome); }
+    void SetFailure(FailureReason failure);
+    // Reads the setup file and checks its signature against the trusted roots, with one log line
+    // (signer and result). On a refusal the outcome and the failure say so, and false comes back.
+    bool LoadCheckedImage(std::unique_ptr<platform::CSignedImage>& image);
+    // The failure of a setup that could not be started, or ended with `exitCode` (0: none).
+    FailureReason SetupFailure(FailureClass kind, long exitCode = 0) const;
+    // One log line with the setup's arguments (they hold paths and choices, never secrets).
+    void LogCommandLine(const std::vector<std::wstring>& args) const;
     void ReportProgress(double percent) const;
     void StopWorker();
 
@@ -62,4 +82,6 @@ protected:
 
 private:
     std::atomic<E_RUN_OUTCOME> m_eOutcome{RUN_NOT_STARTED};
+    mutable std::mutex m_mtxFailure;
+    FailureReason m_failure;
 };

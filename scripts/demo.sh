@@ -25,10 +25,14 @@
 # While a download runs, `touch build/demo-state/outage` stops the release server (the download
 # fails); removing the file brings it back on the same address, and "Retry" resumes the download.
 # --untrusted-setup serves a product setup signed by a publisher nobody trusts: the installer
-# refuses to run it and shows the installation-failed page.
+# refuses to run it, deletes it from the Downloads folder and shows the installation-failed page.
 # --language CODE (a code of skin_anima/Language.ini: en, de, fr, es, pt, it, ru, ja, zh-CN) makes
 # the driver of the run without a display pick that language in the main window, so every
 # screenshot shows it. With a display you pick it yourself in the main window.
+#
+# The last line states the run's result: where the product was installed, or why the
+# installation failed. The script exits non-zero when a run that should have installed did not
+# (and when --untrusted-setup was not refused).
 #
 # Everything the script starts (nginx, Xvfb, the installer) is stopped when it ends, also on
 # failure or Ctrl+C.
@@ -308,31 +312,55 @@ sed -i \
 
 display_usable() { [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; }
 
+drive_status=
+reason=
 if [ "$headless" = 0 ] && display_usable; then
   say "Starting the installer on $DISPLAY: go through its windows${language:+ (pick $language in the main window)}"
-  run "$installer/VantorelMoveloSetup"
+  run "$installer/VantorelMoveloSetup" || true
 else
   shots=$state/screenshots/$(date +%Y%m%d-%H%M%S)
   mkdir -p "$shots"
   say "No display: running the installer under Xvfb, driven by control name"
+  say "Mid-download the release server is stopped ON PURPOSE (an outage), to show the download-failed page and Retry"
   display_file=$state/xvfb.display
   : > "$display_file"
   Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp -noreset 9>"$display_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 200); do [ -s "$display_file" ] && break; sleep 0.05; done
   [ -s "$display_file" ] || { echo "demo: Xvfb did not start" >&2; exit 1; }
+  drive_log=$state/drive.log
+  drive_status=0
   run env DISPLAY=":$(head -n1 "$display_file")" "$installer/movelo-demo-drive" \
-    --screenshots "$shots" --outage-file "$state/outage" ${language:+--language "$language"}
+    --screenshots "$shots" --outage-file "$state/outage" ${language:+--language "$language"} \
+    > >(tee "$drive_log") || drive_status=$?
+  sleep 0.2  # tee writes its last lines
+  reason=$(sed -n 's/^result: //p' "$drive_log" | tail -n1)
   say "Screenshots of every page: $shots"
 fi
 
 # ---------------------------------------------------------------------------------------------
-# Where the product went
+# Where the product went, and the result of this run in one line
 
 location=$(sed -n 's/^"InstallLocation"="\(.*\)"\r\?$/\1/p' "$registry/HKEY_LOCAL_MACHINE.reg" 2>/dev/null |
   sed 's/\\\\/\\/g' | tail -n1)
-if [ -n "$location" ] && [ -x "$location/MoveloApp.exe" ]; then
-  say "Vantorel Movelo is installed in $location (run $location/MoveloApp.exe)"
-else
-  say "Vantorel Movelo is not installed (no uninstall entry with a product in $registry)"
+installed=0
+[ -n "$location" ] && [ -x "$location/MoveloApp.exe" ] && installed=1
+logs=$HOME/.local/state/vantorel-movelo/logs
+last_log=$(ls -1t "$logs"/install-*.log 2>/dev/null | head -n1 || true)
+[ -n "$last_log" ] && say "The installer's log of this run: $last_log"
+
+if [ "$untrusted" = 1 ]; then
+  # This run is meant to fail: the setup is signed by a publisher the installer does not trust.
+  if [ "${drive_status:-3}" = 3 ] && [ -n "$last_log" ] && grep -q "deleted the refused .*MoveloSetup.exe" "$last_log"; then
+    say "Result: installation failed, as asked: the setup is signed by an untrusted publisher${reason:+ (the page: $reason)}"
+    exit 0
+  fi
+  say "Result: WRONG: the setup of an untrusted publisher was not refused and deleted${reason:+ ($reason)}"
+  exit 1
 fi
+if [ "${drive_status:-0}" = 0 ] && [ "$installed" = 1 ]; then
+  say "Result: Vantorel Movelo installed in $location (run $location/MoveloApp.exe)"
+  exit 0
+fi
+say "Result: FAILED: Vantorel Movelo is not installed${reason:+: $reason}"
+exit 1

@@ -19,13 +19,15 @@ cmake --build "$build" -j 2
 # One fresh prefix per run, and one wineserver kept alive across the test programs.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/movelo-wine-XXXXXX")
 export WINEPREFIX=$scratch/prefix WINEDEBUG=-all
+wineserver=/usr/lib/wine/wineserver64
 cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
+  "$wineserver" -k >/dev/null 2>&1 || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p  # detaches, and stays until cleanup ends it
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
-wineserver -p >/dev/null 2>&1 || true
 
 left=$((limit - (SECONDS - start)))
 ((left > 60)) || left=60

@@ -15,6 +15,7 @@
 
 #include "platform/InstanceGuard.h"
 #include "platform/SystemInfo.h"
+#include "state/FailureReason.h"
 
 struct InstallPoint {
     int32_t x = 0;
@@ -87,6 +88,10 @@ public:
     // for an address never probed.
     void SetRangesServed(const std::string& url, bool served);
     bool AreRangesServed(const std::string& url) const;
+    // Why the size probe of a program address gave no size, so that the page can name it; no
+    // failure for an address never probed or probed with success.
+    void SetProbeFailure(const std::string& url, const FailureReason& failure);
+    FailureReason GetProbeFailure(const std::string& url) const;
 
     // The runner specification for a setup file: its own entry, else the "exe" entry, else empty.
     std::wstring GetRunnerClass(const std::wstring& fileName) const;
@@ -118,6 +123,9 @@ private:
     std::wstring m_strInstallDir;
     std::map<std::string, int64_t> m_mapServerTime;
     std::map<std::string, bool> m_mapRangesServed;
+    // Written by the check's and the ranges' probes, read by the take-up on the UI thread.
+    mutable std::mutex m_mtxProbeFailures;
+    std::map<std::string, FailureReason> m_mapProbeFailures;
     std::map<std::wstring, std::wstring> m_mapConfigExtra;
     bool m_bExperience = true;
     std::wstring m_strLanguage = L"en";

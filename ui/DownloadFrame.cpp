@@ -4,18 +4,20 @@
 #include <ctime>
 
 #include "download/DownloadFile.h"
+#include "platform/InstallLog.h"
 #include "platform/Paths.h"
+#include "platform/ShellOpen.h"
 #include "platform/TextConv.h"
+#include "platform/WebAddress.h"
 #include "runners/OLInteractFactory.h"
 #include "state/InstallPublic.h"
 #include "ui/CloseDialog.h"
 #include "ui/Download.h"
 #include "ui/DownloadMailbox.h"
 #include "ui/DownloadUI.h"
+#include "ui/FailureText.h"
 #include "ui/FilesInUseDialog.h"
 #include "ui/FilesInUseQuestion.h"
-#include "platform/ShellOpen.h"
-#include "platform/WebAddress.h"
 #include "ui/transitions/SlideShow.h"
 
 using namespace DuiLib;
@@ -183,11 +185,12 @@ void CDownloadFrame::OnStepMessage(E_MSG_STEP step) {
 
 void CDownloadFrame::OnUpdateChecked() {
     UrlSizeMap map;
-    if (!m_pMailbox->TakeUpdateResult(map)) return;
+    FailureReason failure;
+    if (!m_pMailbox->TakeUpdateResult(map, failure)) return;
     // A check whose result comes after another one was taken up is stale: the work it would
     // plan is already under way.
     if (!m_strUpdateMarker.empty()) return;
-    OnUpdateCheckResult(map);
+    OnUpdateCheckResult(map, failure);
 }
 
 void CDownloadFrame::OnFilesInUse() {
@@ -204,17 +207,18 @@ void CDownloadFrame::RequestUpdateCheck() {
     const std::string url = platform::WideToUtf8(State()->GetUpdateCheckUrl());
     std::shared_ptr<CDownloadMailbox> mailbox = m_pMailbox;
     // On the check's worker: keep the result for the UI thread and return at once.
-    Manager()->StartUpdateCheck(url, [mailbox](const UrlSizeMap& map) {
-        mailbox->PutUpdateResult(map);
+    Manager()->StartUpdateCheck(url, [mailbox](const UrlSizeMap& map, const FailureReason& failure) {
+        mailbox->PutUpdateResult(map, failure);
         mailbox->Post(WM_UPDATE_CHECKED, WM_UPDATE_CHECKED, 0);
         return true;
     });
 }
 
-bool CDownloadFrame::OnUpdateCheckResult(const UrlSizeMap& map) {
-    const DownloadJobResult taken = m_job.TakeUp(map);
+bool CDownloadFrame::OnUpdateCheckResult(const UrlSizeMap& map, const FailureReason& checkFailure) {
+    const DownloadJobResult taken = m_job.TakeUp(map, checkFailure);
     if (!taken.Taken()) {
         if (m_job.Files().empty()) m_strUpdateMarker.clear();  // the marker stands only for a held take-up
+        m_pMailbox->PutFailure(taken.failure);
         ::PostMessageW(m_hWnd, WM_DOWNLOAD_FAILED, WM_DOWNLOAD_FAILED, 0);
         return false;
     }
@@ -248,7 +252,8 @@ CDownloadFrame::CListeners CDownloadFrame::MakeListeners() const {
     listeners.step = [mailbox](const StepTable&, const E_MSG_STEP& step) {  // OnStepWithTable
         mailbox->Post(WM_DOWNLOAD_STEP, WM_DOWNLOAD_STEP, step);
     };
-    listeners.error = [mailbox](const int&, const E_MSG_STEP& step) {  // OnStepWithCode
+    listeners.error = [mailbox](const FailureReason& failure, const E_MSG_STEP& step) {  // OnStepWithCode
+        mailbox->PutFailure(failure);
         mailbox->Post(WM_DOWNLOAD_FAILED, WM_DOWNLOAD_FAILED, step);
     };
     return listeners;
@@ -261,6 +266,12 @@ void CDownloadFrame::StopFiles() {
 // Pages ------------------------------------------------------------------------------------
 
 void CDownloadFrame::ShowOfflinePage() {
+    // Several ranges may give up one after another: the first failure stays on the page.
+    const FailureReason failure = m_pMailbox ? m_pMailbox->TakeFailure() : FailureReason();
+    if (!m_failure.Failed()) {
+        platform::LogEvent("page", "download failed: " + DescribeFailure(failure));
+        ShowFailureLines(failure);
+    }
     State()->SetFlowStatus(FLOW_FAILED);
     Manager()->StopDownloadsAsync();  // the part files stay, so a retry resumes
     SetVisible(L"DownloadCtrl", false);
@@ -276,6 +287,10 @@ void CDownloadFrame::ShowOfflinePage() {
 }
 
 void CDownloadFrame::ShowFinishedPage() {
+    platform::LogEvent("page", "finished");
+    HideResultLines();
+    SetText(L"Download_Installed_In", InstalledInText(State()->GetInstallDir()));
+    SetVisible(L"Download_Installed_In", true);
     SetVisible(L"DownloadCtrl", false);
     SetVisible(L"Title", true);
     SetVisible(L"AnimLayout", false);
@@ -289,6 +304,9 @@ void CDownloadFrame::ShowFinishedPage() {
 }
 
 void CDownloadFrame::ShowInstallErrorPage() {
+    const FailureReason failure = Manager()->GetFailure();
+    platform::LogEvent("page", "installation failed: " + DescribeFailure(failure));
+    ShowFailureLines(failure);
     State()->SetFlowStatus(FLOW_FAILED);
     SetVisible(L"DownloadCtrl", false);
     SetVisible(L"HorzontalLayout_Download_Nomal", false);
@@ -307,6 +325,9 @@ void CDownloadFrame::ShowInstallErrorPage() {
 }
 
 void CDownloadFrame::RetryDownload() {
+    platform::LogEvent("page", "retry");
+    m_failure = FailureReason();
+    HideResultLines();
     State()->SetFlowStatus(FLOW_GOING);
     SetVisible(L"DownloadCtrl", true);
     SetVisible(L"HorzontalLayout_Download_Nomal", true);
@@ -328,6 +349,27 @@ void CDownloadFrame::RetryDownload() {
 
 void CDownloadFrame::SetVisible(LPCTSTR pszName, bool bVisible) {
     if (CControlUI* control = m_PaintManager.FindControl(pszName)) control->SetVisible(bVisible);
+}
+
+void CDownloadFrame::SetText(LPCTSTR pszName, const std::wstring& text) {
+    if (CControlUI* control = m_PaintManager.FindControl(pszName)) control->SetText(text.c_str());
+}
+
+void CDownloadFrame::ShowFailureLines(const FailureReason& failure) {
+    m_failure = failure;
+    const std::wstring reason = FailureText(failure, State()->GetInstallDir());
+    SetText(L"Download_Failure_Reason", reason);
+    SetVisible(L"Download_Failure_Reason", !reason.empty());
+    const std::wstring log = LogPathText(platform::InstallLogPath());
+    SetText(L"Download_Log_Path", log);
+    SetVisible(L"Download_Log_Path", !log.empty());
+    SetVisible(L"Download_Installed_In", false);
+}
+
+void CDownloadFrame::HideResultLines() {
+    SetVisible(L"Download_Failure_Reason", false);
+    SetVisible(L"Download_Log_Path", false);
+    SetVisible(L"Download_Installed_In", false);
 }
 
 void CDownloadFrame::SetBackground(LPCTSTR pszImage) {
@@ -356,6 +398,8 @@ void CDownloadFrame::Notify(TNotifyUI& msg) {
         OpenOfflineDownload();
     } else if (name == L"StartNow") {
         ClickStartNow();
+    } else if (name == L"Download_Log_Path") {
+        OpenLogFolder();
     }
 }
 
@@ -400,6 +444,13 @@ void CDownloadFrame::OpenOfflineDownload() {
     const bool usable = IsWebAddress(server);
     if (!server.empty() && !usable) OpenWebAddress(server, SW_SHOWNORMAL);  // refused; this logs why
     OpenWebAddress(usable ? server : State()->GetOfflineDownloadUrl(), SW_SHOWNORMAL);
+}
+
+void CDownloadFrame::OpenLogFolder() {
+    const std::wstring path = platform::InstallLogPath();
+    const size_t slash = path.rfind(platform::kPathSeparator);
+    if (slash == std::wstring::npos || slash == 0) return;
+    OpenLocalFolder(path.substr(0, slash), SW_SHOWNORMAL);
 }
 
 // Slides -----------------------------------------------------------------------------------

@@ -62,7 +62,8 @@ public:
     void RequestUpdateCheck();
     // Takes up an update-check result through the download job, starts the work and the slide
     // show. False (download-failed page follows) when the job could not take it up.
-    bool OnUpdateCheckResult(const UrlSizeMap& map);
+    // `checkFailure` is why the check gave an empty map; the failed page names it.
+    bool OnUpdateCheckResult(const UrlSizeMap& map, const FailureReason& checkFailure = FailureReason());
 
     // Page changes.
     void ShowOfflinePage();
@@ -76,6 +77,10 @@ public:
     void StartProduct();
     // Opens the offline download page when the update check gave one.
     void OpenOfflineDownload();
+    // Opens the folder of the installer's log in the file manager.
+    void OpenLogFolder();
+    // The failure the failed page names (none before a failure, and again after "Retry").
+    const FailureReason& GetShownFailure() const { return m_failure; }
 
     // Slide show on this window's animated layout.
     void ShowNextSlide();
@@ -108,6 +113,10 @@ private:
     void StartWork(bool bAllReused);
     void StopFiles();
     void SetVisible(LPCTSTR pszName, bool bVisible);
+    void SetText(LPCTSTR pszName, const std::wstring& text);
+    // The reason line and the log's path on a failed page; the reason is kept in m_failure.
+    void ShowFailureLines(const FailureReason& failure);
+    void HideResultLines();
     void SetBackground(LPCTSTR pszImage);
     void ClickClose();
     void ClickStartNow();
@@ -120,4 +129,5 @@ private:
     std::wstring m_strUpdateMarker;                // the check whose result was taken up
 
     std::shared_ptr<CFilesInUseQuestion> m_pFilesInUse;
+    FailureReason m_failure;
 };

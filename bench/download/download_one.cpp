@@ -73,11 +73,12 @@ int main(int argc, char** argv) {
         range->SetCallbacks([](const _tagDownloadInfo&) {},
                             [&](const std::wstring&) {
                                 std::lock_guard<std::mutex> lock(progress.mtx);
-                                if (++progress.finished == ranges.size()) CPartMerger::Instance()->Merge(request, onMerged);
+                                if (++progress.finished == ranges.size())
+                                    CPartMerger::Instance()->Merge(request, onMerged);
                             },
-                            [&](const int& code) {
+                            [&](const FailureReason& failure) {
                                 std::lock_guard<std::mutex> lock(progress.mtx);
-                                progress.failedCode = code;
+                                progress.failedCode = failure.Failed() ? static_cast<int>(failure.kind) : -1;
                                 progress.cv.notify_all();
                             });
     }
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (const auto& range : ranges) range->Stop();
     if (progress.failedCode != 0) {
-        std::fprintf(stderr, "download_one: a range failed with %d\n", progress.failedCode);
+        std::fprintf(stderr, "download_one: a range failed (failure class %d)\n", progress.failedCode);
         return 1;
     }
     CPartMerger::Release();

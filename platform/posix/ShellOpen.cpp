@@ -1,9 +1,11 @@
 #include "platform/ShellOpen.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "platform/DesktopUser.h"
+#include "platform/FilePath.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/ProcessWide.h"
@@ -31,12 +33,17 @@ std::string Printable(const std::wstring& text) {
     return platform::WideToUtf8(shown);
 }
 
-enum class Target { Address, Program };
+enum class Target { Address, Program, Folder };
 
 void Log(Target kind, const std::wstring& target, const std::string& reason) {
-    std::fprintf(stderr, "Vantorel Movelo setup: %s \"%s\" not %s: %s\n",
-                 kind == Target::Address ? "address" : "program", Printable(target).c_str(),
-                 kind == Target::Address ? "opened" : "started", reason.c_str());
+    const char* what = kind == Target::Address ? "address" : kind == Target::Program ? "program" : "folder";
+    std::fprintf(stderr, "Vantorel Movelo setup: %s \"%s\" not %s: %s\n", what, Printable(target).c_str(),
+                 kind == Target::Program ? "started" : "opened", reason.c_str());
+}
+
+bool IsExistingFolder(const std::wstring& path) {
+    std::error_code ec;
+    return platform::IsAbsolutePath(path) && std::filesystem::is_directory(platform::ToPath(path), ec);
 }
 
 // The person at the desktop, or why no program may be started for them.
@@ -73,6 +80,20 @@ bool CDesktopShellOpen::StartProgram(const std::wstring& path, const std::wstrin
     return false;
 }
 
+bool CDesktopShellOpen::OpenFolder(const std::wstring& folder, int) {
+    if (!IsExistingFolder(folder)) return false;
+    platform::DesktopUser user;
+    if (!DesktopUserFor(Target::Folder, folder, user)) return false;
+    const std::wstring opener = platform::FindProgramOnPath(L"xdg-open");
+    if (opener.empty()) {
+        Log(Target::Folder, folder, "xdg-open is not installed");
+        return false;
+    }
+    if (platform::CProcess::StartDetached(opener, {L"xdg-open", folder}, L"", user)) return true;
+    Log(Target::Folder, folder, "xdg-open could not be started");
+    return false;
+}
+
 // No opener set (or null set) means the desktop's own.
 std::shared_ptr<IShellOpen> ShellOpener() {
     return platform::ProcessWide<IShellOpen>().Shared([] { return std::make_shared<CDesktopShellOpen>(); });
@@ -96,4 +117,12 @@ bool StartInstalledProgram(const std::wstring& path, const std::wstring& folder,
         return false;
     }
     return ShellOpener()->StartProgram(path, folder, nShowCmd);
+}
+
+bool OpenLocalFolder(const std::wstring& folder, int nShowCmd) {
+    if (!IsExistingFolder(folder)) {
+        Log(Target::Folder, folder, "not the absolute path of an existing folder");
+        return false;
+    }
+    return ShellOpener()->OpenFolder(folder, nShowCmd);
 }

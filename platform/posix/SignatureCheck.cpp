@@ -135,8 +135,32 @@ const char* TrustResultName(TrustResult result) {
     return "unknown";
 }
 
-TrustResult VerifyAppendedSignature(const uint8_t* bytes, size_t size, const std::wstring& trustedRoots) {
+namespace {
+
+// The name of the first signer whose certificate the signature carries.
+std::string FirstSignerName(CMS_ContentInfo* cms) {
+    STACK_OF(CMS_SignerInfo)* infos = CMS_get0_SignerInfos(cms);
+    std::unique_ptr<STACK_OF(X509), CertsFree> certs(CMS_get1_certs(cms));
+    if (infos == nullptr || sk_CMS_SignerInfo_num(infos) == 0 || !certs) return {};
+    CMS_SignerInfo* first = sk_CMS_SignerInfo_value(infos, 0);
+    for (int i = 0; i < sk_X509_num(certs.get()); ++i) {
+        X509* cert = sk_X509_value(certs.get(), i);
+        if (CMS_SignerInfo_cert_cmp(first, cert) != 0) continue;
+        X509_NAME* subject = X509_get_subject_name(cert);
+        char name[256] = {};
+        if (X509_NAME_get_text_by_NID(subject, NID_commonName, name, sizeof name) > 0) return name;
+        X509_NAME_oneline(subject, name, sizeof name);
+        return name;
+    }
+    return {};
+}
+
+}  // namespace
+
+TrustResult VerifyAppendedSignature(const uint8_t* bytes, size_t size, const std::wstring& trustedRoots,
+                                    std::string* signer) {
     ErrorQueueGuard guard;
+    if (signer != nullptr) signer->clear();
     if (bytes == nullptr || size < kInfoSize + kMagicSize) return TrustResult::NotSigned;
     if (std::memcmp(bytes + size - kMagicSize, kSignatureMagic, kMagicSize) != 0)
         return TrustResult::NotSigned;
@@ -156,6 +180,7 @@ TrustResult VerifyAppendedSignature(const uint8_t* bytes, size_t size, const std
     if (!cms || cursor != der + signatureSize) return TrustResult::Malformed;
     if (OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed || CMS_is_detached(cms.get()) != 1)
         return TrustResult::Malformed;
+    if (signer != nullptr) *signer = FirstSignerName(cms.get());
 
     STACK_OF(CMS_SignerInfo)* infos = CMS_get0_SignerInfos(cms.get());
     if (infos == nullptr || sk_CMS_SignerInfo_num(infos) == 0) return TrustResult::Malformed;

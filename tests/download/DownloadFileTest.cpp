@@ -23,15 +23,25 @@ namespace {
 
 constexpr int kWaitSeconds = 60;
 
+// The failure a range of "setup.exe" reports.
+std::vector<FailureReason> FailedWith(FailureClass kind, long code = 0, int attempts = 0) {
+    FailureReason failure;
+    failure.kind = kind;
+    failure.file = "setup.exe";
+    failure.code = code;
+    failure.attempts = attempts;
+    return {failure};
+}
+
 // Collects a range's callbacks, which arrive on its worker thread.
 class CRangeWatch {
 public:
     void Attach(CDownloadFile& range) {
         range.SetCallbacks([this](const _tagDownloadInfo& info) { OnProgress(info); },
                            [this](const std::wstring&) { Bump(m_nFinished); },
-                           [this](const int& code) {
+                           [this](const FailureReason& failure) {
                                std::lock_guard<std::mutex> lock(m_mtx);
-                               m_vecFailed.push_back(code);
+                               m_vecFailed.push_back(failure);
                                m_cv.notify_all();
                            });
     }
@@ -41,7 +51,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mtx);
         return m_nFinished;
     }
-    std::vector<int> Failed() {
+    std::vector<FailureReason> Failed() {
         std::lock_guard<std::mutex> lock(m_mtx);
         return m_vecFailed;
     }
@@ -69,7 +79,7 @@ private:
     std::mutex m_mtx;
     std::condition_variable m_cv;
     int m_nFinished = 0;
-    std::vector<int> m_vecFailed;
+    std::vector<FailureReason> m_vecFailed;
     double m_dLastPercent = -1;
 };
 
@@ -183,7 +193,7 @@ TEST_F(DownloadFileTest, WholeFileThatEndsEarlyFailsTheRange) {
     ASSERT_TRUE(watch.WaitFailed());
     EXPECT_TRUE(range.Stop());
     EXPECT_FALSE(range.IsDone());
-    EXPECT_EQ(watch.Failed(), std::vector<int>{CURLE_PARTIAL_FILE});
+    EXPECT_EQ(watch.Failed(), FailedWith(FailureClass::Interrupted, 0, CDownloadFile::kMaxFailedAttempts));
     EXPECT_EQ(Part(range), content.substr(0, 2500));
     EXPECT_EQ(server.CountRequests("GET"), 4u);  // one that brought half, three that brought nothing
 }
@@ -211,7 +221,8 @@ struct ResponseCase {
     const char* name;
     EFault fault;
     uint32_t start;  // of a 2500-byte range of a 5000-byte file
-    int failedCode;  // 0: the range completes
+    FailureClass failed;  // None: the range completes
+    long status;          // of a failure by HTTP status
 };
 void PrintTo(const ResponseCase& c, std::ostream* os) { *os << c.name; }
 
@@ -228,13 +239,15 @@ TEST_P(RangeResponseTest, OnlyTheAskedBytesAreStored) {
     range.SetRange(GetParam().start, 2500, 2500);
     watch.Attach(range);
     ASSERT_TRUE(range.Start());
-    if (GetParam().failedCode == 0) {
+    if (GetParam().failed == FailureClass::None) {
         ASSERT_TRUE(watch.WaitFinished());
         EXPECT_EQ(Part(range), content.substr(GetParam().start, 2500));
     } else {
         ASSERT_TRUE(watch.WaitFailed());
         EXPECT_TRUE(range.Stop());  // the worker has ended by itself
-        EXPECT_EQ(watch.Failed(), std::vector<int>{GetParam().failedCode});
+        const int attempts =
+            GetParam().failed == FailureClass::Interrupted ? CDownloadFile::kMaxFailedAttempts : 0;
+        EXPECT_EQ(watch.Failed(), FailedWith(GetParam().failed, GetParam().status, attempts));
         EXPECT_EQ(server.CountRequests("GET"), 3u);
         EXPECT_EQ(Part(range), "");
         EXPECT_FALSE(range.IsDone());
@@ -243,11 +256,12 @@ TEST_P(RangeResponseTest, OnlyTheAskedBytesAreStored) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RangeResponseTest,
-    ::testing::Values(ResponseCase{"WholeFileForALaterRange", EFault::IgnoreRange, 2500, CURLE_RANGE_ERROR},
-                      ResponseCase{"WholeFileForTheFirstRange", EFault::IgnoreRange, 0, 0},
-                      ResponseCase{"PartStartingElsewhere", EFault::WrongRangeStart, 2500, CURLE_RANGE_ERROR},
-                      ResponseCase{"NotFoundPage", EFault::NotFound, 0, CURLE_HTTP_RETURNED_ERROR},
-                      ResponseCase{"ServerErrorPage", EFault::ServerError, 2500, CURLE_HTTP_RETURNED_ERROR}),
+    ::testing::Values(
+        ResponseCase{"WholeFileForALaterRange", EFault::IgnoreRange, 2500, FailureClass::Interrupted, 0},
+        ResponseCase{"WholeFileForTheFirstRange", EFault::IgnoreRange, 0, FailureClass::None, 0},
+        ResponseCase{"PartStartingElsewhere", EFault::WrongRangeStart, 2500, FailureClass::Interrupted, 0},
+        ResponseCase{"NotFoundPage", EFault::NotFound, 0, FailureClass::FileStatus, 404},
+        ResponseCase{"ServerErrorPage", EFault::ServerError, 2500, FailureClass::FileStatus, 500}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadFileTest, ConnectionLostMidBodyResumesFromThePart) {
@@ -280,7 +294,7 @@ TEST_F(DownloadFileTest, ThreeFailedAttemptsGiveOneFailedCallback) {
     ASSERT_TRUE(watch.WaitFailed());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // room for a wrong second callback
     EXPECT_TRUE(range.Stop());
-    EXPECT_EQ(watch.Failed(), std::vector<int>{CURLE_FAILED_INIT});
+    EXPECT_EQ(watch.Failed(), FailedWith(FailureClass::Interrupted, 0, CDownloadFile::kMaxFailedAttempts));
     EXPECT_EQ(range.GetState(), CDownloadFile::STATE_STOPPED);
 }
 
@@ -296,7 +310,7 @@ TEST_F(DownloadFileTest, UnwritablePartEndsEachAttemptAtOnce) {
     ASSERT_TRUE(range.Start());
     ASSERT_TRUE(watch.WaitFailed());  // within the wait, not after three 180-second time-outs
     range.Stop();
-    EXPECT_EQ(watch.Failed(), std::vector<int>{CURLE_WRITE_ERROR});
+    EXPECT_EQ(watch.Failed(), FailedWith(FailureClass::CannotWrite, EISDIR));
     EXPECT_EQ(server.CountRequests("GET"), 3u);
 }
 
@@ -324,7 +338,7 @@ TEST_F(DownloadFileTest, WriteFailureMidRangeKeepsWhatReachedThePart) {
     ASSERT_TRUE(failed);
     EXPECT_TRUE(range.Stop());
     EXPECT_FALSE(range.IsDone());
-    EXPECT_EQ(watch.Failed(), std::vector<int>{CURLE_WRITE_ERROR});
+    EXPECT_EQ(watch.Failed(), FailedWith(FailureClass::CannotWrite, EFBIG));
     EXPECT_EQ(Part(range), content.substr(0, 3000));
     auto requests = server.Requests();
     ASSERT_EQ(server.CountRequests("GET"), 3u);

@@ -1,8 +1,8 @@
 #include "FlowDriver.h"
 
 void CFlowDriver::RequestUpdateCheck(const std::string& url) {
-    m_manager.StartUpdateCheck(url, [this](const UrlSizeMap& map) {
-        const bool taken = TakeUpResult(map);
+    m_manager.StartUpdateCheck(url, [this](const UrlSizeMap& map, const FailureReason& failure) {
+        const bool taken = TakeUpResult(map, failure);
         std::lock_guard<std::mutex> lock(m_mtx);
         ++m_nResultCallbacks;
         m_bLastResultTaken = taken;
@@ -11,8 +11,13 @@ void CFlowDriver::RequestUpdateCheck(const std::string& url) {
     });
 }
 
-bool CFlowDriver::TakeUpResult(const UrlSizeMap& map) {
-    if (!m_job.TakeUp(map).Taken()) return false;
+bool CFlowDriver::TakeUpResult(const UrlSizeMap& map, const FailureReason& checkFailure) {
+    const DownloadJobResult result = m_job.TakeUp(map, checkFailure);
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        m_lastTakeUp = result;
+    }
+    if (!result.Taken()) return false;
     auto progress = [this](const _tagDownloadInfo& info) {
         std::lock_guard<std::mutex> lock(m_mtx);
         m_vecRecords.push_back({info, std::chrono::steady_clock::now()});
@@ -23,12 +28,17 @@ bool CFlowDriver::TakeUpResult(const UrlSizeMap& map) {
         m_vecSteps.push_back({table, s});
         m_cv.notify_all();
     };
-    auto error = [this](const int& code, const E_MSG_STEP& s) {
+    auto error = [this](const FailureReason& failure, const E_MSG_STEP& s) {
         std::lock_guard<std::mutex> lock(m_mtx);
-        m_vecErrors.push_back({code, s});
+        m_vecErrors.push_back({failure, s});
         m_cv.notify_all();
     };
     return m_job.Start(progress, step, error);
+}
+
+DownloadJobResult CFlowDriver::LastTakeUp() const {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_lastTakeUp;
 }
 
 int CFlowDriver::ReusedFiles() const {

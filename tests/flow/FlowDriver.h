@@ -22,7 +22,7 @@ public:
         E_MSG_STEP step;
     };
     struct Error {
-        int code;
+        FailureReason failure;
         E_MSG_STEP step;
     };
     struct Record {
@@ -35,7 +35,9 @@ public:
     // Asks for an update check whose result is taken up as the window does.
     void RequestUpdateCheck(const std::string& url);
     // The window's handling of the result; true when work was started.
-    bool TakeUpResult(const UrlSizeMap& map);
+    bool TakeUpResult(const UrlSizeMap& map, const FailureReason& checkFailure = FailureReason());
+    // The take-up's result of the last check (its failure when nothing was taken).
+    DownloadJobResult LastTakeUp() const;
 
     // Waits until `done` holds (it may call the accessors below), at most `limit`.
     bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60));
@@ -60,5 +62,6 @@ private:
     std::vector<Step> m_vecSteps;
     std::vector<Error> m_vecErrors;
     int m_nResultCallbacks = 0;
+    DownloadJobResult m_lastTakeUp;
     bool m_bLastResultTaken = false;
 };

@@ -12,6 +12,7 @@
 #include "download/DownloadTotals.h"
 #include "download/PlanRanges.h"
 #include "download/SpeedWindow.h"
+#include "platform/InstallLog.h"
 #include "platform/NamedObjectScope.h"
 #include "platform/TextConv.h"
 #include "state/InstallPublic.h"
@@ -50,23 +51,27 @@ protected:
         FlowFixture::SetUp();
         if (HasFatalFailure()) return;
         m_oldScope = platform::SetNamedObjectScope(L"flow" + std::to_wstring(::getpid()));
+        ASSERT_TRUE(platform::OpenInstallLog(platform::Utf8ToWide((m_scratch.Dir() / "logs").string())));
         StageServedPeer(PeerKind::ProductSetup, kProductFile, kProductPadding);
         StageServedPeer(PeerKind::FrameworkInstaller, kFrameworkFile, 0);
         testsupport::WriteFile(m_www / "offline.html", "<html>offline</html>");
         ConfigureDownloadedPeers();
     }
     void TearDown() override {
+        platform::CloseInstallLog();
         platform::SetNamedObjectScope(m_oldScope);
         FlowFixture::TearDown();
     }
 
-    void ConfigureDownloadedPeers(const std::string& productMode = "normal") {
-        ConfigureDownloadedPeer(kProductFile, {{"registry_root", (m_scratch.Dir() / "registry").string()},
-                                               {"machine", "amd64"},
-                                               {"mode", productMode},
-                                               {"step_ms", "5"},
-                                               {"linger_ms", "50"},
-                                               {"args_file", (m_scratch.Dir() / "product-args.txt").string()}});
+    void ConfigureDownloadedPeers(const std::string& productMode = "normal", int productExitCode = 1) {
+        ConfigureDownloadedPeer(kProductFile,
+                                {{"registry_root", (m_scratch.Dir() / "registry").string()},
+                                 {"machine", "amd64"},
+                                 {"mode", productMode},
+                                 {"exit_code", std::to_string(productExitCode)},
+                                 {"step_ms", "5"},
+                                 {"linger_ms", "50"},
+                                 {"args_file", (m_scratch.Dir() / "product-args.txt").string()}});
         ConfigureDownloadedPeer(kFrameworkFile, {{"object_scope", platform::WideToUtf8(platform::NamedObjectScope())},
                                                  {"step_ms", "5"},
                                                  {"args_file", (m_scratch.Dir() / "netfx-args.txt").string()}});
@@ -87,8 +92,22 @@ protected:
         (void)manager;
     }
 
+    std::string LogText() const {
+        return testsupport::ReadFile(platform::WideToUtf8(platform::InstallLogPath()));
+    }
+
     std::wstring m_oldScope;
 };
+
+FailureReason Failure(FailureClass kind, const std::string& file = "", long code = 0,
+                      const std::string& component = "") {
+    FailureReason failure;
+    failure.kind = kind;
+    failure.file = file;
+    failure.code = code;
+    failure.component = component;
+    return failure;
+}
 
 TEST_F(MsgManagerFlow, WholeRoadFromUpdateCheckToInstalledProduct) {
     StartServer("limit_rate 12m;");
@@ -267,7 +286,10 @@ TEST_F(MsgManagerFlow, ServerStoppingMidFileFailsARangeAndResumeCompletesFromThe
     ASSERT_TRUE(driver.WaitUntil([&] { return !driver.Errors().empty(); }, 60s));
     const auto error = driver.Errors().front();
     EXPECT_EQ(error.step, STEP_DOWNLOAD);
-    EXPECT_NE(error.code, 0);  // libcurl's code of the last attempt (connection refused, partial file...)
+    // The range's transfer broke off again and again: the page names that, and the file.
+    EXPECT_EQ(error.failure.kind, FailureClass::Interrupted) << DescribeFailure(error.failure);
+    EXPECT_EQ(error.failure.attempts, CDownloadFile::kMaxFailedAttempts);
+    EXPECT_EQ(error.failure.file, kProductFile);
     manager.StopDownloadsAsync();
     std::this_thread::sleep_for(300ms);
     for (const auto& step : driver.Steps()) EXPECT_NE(step.step, STEP_MERGE);
@@ -281,6 +303,95 @@ TEST_F(MsgManagerFlow, ServerStoppingMidFileFailsARangeAndResumeCompletesFromThe
     EXPECT_EQ(testsupport::ReadFile(Downloads() / kProductFile), testsupport::ReadFile(m_www / "files" / kProductFile));
 }
 
+// When nothing can be downloaded, the take-up names why: the check's own failure, or the probe's
+// answer for the needed file.
+TEST_F(MsgManagerFlow, FailedCheckOrProbeArrivesWithItsClassAndDetail) {
+    StartServer();
+    const std::string product = m_nginx->Url(std::string("files/") + kProductFile);
+    const std::string framework = m_nginx->Url(std::string("files/") + kFrameworkFile);
+    const std::string deadUrl = "https://127.0.0.1:" + std::to_string(testsupport::FindFreePort()) + "/u.ini";
+    struct Case {
+        const char* name;
+        const char* checkText;  // the update-check file; null: none is served
+        bool deadServer;        // the check asks a port where nothing listens
+        FailureReason expected;
+    };
+    const std::string gone =
+        "[Movelo]\r\nCheckUpdateDownLoadUrl=" + m_nginx->Url("files/MoveloSetup-gone.exe") +
+        "\r\nFrameworkUrl=" + framework + "\r\n";
+    const std::string onlyFramework = "[Movelo]\r\nFrameworkUrl=" + framework + "\r\n";
+    const Case cases[] = {
+        {"unreachable check server", "", true, Failure(FailureClass::CheckUnreachable)},
+        {"check file missing", nullptr, false, Failure(FailureClass::CheckStatus, "", 404)},
+        {"no product section", "[Other]\r\nCheckUpdateDownLoadUrl=x\r\n", false,
+         Failure(FailureClass::CheckNothingOffered)},
+        {"product file missing", gone.c_str(), false,
+         Failure(FailureClass::FileStatus, "MoveloSetup-gone.exe", 404)},
+        {"product not listed", onlyFramework.c_str(), false,
+         Failure(FailureClass::CheckNothingOffered, "MoveloSetup")},
+    };
+    (void)product;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_www / "version-checking/zq/movelo-update-checking.ini");
+        if (c.checkText != nullptr) WriteUpdateCheckFile(c.checkText);
+        CMsgManager manager;
+        CFlowDriver driver(manager);
+        driver.RequestUpdateCheck(c.deadServer ? deadUrl : UpdateCheckUrl());
+        ASSERT_TRUE(driver.WaitUntil([&] { return driver.ResultCallbacks() == 1; }, 30s));
+        EXPECT_FALSE(driver.LastResultTaken());
+        const FailureReason failure = driver.LastTakeUp().failure;
+        EXPECT_EQ(failure, c.expected) << DescribeFailure(failure);
+    }
+}
+
+TEST_F(MsgManagerFlow, SetupEndingWithACodeFailsTheInstallationWithThatCode) {
+    ConfigureDownloadedPeers("exit-code", 5);
+    StartServer();
+    WriteUpdateCheckFile(ProductSection());
+    CMsgManager manager;
+    CFlowDriver driver(manager);
+    RunWholeFlow(manager, driver);
+    EXPECT_EQ(driver.Steps().back().step, STEP_INSTALL_FAILED);
+    EXPECT_EQ(manager.GetFailure(), Failure(FailureClass::SetupExitCode, kProductFile, 5, "Vantorel Movelo"))
+        << DescribeFailure(manager.GetFailure());
+    EXPECT_FALSE(std::filesystem::exists(InstallDir() / "MoveloApp.exe"));
+    EXPECT_NE(LogText().find("setup: ended with code 5"), std::string::npos) << LogText();
+}
+
+// One line per step of a run, never one per block: what support needs to follow it.
+TEST_F(MsgManagerFlow, ARunsLogHoldsALineForEachStep) {
+    StartServer();
+    WriteUpdateCheckFile(ProductSection());
+    CMsgManager manager;
+    CFlowDriver driver(manager);
+    RunWholeFlow(manager, driver);
+    ASSERT_EQ(driver.Steps().back().step, STEP_INSTALL_DONE);
+    const std::string log = LogText();
+    const std::string product = m_nginx->Url(std::string("files/") + kProductFile);
+    const std::string expected[] = {
+        "check: " + UpdateCheckUrl() + " status=200",
+        "probe: " + product +
+            " status=200 size=" + std::to_string(std::filesystem::file_size(m_www / "files" / kProductFile)),
+        "range: " + std::string(kProductFile) + " bytes=0-",
+        "join: " + (Downloads() / kProductFile).string() + " parts=",
+        "signature: " + std::string(kProductFile) + " signer=",
+        "signature: " + std::string(kFrameworkFile) + " signer=",
+        "setup: start " + (Downloads() / kProductFile).string() + " /progress=",
+        "setup: ended with code 0",
+        "result: installed in " + InstallDir().string(),
+    };
+    for (const std::string& line : expected)
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_NE(log.find("result=trusted"), std::string::npos);
+    // Each range attempt is one line, however many blocks it brought.
+    size_t rangeLines = 0;
+    for (size_t pos = log.find("range: "); pos != std::string::npos; pos = log.find("range: ", pos + 1))
+        ++rangeLines;
+    EXPECT_GE(rangeLines, driver.Files().size());
+    EXPECT_LE(rangeLines, driver.Files().size() * 2);
+}
+
 TEST_F(MsgManagerFlow, RefusedSignatureFailsTheInstallationButTheOtherRunnersRun) {
     // The framework installer (first in the queue) is signed by a key nobody trusts.
     StageServedPeer(PeerKind::FrameworkInstaller, kFrameworkFile, 0, Signer::Stranger);
@@ -292,6 +403,13 @@ TEST_F(MsgManagerFlow, RefusedSignatureFailsTheInstallationButTheOtherRunnersRun
     EXPECT_EQ(driver.Steps().back().step, STEP_INSTALL_FAILED);
     EXPECT_FALSE(std::filesystem::exists(m_scratch.Dir() / "netfx-args.txt"));  // never started
     EXPECT_TRUE(std::filesystem::is_regular_file(InstallDir() / "MoveloApp.exe"));  // the product setup ran
+    EXPECT_EQ(manager.GetFailure(),
+              Failure(FailureClass::Untrusted, kFrameworkFile, 0, ".NET Framework 4.5.2"))
+        << DescribeFailure(manager.GetFailure());
+    // Nothing is left under the genuine file's name; the trusted one stays for a later run.
+    EXPECT_FALSE(std::filesystem::exists(Downloads() / kFrameworkFile));
+    EXPECT_TRUE(std::filesystem::exists(Downloads() / kProductFile));
+    EXPECT_NE(LogText().find("result=untrusted signer"), std::string::npos) << LogText();
 }
 
 TEST_F(MsgManagerFlow, NothingUsableGivesOneCallbackWithAnEmptyMap) {
@@ -302,7 +420,7 @@ TEST_F(MsgManagerFlow, NothingUsableGivesOneCallbackWithAnEmptyMap) {
         CMsgManager manager;
         std::atomic<int> calls{0};
         std::atomic<bool> empty{false};
-        manager.StartUpdateCheck(url, [&](const UrlSizeMap& map) {
+        manager.StartUpdateCheck(url, [&](const UrlSizeMap& map, const FailureReason&) {
             empty = map.empty();
             ++calls;
             return false;

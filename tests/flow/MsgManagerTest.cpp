@@ -60,7 +60,7 @@ TEST_F(MsgManagerTest, RangesFinishingTogetherStartOneMerge) {
                 std::lock_guard<std::mutex> lock(mtx);
                 steps.push_back(step);
             },
-            [](const int&, const E_MSG_STEP&) {});
+            [](const FailureReason&, const E_MSG_STEP&) {});
         for (auto& range : ranges) range->Start();
         for (int i = 0; i < 500; ++i) {
             {
@@ -84,7 +84,8 @@ TEST_F(MsgManagerTest, InstallRecordsCarryNameAndPercentOnly) {
     CMsgManager manager;
     std::vector<_tagDownloadInfo> records;
     manager.StartProgress([&](const _tagDownloadInfo& info) { records.push_back(info); },
-                          [](const StepTable&, const E_MSG_STEP&) {}, [](const int&, const E_MSG_STEP&) {});
+                          [](const StepTable&, const E_MSG_STEP&) {},
+                          [](const FailureReason&, const E_MSG_STEP&) {});
     manager.StopProgress();
     manager.OnInstallProgress(L"Vantorel Movelo", 42.5);
     manager.OnInstallProgress(L"Vantorel Movelo", 58.8);
@@ -104,10 +105,10 @@ TEST_F(MsgManagerTest, ARangeThatGivesUpRaisesTheErrorSignalOnce) {
     range->SetRange(0, 100, 100);
     manager.AddDownload(range);
     std::atomic<int> errors{0};
-    std::atomic<int> code{0};
+    std::atomic<int> kind{-1};
     manager.StartProgress([](const _tagDownloadInfo&) {}, [](const StepTable&, const E_MSG_STEP&) {},
-                          [&](const int& c, const E_MSG_STEP& step) {
-                              code = c;
+                          [&](const FailureReason& failure, const E_MSG_STEP& step) {
+                              kind = static_cast<int>(failure.kind);
                               if (step == STEP_DOWNLOAD) ++errors;
                           });
     range->Start();
@@ -115,7 +116,9 @@ TEST_F(MsgManagerTest, ARangeThatGivesUpRaisesTheErrorSignalOnce) {
     std::this_thread::sleep_for(300ms);
     range->Stop();
     EXPECT_EQ(errors, 1);
-    EXPECT_EQ(code, 2);  // the size could not be learned: no transfer, libcurl's "failed init"
+    // The size could not be learned, attempt after attempt: no transfer came through.
+    EXPECT_EQ(kind, static_cast<int>(FailureClass::Interrupted));
+    EXPECT_EQ(manager.GetFailure().kind, FailureClass::Interrupted);
     EXPECT_EQ(manager.GetState(), STATE_DOWNLOADING);
 }
 
@@ -123,8 +126,9 @@ TEST_F(MsgManagerTest, ARangeThatGivesUpRaisesTheErrorSignalOnce) {
 TEST_F(MsgManagerTest, DestructionWhileTheTimerRunsCompletes) {
     auto manager = std::make_unique<CMsgManager>();
     std::atomic<int> reports{0};
-    manager->StartProgress([&](const _tagDownloadInfo&) { ++reports; }, [](const StepTable&, const E_MSG_STEP&) {},
-                           [](const int&, const E_MSG_STEP&) {});
+    manager->StartProgress([&](const _tagDownloadInfo&) { ++reports; },
+                           [](const StepTable&, const E_MSG_STEP&) {},
+                           [](const FailureReason&, const E_MSG_STEP&) {});
     std::this_thread::sleep_for(1200ms);
     const auto before = std::chrono::steady_clock::now();
     manager.reset();
@@ -137,12 +141,12 @@ TEST_F(MsgManagerTest, EveryUpdateCheckEndsWithItsOwnCallback) {
     std::atomic<int> first{0}, second{0};
     {
         CMsgManager manager;
-        manager.StartUpdateCheck(kDeadUrl, [&](const UrlSizeMap& map) {
+        manager.StartUpdateCheck(kDeadUrl, [&](const UrlSizeMap& map, const FailureReason&) {
             EXPECT_TRUE(map.empty());
             ++first;
             return false;
         });
-        manager.StartUpdateCheck(kDeadUrl, [&](const UrlSizeMap& map) {
+        manager.StartUpdateCheck(kDeadUrl, [&](const UrlSizeMap& map, const FailureReason&) {
             EXPECT_TRUE(map.empty());
             ++second;
             return false;

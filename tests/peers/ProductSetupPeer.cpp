@@ -6,8 +6,9 @@
 // in the registry store, in the 32-bit view as a 32-bit setup program does.
 // Modes (see PeerConfig.h): die-halfway (killed at 50, nothing installed), never-100 (installs
 // but stops writing at 90), not-a-number (writes text that is no number, installs), hold (writes
-// 10 and then waits until it is ended).
-// Exit codes: 0 done, 2 command line without /progress or /DIR.
+// 10 and then waits until it is ended), exit-code (writes up to 90, installs nothing and ends with
+// the code "exit_code" gives, 1 by default).
+// Exit codes: 0 done, 2 command line without /progress or /DIR, or the one exit-code asks for.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,6 +138,12 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(linger);
             ::kill(::getpid(), SIGKILL);
         }
+    }
+    // A setup that fails: it ends with the configured code and installs nothing.
+    if (mode == "exit-code") {
+        std::this_thread::sleep_for(linger);
+        Log(args.strLog, "setup failed");
+        return static_cast<int>(config.GetNumber("exit_code", 1));
     }
     Install(args, config);
     if (mode == "normal") WriteProgress(args.strProgress, "100\r\n");

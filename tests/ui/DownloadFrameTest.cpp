@@ -15,6 +15,7 @@
 #include "download/DownloadTotals.h"
 #include "flow/MsgManager.h"
 #include "i18n/LanguageManager.h"
+#include "platform/InstallLog.h"
 #include "platform/TextConv.h"
 #include "runners/OLInteractFactory.h"
 #include "servers/FaultServer.h"
@@ -42,9 +43,10 @@ protected:
         for (const wchar_t* shown :
              {L"DownloadCtrl", L"HorzontalLayout_Download_Nomal", L"AnimLayout", L"minbtn"})
             EXPECT_TRUE(Visible(shown)) << platform::WideToUtf8(shown);
-        for (const wchar_t* hidden : {L"HorzontalLayout_Download_Offline", L"HorzontalLayout_Install_Error",
-                                      L"Title", L"Download_Page_Offline", L"Download_Page_Over",
-                                      L"Download_Page_Error", L"StartNow", L"closebtn"})
+        for (const wchar_t* hidden :
+             {L"HorzontalLayout_Download_Offline", L"HorzontalLayout_Install_Error", L"Title",
+              L"Download_Page_Offline", L"Download_Page_Over", L"Download_Page_Error", L"StartNow",
+              L"closebtn", L"Download_Failure_Reason", L"Download_Log_Path", L"Download_Installed_In"})
             EXPECT_FALSE(Visible(hidden)) << platform::WideToUtf8(hidden);
         EXPECT_EQ(Background(), L"");
     }
@@ -92,7 +94,18 @@ TEST_F(DownloadFrame, EmptyCheckFailsThenRetryChecksAgainDownloadsInstallsAndSta
         for (const wchar_t* hidden :
              {L"DownloadCtrl", L"HorzontalLayout_Download_Nomal", L"AnimLayout", L"minbtn"})
             EXPECT_FALSE(Visible(hidden)) << platform::WideToUtf8(hidden);
+        // Why, and where the log is.
+        EXPECT_TRUE(Visible(L"Download_Failure_Reason"));
+        EXPECT_EQ(Text(L"Download_Failure_Reason"), L"The update server answered 404.");
+        EXPECT_TRUE(Visible(L"Download_Log_Path"));
+        EXPECT_EQ(Text(L"Download_Log_Path"), L"Installer log: " + platform::InstallLogPath());
+        EXPECT_EQ(fs::path(platform::WideToUtf8(platform::InstallLogPath())).parent_path(), LogFolder());
     });
+    // A click on the log's path opens its folder.
+    ASSERT_TRUE(m_driver.Click(kFrame, L"Download_Log_Path"));
+    ASSERT_EQ(m_opener->Opened().size(), 1u);
+    EXPECT_TRUE(m_opener->Opened()[0].localFolder);
+    EXPECT_EQ(m_opener->Opened()[0].target, platform::Utf8ToWide(LogFolder().string()));
     const int slide = CSlideShow::Current();
     m_driver.AdvanceTime(20000);
     EXPECT_EQ(CSlideShow::Current(), slide) << "no slides on the failed page";
@@ -116,8 +129,12 @@ TEST_F(DownloadFrame, EmptyCheckFailsThenRetryChecksAgainDownloadsInstallsAndSta
     Ui([this] {
         for (const wchar_t* shown : {L"Title", L"Download_Page_Over", L"StartNow", L"closebtn"})
             EXPECT_TRUE(Visible(shown)) << platform::WideToUtf8(shown);
-        for (const wchar_t* hidden : {L"DownloadCtrl", L"AnimLayout", L"Download_Page_Offline", L"minbtn"})
+        for (const wchar_t* hidden : {L"DownloadCtrl", L"AnimLayout", L"Download_Page_Offline", L"minbtn",
+                                      L"Download_Failure_Reason", L"Download_Log_Path"})
             EXPECT_FALSE(Visible(hidden)) << platform::WideToUtf8(hidden);
+        EXPECT_TRUE(Visible(L"Download_Installed_In"));
+        EXPECT_EQ(Text(L"Download_Installed_In"),
+                  L"Vantorel Movelo was installed in " + platform::Utf8ToWide(InstallDir().string()) + L".");
     });
     EXPECT_FALSE(Has(m_nginx->AccessLogText(), std::string("GET /files/") + kFrameworkFile))
         << "with the framework present only the product is looked for";
@@ -127,12 +144,12 @@ TEST_F(DownloadFrame, EmptyCheckFailsThenRetryChecksAgainDownloadsInstallsAndSta
     // "Start Now": the product is opened, result 1, and the loop ends without closing the window.
     ASSERT_TRUE(m_driver.Click(kFrame, L"StartNow"));
     const auto opened = m_opener->Opened();
-    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_EQ(opened.size(), 2u);  // the log's folder, then the product
     const std::wstring installDir = platform::Utf8ToWide(InstallDir().string());
-    EXPECT_EQ(opened[0].target, installDir + L"/MoveloApp.exe");
-    EXPECT_EQ(opened[0].folder, installDir);
-    EXPECT_EQ(opened[0].nShow, SW_SHOW);
-    EXPECT_TRUE(opened[0].program) << "the product is started, not opened as an address";
+    EXPECT_EQ(opened[1].target, installDir + L"/MoveloApp.exe");
+    EXPECT_EQ(opened[1].folder, installDir);
+    EXPECT_EQ(opened[1].nShow, SW_SHOW);
+    EXPECT_TRUE(opened[1].program) << "the product is started, not opened as an address";
     EXPECT_EQ(Result(), 1);
     EXPECT_EQ(m_driver.QuitCount(), 1);
     EXPECT_NE(m_driver.FindWindow(kFrame), nullptr);
@@ -512,6 +529,34 @@ TEST_F(DownloadFrame, FilesInUseQuestionWaitsForTheDialogsAnswer) {
 
 // Every page in English, German and Japanese, for a person to look at; the translated controls
 // carry the catalogue's texts.
+// The installation-failed page in the user's language names the setup that failed and its code,
+// from a real setup that ended with code 5.
+TEST_F(DownloadFrame, SetupEndingWithCodeFiveIsNamedOnTheInstallationFailedPage) {
+    StagePeers(kSmallPadding);
+    ConfigurePeers("exit-code", 5, 5);
+    InstallFramework();
+    StartServerForWindow();
+    WriteUpdateCheckFile(ProductSection());
+    StartDriver();
+    UseLanguage("de");
+    ASSERT_NE(OpenFrame(), nullptr);
+    m_driver.AdvanceTime(1000);
+    ASSERT_TRUE(OnPage(L"file='InstallFaild.png'"));
+    Ui([this] {
+        EXPECT_TRUE(Visible(L"Download_Page_Error"));
+        EXPECT_TRUE(Visible(L"Download_Failure_Reason"));
+        EXPECT_EQ(Text(L"Download_Failure_Reason"), L"Das Setup von Vantorel Movelo endete mit Code 5.");
+        EXPECT_TRUE(Visible(L"Download_Log_Path"));
+        EXPECT_EQ(Text(L"Download_Log_Path"), L"Installationsprotokoll: " + platform::InstallLogPath());
+        EXPECT_FALSE(Visible(L"Download_Installed_In"));
+    });
+    EXPECT_TRUE(m_driver.Screenshot(kFrame, (ScreenshotDir() / "install_failed_exit_code_de.png").string()));
+    const std::string log = testsupport::ReadFile(platform::WideToUtf8(platform::InstallLogPath()));
+    EXPECT_TRUE(Has(log, "page: installation failed: setup-exit-code file=" + std::string(kProductFile) +
+                             " component=Vantorel Movelo code=5"))
+        << log;
+}
+
 TEST_F(DownloadFrame, GalleryOfEveryPageInThreeLanguages) {
     StartDriver();
     for (const std::string code : {"", "de", "ja"}) {
@@ -576,7 +621,14 @@ TEST_F(DownloadFrame, GalleryOfEveryPageInThreeLanguages) {
 
         // The two failures, each on a window of its own as the flow reaches them.
         ASSERT_NE(OpenFrame(), nullptr);
-        Ui([&] { m_pFrame->ShowOfflinePage(); });
+        FailureReason unreachable;
+        unreachable.kind = FailureClass::CheckUnreachable;
+        Ui([&] { m_pFrame->OnUpdateCheckResult({}, unreachable); });
+        ASSERT_TRUE(OnPage(L"file='NetFaild.png'"));
+        Ui([&] {
+            EXPECT_EQ(Text(L"Download_Failure_Reason"),
+                      CLanguageManager::Instance()->TranslateW(L"The update server could not be reached."));
+        });
         shot(kFrame, "download_failed");
         CloseFrame();
         ASSERT_NE(OpenFrame(), nullptr);

@@ -7,6 +7,7 @@
 #include "download/PartMerger.h"
 #include "flow/MsgManager.h"
 #include "i18n/LanguageManager.h"
+#include "platform/InstallLog.h"
 #include "platform/NamedObjectScope.h"
 #include "platform/Registry.h"
 #include "platform/TextConv.h"
@@ -40,6 +41,12 @@ bool COpenRecorder::StartProgram(const std::wstring& path, const std::wstring& f
     return true;
 }
 
+bool COpenRecorder::OpenFolder(const std::wstring& folder, int nShowCmd) {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_vecOpened.push_back({folder, L"", nShowCmd, false, true});
+    return true;
+}
+
 std::vector<COpenRecorder::COpened> COpenRecorder::Opened() const {
     std::lock_guard<std::mutex> lock(m_mtx);
     return m_vecOpened;
@@ -54,6 +61,8 @@ void CDownloadWindowTest::SetUp() {
     CPaintManagerUI::SetResourcePath(platform::Utf8ToWide(SkinDir().string() + "/").c_str());
     CMsgManager::Release();
     m_oldOpener = SetShellOpener(m_opener);
+    // The failed pages name the installer's log.
+    ASSERT_TRUE(platform::OpenInstallLog(platform::Utf8ToWide(LogFolder().string())));
     testsupport::WriteFile(m_www / "offline.html", "<html>offline</html>");
 }
 
@@ -65,6 +74,7 @@ void CDownloadWindowTest::TearDown() {
     CMsgManager::Release();
     COLInteractFactory::Instance()->SetFilesInUsePrompt(nullptr);
     SetShellOpener(m_oldOpener);
+    platform::CloseInstallLog();
     UseLanguage("");
     platform::SetNamedObjectScope(m_oldScope);
     FlowFixture::TearDown();
@@ -77,10 +87,12 @@ void CDownloadWindowTest::StagePeers(size_t productPadding, const std::string& p
     ConfigurePeers(productMode, productStepMs);
 }
 
-void CDownloadWindowTest::ConfigurePeers(const std::string& productMode, int productStepMs) {
+void CDownloadWindowTest::ConfigurePeers(const std::string& productMode, int productStepMs,
+                                         int productExitCode) {
     ConfigureDownloadedPeer(kProductFile, {{"registry_root", (m_scratch.Dir() / "registry").string()},
                                            {"machine", "amd64"},
                                            {"mode", productMode},
+                                           {"exit_code", std::to_string(productExitCode)},
                                            {"step_ms", std::to_string(productStepMs)},
                                            {"linger_ms", "300"},
                                            {"args_file", (m_scratch.Dir() / "product-args.txt").string()}});

@@ -37,9 +37,11 @@ public:
         std::wstring folder;
         int nShow = 0;
         bool program = false;  // started as a program, not opened as an address
+        bool localFolder = false;  // a folder opened in the file manager
     };
     bool OpenAddress(const std::wstring& address, int nShowCmd) override;
     bool StartProgram(const std::wstring& path, const std::wstring& folder, int nShowCmd) override;
+    bool OpenFolder(const std::wstring& folder, int nShowCmd) override;
     std::vector<COpened> Opened() const;
 
 private:
@@ -55,11 +57,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    fs::path LogFolder() const { return m_scratch.Dir() / "logs"; }
+
     // Stages both setups (the product with `productPadding` bytes of padding) and the configs of
     // their downloaded copies; the product setup runs in `productMode`, `productStepMs` between
     // its progress steps.
     void StagePeers(size_t productPadding, const std::string& productMode = "normal", int productStepMs = 5);
-    void ConfigurePeers(const std::string& productMode, int productStepMs);
+    void ConfigurePeers(const std::string& productMode, int productStepMs, int productExitCode = 1);
     // Records .NET Framework 4.5.2 in the scratch registry, so only the product is needed.
     void InstallFramework();
     // Starts nginx and points the installer's update check at it.

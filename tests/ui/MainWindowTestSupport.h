@@ -46,6 +46,11 @@ public:
         m_vecOpened.push_back(L"program " + path);
         return true;
     }
+    bool OpenFolder(const std::wstring& folder, int) override {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        m_vecOpened.push_back(L"folder " + folder);
+        return true;
+    }
     std::vector<std::wstring> Opened() {
         std::lock_guard<std::mutex> lock(m_mtx);
         return m_vecOpened;

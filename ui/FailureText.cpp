@@ -1,0 +1,86 @@
+#include "ui/FailureText.h"
+
+#include "i18n/LanguageManager.h"
+#include "platform/TextConv.h"
+
+namespace {
+
+std::wstring Translated(const wchar_t* key, const std::map<std::wstring, std::wstring>& values) {
+    return FillPlaces(CLanguageManager::Instance()->TranslateW(key), values);
+}
+
+std::wstring W(const std::string& utf8) {
+    return platform::Utf8ToWide(utf8);
+}
+
+}  // namespace
+
+std::wstring FillPlaces(const std::wstring& text, const std::map<std::wstring, std::wstring>& values) {
+    std::wstring out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t open = text.find(L'{', pos);
+        const size_t close = open == std::wstring::npos ? std::wstring::npos : text.find(L'}', open);
+        if (close == std::wstring::npos) break;
+        const auto value = values.find(text.substr(open + 1, close - open - 1));
+        out.append(text, pos, open - pos);
+        // A value is put in as it is: a file name holding "{code}" is not filled again.
+        if (value != values.end())
+            out += value->second;
+        else
+            out.append(text, open, close - open + 1);
+        pos = close + 1;
+    }
+    out.append(text, pos, std::wstring::npos);
+    return out;
+}
+
+std::wstring FailureText(const FailureReason& failure, const std::wstring& installDir) {
+    const std::wstring file = W(failure.file);
+    const std::wstring code = std::to_wstring(failure.code);
+    switch (failure.kind) {
+        case FailureClass::None:
+            return L"";
+        case FailureClass::CheckUnreachable:
+            return Translated(L"The update server could not be reached.", {});
+        case FailureClass::CheckStatus:
+            return Translated(L"The update server answered {code}.", {{L"code", code}});
+        case FailureClass::CheckNothingOffered:
+            if (file.empty()) return Translated(L"The update server offered no setup program.", {});
+            return Translated(L"The update server did not offer {file}.", {{L"file", file}});
+        case FailureClass::FileUnreachable:
+            return Translated(L"The server of {file} could not be reached.", {{L"file", file}});
+        case FailureClass::FileStatus:
+            return Translated(L"The server answered {code} for {file}.", {{L"code", code}, {L"file", file}});
+        case FailureClass::Interrupted:
+            return Translated(L"The download was interrupted {count} times.",
+                              {{L"count", std::to_wstring(failure.attempts)}});
+        case FailureClass::NoDiskSpace:
+            return Translated(L"There is not enough disk space for {file}.", {{L"file", file}});
+        case FailureClass::CannotWrite:
+            return Translated(L"{file} could not be written to the disk.", {{L"file", file}});
+        case FailureClass::JoinFailed:
+            return Translated(L"The downloaded parts of {file} could not be joined.", {{L"file", file}});
+        case FailureClass::Untrusted:
+            return Translated(L"{file} is not signed by a trusted publisher.", {{L"file", file}});
+        case FailureClass::SetupExitCode:
+            return Translated(L"The setup of {component} ended with code {code}.",
+                              {{L"component", W(failure.component)}, {L"code", code}});
+        case FailureClass::SetupNotStarted:
+            return Translated(L"The setup of {component} could not be started.",
+                              {{L"component", W(failure.component)}});
+        case FailureClass::NotInstalled:
+            return Translated(L"The setup ended, but {file} is not in {folder}.",
+                              {{L"file", file}, {L"folder", installDir}});
+    }
+    return L"";
+}
+
+std::wstring LogPathText(const std::wstring& logPath) {
+    if (logPath.empty()) return L"";
+    return Translated(L"Installer log: {path}", {{L"path", logPath}});
+}
+
+std::wstring InstalledInText(const std::wstring& folder) {
+    return Translated(L"Vantorel Movelo was installed in {folder}.", {{L"folder", folder}});
+}
