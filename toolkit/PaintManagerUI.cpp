@@ -371,9 +371,10 @@ void CPaintManagerUI::PaintFocusRing() {
     if (m_pFocus == nullptr || !m_pFocus->IsVisible() || m_pFocus->HasOwnFocusCue()) return;
     const RECT& rc = m_pFocus->GetPos();
     if (rc.right <= rc.left || rc.bottom <= rc.top) return;
-    // Just outside the control, so that it hides nothing of it.
-    const RECT ring{rc.left - kFocusRingWidth, rc.top - kFocusRingWidth, rc.right + kFocusRingWidth,
-                    rc.bottom + kFocusRingWidth};
+    // Around the control with a gap, so that it hides nothing of it and stands apart from a
+    // control of the same colour.
+    const int out = kFocusRingWidth + kFocusRingGap;
+    const RECT ring{rc.left - out, rc.top - out, rc.right + out, rc.bottom + out};
     CRenderEngine::DrawBorder(m_pPaintDC.get(), ring, kFocusRingWidth, m_dwFocusRingColor);
 }
 

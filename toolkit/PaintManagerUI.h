@@ -120,8 +120,9 @@ public:
     static constexpr UINT kWindowInitMessage = 0xC0DE;
     // The private message that gives the focus a new home after its control went away.
     static constexpr UINT kRestoreFocusMessage = 0xC0DF;
-    // The ring's width and its colour when the skin names none.
+    // The ring's width, its distance from the control, and its colour when the skin names none.
     static constexpr int kFocusRingWidth = 2;
+    static constexpr int kFocusRingGap = 2;
     static constexpr DWORD kDefaultFocusRingColor = 0xFF2563EB;
 
 private:

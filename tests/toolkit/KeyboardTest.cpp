@@ -290,11 +290,11 @@ TEST_F(CToolkitTest, TheFocusedControlShowsARingOrItsFocusedPicture) {
     };
     struct Case {
         const wchar_t* name;
-        POINT outside;  // a pixel of the ring's place, just outside the control
+        POINT outside;  // a pixel of the ring's place, around the control
     };
     const Case cases[] = {
-        {L"plain", {19, 40}},  {L"box", {29, 119}},  {L"combo", {201, 110}},
-        {L"edit", {100, 181}}, {L"link", {250, 98}},
+        {L"plain", {17, 40}},  {L"box", {29, 121}},  {L"combo", {203, 110}},
+        {L"edit", {100, 183}}, {L"link", {250, 97}},
     };
     for (const Case& c : cases) {
         focus(nullptr);
@@ -307,7 +307,7 @@ TEST_F(CToolkitTest, TheFocusedControlShowsARingOrItsFocusedPicture) {
     // A control with a focused picture shows it instead of the ring.
     focus(L"pictured");
     EXPECT_TRUE(Near(m_driver.PixelAt(kWin, 210, 40), 0xFF00FF00));
-    EXPECT_TRUE(Near(m_driver.PixelAt(kWin, 159, 40), kBack));
+    EXPECT_TRUE(Near(m_driver.PixelAt(kWin, 157, 40), kBack));
     focus(L"plain");
     EXPECT_TRUE(Near(m_driver.PixelAt(kWin, 210, 40), 0xFF0000FF));
 }
