@@ -5,7 +5,8 @@
 //
 //   movelo-demo-drive --screenshots DIR [--outage-file FILE]
 //
-// The path: main window (also with the custom-install area open), "Install Now"; the
+// The path: main window (also with the keyboard focus on the licence link, and its accessible tree
+// written beside the pictures; with the custom-install area open), "Install Now"; the
 // previous-installation dialog when an installation is registered ("Install" goes on); the
 // download window while it checks, downloads (with --outage-file: the file is made mid-download,
 // which stops the demo's release server, the download-failed page is shown, the file is removed
@@ -153,6 +154,15 @@ private:
         if (!WaitFor([&] { return Exists(kMain); }, 30)) return Fail("the main window did not open");
         m_driver.RunFor(300);  // the licence line is laid out by a 10 ms timer after creation
         Shot(kMain, "main-window");
+        // The keyboard's view: Tab twice reaches the licence link, with its focus ring; the
+        // window's accessible tree beside the pictures.
+        m_driver.PressKey(kMain, VK_TAB);
+        m_driver.PressKey(kMain, VK_TAB);
+        Shot(kMain, "main-window-focus-on-link");
+        if (const auto tree = m_driver.AccessibleTree(kMain)) {
+            std::ofstream(m_options.screenshots / "main-window-accessible-tree.txt")
+                << platform::WideToUtf8(*tree);
+        }
         // The language list, opened and closed again without a choice.
         m_driver.Click(kMain, L"Languagecombo");
         m_driver.RunFor(300);
