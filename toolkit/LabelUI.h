@@ -3,9 +3,9 @@
 // centred unless "multiline"), optional ellipsis at the end, padding. A click on it (press and
 // release inside while enabled) sends "click", so texts can serve as links.
 // "link" makes it a link for the keyboard too: it takes the focus, and Enter or Space press it.
-// "for" names the control it labels: a click gives that control the focus and presses a check
-// box or option (as a click on the box would) instead of sending its own "click", and the label's
-// text names that control for assistive technology.
+// "for" (labels and texts; not buttons, options or check boxes) names the control it labels: a click gives
+// that control the focus and presses a check box or option (as a click on the box would) instead of sending
+// its own "click", and the label's text names that control for assistive technology.
 #include "toolkit/ControlUI.h"
 
 namespace DuiLib {

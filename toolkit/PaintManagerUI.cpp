@@ -376,6 +376,9 @@ void CPaintManagerUI::PaintFocusRing() {
     const int out = kFocusRingWidth + kFocusRingGap;
     const RECT ring{rc.left - out, rc.top - out, rc.right + out, rc.bottom + out};
     CRenderEngine::DrawBorder(m_pPaintDC.get(), ring, kFocusRingWidth, m_dwFocusRingColor);
+    // A light line around it keeps the ring visible on a dark picture as well as on white.
+    const RECT halo{ring.left - 1, ring.top - 1, ring.right + 1, ring.bottom + 1};
+    CRenderEngine::DrawBorder(m_pPaintDC.get(), halo, 1, kFocusRingHaloColor);
 }
 
 void CPaintManagerUI::SendEvent(CControlUI* pControl, int nType, POINT pt, WPARAM wParam, TCHAR chKey) {

@@ -12,8 +12,8 @@
 // its cancel control (the first visible, enabled one marked "default" or "cancel") unless the
 // focused control takes the key itself (CControlUI::WantsKey). When the window opens, and when the
 // focused control is hidden or disabled, the focus goes to the default control, else to the first
-// in the order. The focused control is shown by a 2-pixel ring in the skin's focus colour, unless
-// it shows focus by its own look.
+// in the order. The focused control is shown by a 2-pixel ring in the skin's focus colour (with a
+// light line around it, for dark pictures), unless it shows focus by its own look.
 // Process-wide settings (instance and resource paths) are static. UI thread only.
 #include <map>
 #include <memory>
@@ -124,6 +124,7 @@ public:
     static constexpr int kFocusRingWidth = 2;
     static constexpr int kFocusRingGap = 2;
     static constexpr DWORD kDefaultFocusRingColor = 0xFF2563EB;
+    static constexpr DWORD kFocusRingHaloColor = 0xFFFFFFFF;
 
 private:
     void MouseDown(POINT pt, bool bDouble, WPARAM wKeys);

@@ -219,6 +219,18 @@ TEST_F(CKeyboardTest, SpaceTogglesBoxesAndOptionsAndLabelsActForTheirControls) {
     m_driver.AdvanceTime(1000);  // not a double click
     ASSERT_TRUE(m_driver.Click(kWin, L"fieldLabel"));
     EXPECT_EQ(Focused(), L"field");
+    // Only texts label: a check box naming another (here each other) is refused by the layout,
+    // and a click presses just the box itself.
+    const std::vector<std::wstring> errors = Ui([&] {
+        CDialogBuilder builder;
+        CControlUI* root = builder.Create(
+            LR"(<VerticalLayout><CheckBox name="a" for="b"/><CheckBox name="b" for="a"/></VerticalLayout>)",
+            nullptr, nullptr, nullptr);
+        delete root;
+        return builder.GetErrors();
+    });
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find(L"for"), std::wstring::npos);
     // A label of a disabled box does nothing.
     Ui([&] { m_pWindow->Find(L"chk")->SetEnabled(false); });
     m_driver.AdvanceTime(1000);
