@@ -5,8 +5,7 @@
 //
 //   movelo-demo-drive --screenshots DIR [--outage-file FILE]
 //
-// The path: main window (also with the keyboard focus on the licence link, and its accessible tree
-// written beside the pictures; with the custom-install area open), "Install Now"; the
+// The path: main window (also with the custom-install area open), "Install Now"; the
 // previous-installation dialog when an installation is registered ("Install" goes on); the
 // download window while it checks, downloads (with --outage-file: the file is made mid-download,
 // which stops the demo's release server, the download-failed page is shown, the file is removed
@@ -155,7 +154,7 @@ private:
         m_driver.RunFor(300);  // the licence line is laid out by a 10 ms timer after creation
         Shot(kMain, "main-window");
         // The keyboard's view: Tab twice reaches the licence link, with its focus ring; the
-        // window's accessible tree beside the pictures.
+        // window's accessible tree is written beside the pictures (main-window-accessible-tree.txt).
         m_driver.PressKey(kMain, VK_TAB);
         m_driver.PressKey(kMain, VK_TAB);
         Shot(kMain, "main-window-focus-on-link");
