@@ -168,6 +168,15 @@ private:
         if (!m_options.language.empty() && !PickLanguage(m_options.language))
             return Fail("the language list does not offer that language");
         Shot(kMain, "main-window");
+        // The keyboard's view: Tab twice reaches the licence link, with its focus ring; the
+        // window's accessible tree is written beside the pictures (main-window-accessible-tree.txt).
+        m_driver.PressKey(kMain, VK_TAB);
+        m_driver.PressKey(kMain, VK_TAB);
+        Shot(kMain, "main-window-focus-on-link");
+        if (const auto tree = m_driver.AccessibleTree(kMain)) {
+            std::ofstream(m_options.screenshots / "main-window-accessible-tree.txt")
+                << platform::WideToUtf8(*tree);
+        }
         // The language list, opened and closed again without a choice.
         m_driver.Click(kMain, L"Languagecombo");
         m_driver.RunFor(300);

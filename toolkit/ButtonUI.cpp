@@ -62,6 +62,8 @@ bool CButtonUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     } else if (name == L"pushedtextcolor") {
         if (!ParseColor(value, color)) return false;
         m_dwPushedTextColor = color;
+    } else if (name == L"for") {
+        return false;  // a button acts for itself: two that named each other would press each other forever
     } else {
         return CLabelUI::SetAttribute(pstrName, pstrValue);
     }

@@ -13,6 +13,10 @@ public:
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
     bool IsFocusable() const override { return true; }
+    // Enter presses a focused button (Space too, as every key other than Tab and Esc reaches it).
+    bool WantsKey(TCHAR chKey) const override { return chKey == VK_RETURN; }
+    bool HasOwnFocusCue() const override { return !m_strFocusedImage.empty(); }
+    EAccessibleRole GetAccessibleRole() const override { return EAccessibleRole::Button; }
 
     void SetNormalImage(LPCTSTR pstrImage);
     void SetHotImage(LPCTSTR pstrImage);

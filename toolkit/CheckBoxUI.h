@@ -10,6 +10,8 @@ public:
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
 
+    EAccessibleRole GetAccessibleRole() const override { return EAccessibleRole::CheckBox; }
+
     bool GetCheck() const { return m_bSelected; }
     // Sets the state without a "click"; with bTriggerEvent a change sends "selectchanged".
     void SetCheck(bool bCheck, bool bTriggerEvent = true) { Selected(bCheck, bTriggerEvent); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cwctype>
 
 #include "toolkit/AttributeParse.h"
 #include "toolkit/Coordinates.h"
@@ -317,17 +318,43 @@ void CComboUI::CloseOverlay() {
     Invalidate();
 }
 
+void CComboUI::MoveTo(int iIndex) {
+    if (iIndex < 0) return;
+    if (!m_bDropped) {
+        SelectItem(iIndex);
+        return;
+    }
+    m_iHot = iIndex;
+    KeepHotInView();
+    Invalidate();
+}
+
+void CComboUI::TypeAhead(wchar_t ch) {
+    const int count = GetCount();
+    const int from = m_bDropped ? m_iHot : m_iCurSel;
+    const wint_t wanted = std::towlower(static_cast<wint_t>(ch));
+    // From the item after the current one, round to it: typing the same letter again goes on.
+    for (int step = 1; step <= count; ++step) {
+        const int index = (std::max(from, -1) + step) % count;
+        if (!IsChoosable(index)) continue;
+        const std::wstring text = Item(index)->GetText();
+        if (!text.empty() && std::towlower(static_cast<wint_t>(text.front())) == wanted) {
+            MoveTo(index);
+            return;
+        }
+    }
+}
+
 void CComboUI::KeyDown(TEventUI& event) {
     const int key = event.chKey;
     if (m_bDropped) {
         if (key == VK_UP || key == VK_DOWN) {
             const int step = key == VK_UP ? -1 : 1;
-            const int next = NextChoosable(m_iHot < 0 ? 0 : m_iHot + step, step);
-            if (next >= 0) {
-                m_iHot = next;
-                KeepHotInView();
-                Invalidate();
-            }
+            MoveTo(NextChoosable(m_iHot < 0 ? 0 : m_iHot + step, step));
+        } else if (key == VK_HOME) {
+            MoveTo(NextChoosable(0, 1));
+        } else if (key == VK_END) {
+            MoveTo(NextChoosable(GetCount() - 1, -1));
         } else if (key == VK_RETURN || key == VK_SPACE) {
             const int hot = m_iHot;
             SetDropped(false);
@@ -366,6 +393,9 @@ void CComboUI::DoEvent(TEventUI& event) {
             break;
         case UIEVENT_KEYDOWN:
             KeyDown(event);
+            break;
+        case UIEVENT_CHAR:
+            if (event.chKey > L' ') TypeAhead(static_cast<wchar_t>(event.chKey));
             break;
         case UIEVENT_KILLFOCUS:
             SetDropped(false);

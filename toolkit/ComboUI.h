@@ -4,9 +4,10 @@
 //
 // Mouse: a click on the box opens or closes the list; in the list the item under the mouse is
 // highlighted, a click chooses it, the wheel scrolls; a click elsewhere closes the list.
-// Keys while the box has the focus: Up and Down choose the previous or next item at once; Enter,
-// Space or F4 open the list; in the open list Up and Down move the highlight, Enter chooses,
-// Escape closes.
+// Keys while the box has the focus: Up, Down, Home and End choose the previous, next, first or
+// last item at once; Enter, Space or F4 open the list; in the open list Up, Down, Home and End
+// move the highlight, Enter or Space chooses, Escape or F4 closes. A typed character picks the
+// next item whose text starts with it (chosen at once when closed, highlighted when open).
 //
 // Items are CListLabelElementUI children. An item added while the combo box is hidden stays
 // hidden (and cannot be chosen) until the box becomes visible or SetInternVisible(true) is called
@@ -26,6 +27,15 @@ public:
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
     bool IsFocusable() const override { return IsEnabled(); }
+    bool WantsKey(TCHAR chKey) const override {
+        return chKey == VK_RETURN || (chKey == VK_ESCAPE && m_bDropped);
+    }
+    EAccessibleRole GetAccessibleRole() const override { return EAccessibleRole::ComboBox; }
+    // Its label's text; the chosen item is its value (and the selected item among its children).
+    std::wstring GetAccessibleName() const override { return LabelText(); }
+    UINT GetAccessibleState() const override {
+        return CContainerUI::GetAccessibleState() | (m_bDropped ? UISTATE_EXPANDED : 0);
+    }
 
     // The selected item's text; the combo box's own text when nothing is selected.
     std::wstring GetText() const override;
@@ -69,6 +79,9 @@ private:
     int ItemAtPoint(POINT pt);
     void KeepHotInView();
     void KeyDown(TEventUI& event);
+    void TypeAhead(wchar_t ch);
+    // Highlights the item in the open list, or chooses it while the list is closed.
+    void MoveTo(int iIndex);
 
     int m_iCurSel = -1;
     bool m_bDropped = false;

@@ -101,7 +101,7 @@ void CControlUI::SetVisible(bool bVisible) {
     if (m_bVisible == bVisible) return;
     const bool wasVisible = IsVisible();
     m_bVisible = bVisible;
-    if (wasVisible && !IsVisible() && m_bFocused && m_pManager != nullptr) m_pManager->SetFocus(nullptr);
+    if (wasVisible && !IsVisible() && m_bFocused && m_pManager != nullptr) m_pManager->LoseFocus(this);
     NeedParentUpdate();
     Invalidate();
 }
@@ -109,13 +109,13 @@ void CControlUI::SetVisible(bool bVisible) {
 void CControlUI::SetInternVisible(bool bVisible) {
     const bool wasVisible = IsVisible();
     m_bInternVisible = bVisible;
-    if (wasVisible && !IsVisible() && m_bFocused && m_pManager != nullptr) m_pManager->SetFocus(nullptr);
+    if (wasVisible && !IsVisible() && m_bFocused && m_pManager != nullptr) m_pManager->LoseFocus(this);
 }
 
 void CControlUI::SetEnabled(bool bEnable) {
     if (m_bEnabled == bEnable) return;
     m_bEnabled = bEnable;
-    if (!bEnable && m_bFocused && m_pManager != nullptr) m_pManager->SetFocus(nullptr);
+    if (!bEnable && m_bFocused && m_pManager != nullptr) m_pManager->LoseFocus(this);
     Invalidate();
 }
 
@@ -183,10 +183,42 @@ bool CControlUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
         SetBorderColor(color);
     } else if (name == L"bordersize") {
         SetBorderSize(ParseInt(value));
+    } else if (name == L"tabindex") {
+        SetTabIndex(ParseInt(value));
+    } else if (name == L"default") {
+        m_bDefault = ParseBool(value);
+    } else if (name == L"cancel") {
+        m_bCancel = ParseBool(value);
     } else {
         return false;
     }
     return true;
+}
+
+bool CControlUI::WantsKey(TCHAR) const {
+    return false;
+}
+
+std::wstring CControlUI::LabelText() const {
+    if (m_strName.empty() || m_pManager == nullptr || m_pManager->GetRoot() == nullptr) return L"";
+    CControlUI* label = m_pManager->GetRoot()->FindControl(
+        [this](CControlUI* control) { return control->GetLabelTarget() == m_strName; }, nullptr, UIFIND_ALL);
+    return label != nullptr ? label->GetText() : L"";
+}
+
+std::wstring CControlUI::GetAccessibleName() const {
+    // A control without text of its own (a check box, a picture button) is named by its label.
+    std::wstring name = GetText();
+    return name.empty() ? LabelText() : name;
+}
+
+UINT CControlUI::GetAccessibleState() const {
+    UINT state = 0;
+    if (IsFocusable()) state |= UISTATE_FOCUSABLE;
+    if (IsFocused()) state |= UISTATE_FOCUSED;
+    if (!IsEnabled()) state |= UISTATE_DISABLED;
+    if (m_bDefault) state |= UISTATE_DEFAULT;
+    return state;
 }
 
 void CControlUI::Invalidate() {

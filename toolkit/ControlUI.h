@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "toolkit/AccessibleUI.h"
 #include "toolkit/EventUI.h"
 #include "toolkit/WinDef.h"
 
@@ -28,7 +29,7 @@ inline constexpr UINT UIFIND_ENABLED = 0x02;
 inline constexpr UINT UIFIND_HITTEST = 0x04;  // the point in *pData must be inside
 inline constexpr UINT UIFIND_TOP_FIRST = 0x08;
 
-class CControlUI {
+class CControlUI : public IAccessibleUI {
 public:
     using FindProc = std::function<bool(CControlUI*)>;
 
@@ -82,6 +83,29 @@ public:
     virtual bool IsFocusable() const { return false; }
     // Called by the paint manager when the focus arrives or leaves.
     void SetFocusedState(bool bFocused) { m_bFocused = bFocused; }
+    // Whether Tab stops here: focusable and a tab index of 0 or more.
+    bool IsTabStop() const { return IsFocusable() && m_nTabIndex >= 0; }
+    // Tab order: by this number (layout order among equals); -1 takes focus only by click or code.
+    int GetTabIndex() const { return m_nTabIndex; }
+    void SetTabIndex(int nIndex) { m_nTabIndex = nIndex; }
+    // The layout's "default" (Enter) and "cancel" (Esc) marks; the window's key handling uses the
+    // first visible, enabled control that carries one.
+    bool IsDefault() const { return m_bDefault; }
+    bool IsCancel() const { return m_bCancel; }
+    // Whether the control, while focused, takes this key itself instead of the window's meaning
+    // (asked for VK_TAB, VK_RETURN and VK_ESCAPE only; every other key goes to the focus).
+    virtual bool WantsKey(TCHAR chKey) const;
+    // Whether the control shows its focus by its own look (a focused picture or border); the
+    // paint manager draws the focus ring around the others.
+    virtual bool HasOwnFocusCue() const { return false; }
+    // The name of the control a label stands for ("for"); empty for other controls.
+    virtual std::wstring GetLabelTarget() const { return L""; }
+
+    // Accessibility: no role of its own (a plain control is decoration or layout), its text as
+    // name (or the text of a label that stands for it), and its state bits.
+    EAccessibleRole GetAccessibleRole() const override { return EAccessibleRole::None; }
+    std::wstring GetAccessibleName() const override;
+    UINT GetAccessibleState() const override;
 
     const std::wstring& GetBkImage() const { return m_strBkImage; }
     // "file='Main.png'" or "Main.png", optionally with source='l,t,r,b' and dest='l,t,r,b'.
@@ -119,6 +143,9 @@ public:
     bool DrawImage(HDC hDC, const std::wstring& strImage);
 
 protected:
+    // The text of a label in the window that stands for this control; empty when none.
+    std::wstring LabelText() const;
+
     CPaintManagerUI* m_pManager = nullptr;
     CControlUI* m_pParent = nullptr;
     std::wstring m_strName;
@@ -134,6 +161,9 @@ protected:
     bool m_bInternVisible = true;
     bool m_bEnabled = true;
     bool m_bFocused = false;
+    int m_nTabIndex = 0;
+    bool m_bDefault = false;
+    bool m_bCancel = false;
     std::wstring m_strBkImage;
     DWORD m_dwBkColor = 0;
     DWORD m_dwBorderColor = 0;

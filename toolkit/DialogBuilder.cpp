@@ -104,7 +104,7 @@ void CDialogBuilder::ApplyWindow(const pugi::xml_node& window, CPaintManagerUI* 
     for (pugi::xml_attribute attribute : window.attributes()) {
         const std::string name = attribute.name();
         const std::wstring value = Wide(attribute.value());
-        if (name != "size" && name != "caption" && name != "roundcorner") {
+        if (name != "size" && name != "caption" && name != "roundcorner" && name != "focuscolor") {
             Report(window, L"unknown window attribute \"" + Wide(name.c_str()) + L"\" skipped");
             continue;
         }
@@ -119,6 +119,13 @@ void CDialogBuilder::ApplyWindow(const pugi::xml_node& window, CPaintManagerUI* 
             }
         } else if (name == "caption") {
             pManager->SetCaptionRect(ParseRect(value));
+        } else if (name == "focuscolor") {
+            DWORD color = 0;
+            if (!ParseColor(value, color)) {
+                Report(window, L"invalid focus colour \"" + value + L"\" skipped");
+                continue;
+            }
+            pManager->SetFocusRingColor(color);
         } else {
             const SIZE corner = ParseSize(value);
             pManager->SetRoundCorner(corner.cx, corner.cy);

@@ -41,6 +41,10 @@ void CEditUI::SetText(LPCTSTR pstrText) {
     Invalidate();
 }
 
+UINT CEditUI::GetAccessibleState() const {
+    return CLabelUI::GetAccessibleState() | (m_bReadOnly ? UISTATE_READONLY : 0);
+}
+
 void CEditUI::SetReadOnly(bool bReadOnly) {
     m_bReadOnly = bReadOnly;
     Invalidate();
@@ -97,6 +101,8 @@ bool CEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     DWORD color = 0;
     if (name == L"readonly") {
         SetReadOnly(ParseBool(value));
+    } else if (name == L"wantreturn") {
+        m_bWantReturn = ParseBool(value);
     } else if (name == L"maxchar") {
         SetMaxChar(ParseInt(value));
     } else if (name == L"normalimage") {

@@ -3,7 +3,9 @@
 // and End move the caret (with Shift they extend the selection); Backspace and Delete remove;
 // Ctrl+A selects all, Ctrl+C copies, Ctrl+X cuts, Ctrl+V pastes (the first line of the
 // clipboard); a click places the caret, dragging selects, a double click selects all. The text
-// scrolls to keep the caret in view. Sends "textchanged" after every change and "return" on Enter.
+// scrolls to keep the caret in view. Sends "textchanged" after every change. Enter: with
+// "wantreturn" the field keeps it and sends "return"; otherwise it presses the window's default
+// button. Tab and Esc are always the window's.
 #include "toolkit/LabelUI.h"
 
 namespace DuiLib {
@@ -15,6 +17,12 @@ public:
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
     bool IsFocusable() const override { return IsEnabled(); }
+    bool WantsKey(TCHAR chKey) const override { return chKey == VK_RETURN && m_bWantReturn; }
+    bool HasOwnFocusCue() const override { return !m_strFocusedImage.empty(); }
+    EAccessibleRole GetAccessibleRole() const override { return EAccessibleRole::Edit; }
+    // Its label's text: the field's own text is its value, not its name.
+    std::wstring GetAccessibleName() const override { return LabelText(); }
+    UINT GetAccessibleState() const override;
 
     // Puts the caret after the text, with nothing selected.
     void SetText(LPCTSTR pstrText) override;
@@ -46,6 +54,7 @@ private:
     void Changed();
 
     bool m_bReadOnly = false;
+    bool m_bWantReturn = false;
     int m_nMaxChar = 255;
     int m_nCaret = 0;
     int m_nAnchor = 0;

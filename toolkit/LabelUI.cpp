@@ -64,6 +64,10 @@ bool CLabelUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
                                       : ((m_uTextStyle & ~DT_WORDBREAK) | DT_SINGLELINE));
     } else if (name == L"textpadding") {
         SetTextPadding(ParseRect(value));
+    } else if (name == L"link") {
+        m_bLink = ParseBool(value);
+    } else if (name == L"for") {
+        m_strFor = value;
     } else {
         return CControlUI::SetAttribute(pstrName, pstrValue);
     }
@@ -102,14 +106,29 @@ void CLabelUI::DoEvent(TEventUI& event) {
                 if (Inside(m_rcItem, event.ptMouse)) Activate();  // may end this control's life
             }
             break;
+        case UIEVENT_KEYDOWN:
+            if (m_bLink && (event.chKey == VK_SPACE || event.chKey == VK_RETURN)) Activate();
+            break;
         default:
             break;
     }
 }
 
+EAccessibleRole CLabelUI::GetAccessibleRole() const {
+    return m_bLink ? EAccessibleRole::Link : EAccessibleRole::Text;
+}
+
 bool CLabelUI::Activate() {
     if (!CControlUI::Activate()) return false;
-    if (m_pManager != nullptr) m_pManager->SendNotify(this, L"click");
+    if (m_pManager == nullptr) return true;
+    if (!m_strFor.empty()) {
+        CControlUI* target = m_pManager->FindControl(m_strFor.c_str());
+        if (target == nullptr || !target->IsVisible() || !target->IsEnabled()) return true;
+        if (target->IsFocusable()) target->SetFocus();
+        if (target->GetInterface(L"Option") != nullptr) target->Activate();
+        return true;
+    }
+    m_pManager->SendNotify(this, L"click");
     return true;
 }
 

@@ -2,6 +2,10 @@
 // A text control: text in a layout font, colour, alignment (DT_ flags: one line and vertically
 // centred unless "multiline"), optional ellipsis at the end, padding. A click on it (press and
 // release inside while enabled) sends "click", so texts can serve as links.
+// "link" makes it a link for the keyboard too: it takes the focus, and Enter or Space press it.
+// "for" (labels and texts; not buttons, options or check boxes) names the control it labels: a click gives
+// that control the focus and presses a check box or option (as a click on the box would) instead of sending
+// its own "click", and the label's text names that control for assistive technology.
 #include "toolkit/ControlUI.h"
 
 namespace DuiLib {
@@ -23,10 +27,16 @@ public:
     const RECT& GetTextPadding() const { return m_rcTextPadding; }
     void SetTextPadding(RECT rc);
 
+    bool IsLink() const { return m_bLink; }
+    bool IsFocusable() const override { return m_bLink && IsEnabled(); }
+    bool WantsKey(TCHAR chKey) const override { return m_bLink && chKey == VK_RETURN; }
+    std::wstring GetLabelTarget() const override { return m_strFor; }
+    EAccessibleRole GetAccessibleRole() const override;
+
     bool SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
     void PaintText(HDC hDC) override;
     void DoEvent(TEventUI& event) override;
-    // Sends "click"; false when hidden or disabled.
+    // Sends "click" (or acts on the control it labels); false when hidden or disabled.
     bool Activate() override;
 
 protected:
@@ -40,6 +50,8 @@ protected:
     UINT m_uTextStyle = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
     RECT m_rcTextPadding;
     bool m_bPressed = false;
+    bool m_bLink = false;
+    std::wstring m_strFor;
 };
 
 }  // namespace DuiLib

@@ -77,6 +77,7 @@ std::wstring CheckControl(const std::wstring& attribute, const std::wstring& val
     if (attribute == L"min" || attribute == L"max" || attribute == L"value")
         return OutsideOf(ParseNumbers(value), Range{-kMaxProgressValue, kMaxProgressValue});
     if (attribute == L"maxchar") return OutsideOf(ParseNumbers(value), Range{0, kMaxEditChars});
+    if (attribute == L"tabindex") return OutsideOf(ParseNumbers(value), Range{-1, kMaxLayoutExtent});
     if (EndsWith(attribute, L"image")) return OutsideOf(PictureNumbers(value), kOffsets);
     return L"";
 }

@@ -10,6 +10,11 @@ public:
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
 
+    EAccessibleRole GetAccessibleRole() const override { return EAccessibleRole::ListItem; }
+    UINT GetAccessibleState() const override {
+        return CLabelUI::GetAccessibleState() | (m_bSelected ? UISTATE_SELECTED : 0);
+    }
+
     bool IsSelected() const { return m_bSelected; }
     // Sets the flag only; choosing an item goes through CComboUI::SelectItem.
     void Select(bool bSelected = true);

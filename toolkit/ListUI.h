@@ -27,6 +27,10 @@ public:
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
     bool IsFocusable() const override { return IsEnabled(); }
+    bool WantsKey(TCHAR chKey) const override { return chKey == VK_RETURN; }
+    bool HasOwnFocusCue() const override { return m_dwFocusedBorderColor != 0 && m_nBorderSize > 0; }
+    EAccessibleRole GetAccessibleRole() const override { return EAccessibleRole::List; }
+    std::wstring GetAccessibleName() const override { return LabelText(); }
 
     int GetCurSel() const { return m_iCurSel; }
     // Selects the row and scrolls it into view; -1 clears the selection. False, with nothing

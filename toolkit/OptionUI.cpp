@@ -70,6 +70,18 @@ void COptionUI::PaintStatusImage(HDC hDC) {
     if (m_bSelected && !IsEnabled() && !m_strSelectedImage.empty()) DrawImage(hDC, m_strSelectedImage);
 }
 
+UINT COptionUI::GetAccessibleState() const {
+    return CButtonUI::GetAccessibleState() | (m_bSelected ? UISTATE_CHECKED : 0);
+}
+
+void COptionUI::DoEvent(TEventUI& event) {
+    if (event.Type == UIEVENT_KEYDOWN) {
+        if (event.chKey == VK_SPACE) Activate();
+        return;
+    }
+    CButtonUI::DoEvent(event);
+}
+
 bool COptionUI::Activate() {
     if (!CButtonUI::Activate()) return false;  // "click" first: handlers see the old state
     Selected(m_strGroup.empty() ? !m_bSelected : true);

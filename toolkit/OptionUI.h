@@ -2,7 +2,8 @@
 // A button with a selected state. A click sends "click" first and then changes the state (an
 // option in a group becomes selected and the others of its group unselected; one without a
 // group toggles), so a "click" handler still reads the state from before the click. A change of
-// state sends "selectchanged".
+// state sends "selectchanged". Space presses a focused option as a click does; Enter is left to
+// the window (its default button).
 #include "toolkit/ButtonUI.h"
 
 namespace DuiLib {
@@ -19,8 +20,13 @@ public:
     void SetGroup(LPCTSTR pstrGroup);
     void SetSelectedImage(LPCTSTR pstrImage);
 
+    bool WantsKey(TCHAR) const override { return false; }
+    EAccessibleRole GetAccessibleRole() const override { return EAccessibleRole::RadioButton; }
+    UINT GetAccessibleState() const override;
+
     bool SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
     void PaintStatusImage(HDC hDC) override;
+    void DoEvent(TEventUI& event) override;
     bool Activate() override;
 
 protected:

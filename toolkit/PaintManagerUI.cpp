@@ -8,6 +8,7 @@
 
 #include "toolkit/DeviceContext.h"
 #include "toolkit/NativeWindow.h"
+#include "toolkit/RenderEngine.h"
 #include "toolkit/TextRenderer.h"
 #include "toolkit/Utf8.h"
 #include "toolkit/WinApi.h"
@@ -182,6 +183,102 @@ void CPaintManagerUI::SetFocus(CControlUI* pControl) {
     pControl->Invalidate();
 }
 
+void CPaintManagerUI::LoseFocus(CControlUI* pControl) {
+    if (pControl == nullptr || pControl != m_pFocus) return;
+    SetFocus(nullptr);
+    if (!m_bRestorePosted && m_hWndPaint != nullptr) {
+        m_bRestorePosted = true;
+        ::PostMessageW(m_hWndPaint, kRestoreFocusMessage, 0, 0);
+    }
+}
+
+std::vector<CControlUI*> CPaintManagerUI::GetFocusOrder() const {
+    std::vector<CControlUI*> order;
+    if (m_pRoot == nullptr) return order;
+    m_pRoot->FindControl(
+        [&order](CControlUI* control) {
+            if (control->IsTabStop()) order.push_back(control);
+            return false;  // visit every control
+        },
+        nullptr, UIFIND_VISIBLE | UIFIND_ENABLED);
+    std::stable_sort(order.begin(), order.end(),
+                     [](CControlUI* a, CControlUI* b) { return a->GetTabIndex() < b->GetTabIndex(); });
+    return order;
+}
+
+bool CPaintManagerUI::MoveFocus(bool bForward) {
+    const std::vector<CControlUI*> order = GetFocusOrder();
+    if (order.empty()) return false;
+    const auto current = std::find(order.begin(), order.end(), m_pFocus);
+    const int count = static_cast<int>(order.size());
+    int next = 0;
+    if (current == order.end()) {
+        next = bForward ? 0 : count - 1;
+    } else {
+        const int index = static_cast<int>(current - order.begin());
+        next = (index + (bForward ? 1 : count - 1)) % count;
+    }
+    SetFocus(order[static_cast<std::size_t>(next)]);
+    return true;
+}
+
+CControlUI* CPaintManagerUI::FirstMarked(bool (CControlUI::*pfnMark)() const) const {
+    if (m_pRoot == nullptr) return nullptr;
+    std::vector<CControlUI*> marked;
+    m_pRoot->FindControl(
+        [&marked, pfnMark](CControlUI* control) {
+            if ((control->*pfnMark)()) marked.push_back(control);
+            return false;
+        },
+        nullptr, UIFIND_VISIBLE | UIFIND_ENABLED);
+    if (marked.empty()) return nullptr;
+    std::stable_sort(marked.begin(), marked.end(),
+                     [](CControlUI* a, CControlUI* b) { return a->GetTabIndex() < b->GetTabIndex(); });
+    return marked.front();
+}
+
+CControlUI* CPaintManagerUI::GetDefaultControl() const {
+    return FirstMarked(&CControlUI::IsDefault);
+}
+
+CControlUI* CPaintManagerUI::GetCancelControl() const {
+    return FirstMarked(&CControlUI::IsCancel);
+}
+
+void CPaintManagerUI::SetInitialFocus() {
+    if (m_pFocus != nullptr || m_pRoot == nullptr) return;
+    UpdateLayout();
+    CControlUI* target = GetDefaultControl();
+    if (target == nullptr || !target->IsFocusable()) {
+        const std::vector<CControlUI*> order = GetFocusOrder();
+        target = order.empty() ? nullptr : order.front();
+    }
+    if (target != nullptr) SetFocus(target);
+}
+
+bool CPaintManagerUI::KeyDown(TCHAR chKey) {
+    const bool ctrl = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    const bool windowKey = chKey == VK_TAB || chKey == VK_RETURN || chKey == VK_ESCAPE;
+    if (m_pFocus != nullptr && (!windowKey || m_pFocus->WantsKey(chKey))) {
+        SendEvent(m_pFocus, UIEVENT_KEYDOWN, POINT{}, 0, chKey);
+        return true;
+    }
+    if (chKey == VK_TAB && !ctrl) {
+        const bool shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
+        return MoveFocus(!shift);
+    }
+    CControlUI* target = nullptr;
+    if (chKey == VK_RETURN) target = GetDefaultControl();
+    if (chKey == VK_ESCAPE) target = GetCancelControl();
+    if (target == nullptr) {
+        if (m_pFocus == nullptr) return false;
+        SendEvent(m_pFocus, UIEVENT_KEYDOWN, POINT{}, 0, chKey);
+        return true;
+    }
+    target->Activate();  // may end this window
+    return true;
+}
+
 void CPaintManagerUI::SetOverlay(IOverlayUI* pOverlay) {
     if (pOverlay == m_pOverlay) return;
     IOverlayUI* old = m_pOverlay;
@@ -259,6 +356,7 @@ void CPaintManagerUI::Paint() {
     RECT client;
     ::GetClientRect(m_hWndPaint, &client);
     if (m_pRoot != nullptr) m_pRoot->DoPaint(m_pPaintDC.get(), client);
+    PaintFocusRing();
     if (m_pOverlay != nullptr) {
         if (m_pOverlay->GetOverlayOwner()->IsVisible()) {
             m_pOverlay->PaintOverlay(m_pPaintDC.get());
@@ -267,6 +365,20 @@ void CPaintManagerUI::Paint() {
         }
     }
     if (auto window = CNativeWindow::Find(m_hWndPaint)) window->Present();
+}
+
+void CPaintManagerUI::PaintFocusRing() {
+    if (m_pFocus == nullptr || !m_pFocus->IsVisible() || m_pFocus->HasOwnFocusCue()) return;
+    const RECT& rc = m_pFocus->GetPos();
+    if (rc.right <= rc.left || rc.bottom <= rc.top) return;
+    // Around the control with a gap, so that it hides nothing of it and stands apart from a
+    // control of the same colour.
+    const int out = kFocusRingWidth + kFocusRingGap;
+    const RECT ring{rc.left - out, rc.top - out, rc.right + out, rc.bottom + out};
+    CRenderEngine::DrawBorder(m_pPaintDC.get(), ring, kFocusRingWidth, m_dwFocusRingColor);
+    // A light line around it keeps the ring visible on a dark picture as well as on white.
+    const RECT halo{ring.left - 1, ring.top - 1, ring.right + 1, ring.bottom + 1};
+    CRenderEngine::DrawBorder(m_pPaintDC.get(), halo, 1, kFocusRingHaloColor);
 }
 
 void CPaintManagerUI::SendEvent(CControlUI* pControl, int nType, POINT pt, WPARAM wParam, TCHAR chKey) {
@@ -390,9 +502,8 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
             return true;
         }
         case WM_KEYDOWN:
-            if (m_pFocus == nullptr) return false;
-            SendEvent(m_pFocus, UIEVENT_KEYDOWN, POINT{}, 0, static_cast<TCHAR>(wParam));
-            return true;
+            if (m_pRoot == nullptr) return false;
+            return KeyDown(static_cast<TCHAR>(wParam));
         case WM_CHAR:
             if (m_pFocus == nullptr) return false;
             SendEvent(m_pFocus, UIEVENT_CHAR, POINT{}, 0, static_cast<TCHAR>(wParam));
@@ -402,6 +513,12 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
             return false;
         case kWindowInitMessage:
             if (m_pRoot != nullptr) SendNotify(m_pRoot, L"windowinit");
+            // After the window's own set-up, which may have chosen a focus already.
+            if (::IsWindow(m_hWndPaint)) SetInitialFocus();
+            return true;
+        case kRestoreFocusMessage:
+            m_bRestorePosted = false;
+            SetInitialFocus();
             return true;
         default:
             return false;

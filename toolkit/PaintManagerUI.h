@@ -5,6 +5,15 @@
 //
 // MessageHandler takes the window's mouse, key, focus, size and paint messages and turns them
 // into control events; it answers true when the message needs no further handling.
+//
+// Keyboard: the focus order is the layout order of the visible, enabled controls that take focus,
+// sorted by their "tabindex" (equal numbers keep layout order; -1 leaves a control out). Tab and
+// Shift+Tab move along it, round at the ends. Enter presses the window's default control and Esc
+// its cancel control (the first visible, enabled one marked "default" or "cancel") unless the
+// focused control takes the key itself (CControlUI::WantsKey). When the window opens, and when the
+// focused control is hidden or disabled, the focus goes to the default control, else to the first
+// in the order. The focused control is shown by a 2-pixel ring in the skin's focus colour (with a
+// light line around it, for dark pictures), unless it shows focus by its own look.
 // Process-wide settings (instance and resource paths) are static. UI thread only.
 #include <map>
 #include <memory>
@@ -70,6 +79,20 @@ public:
     CControlUI* FindControl(POINT pt);
     CControlUI* GetFocus() const { return m_pFocus; }
     void SetFocus(CControlUI* pControl);
+    // The control that has the focus is being hidden or disabled: the focus leaves it now and goes
+    // to the window's first choice once the change is over (a posted message).
+    void LoseFocus(CControlUI* pControl);
+    // The controls Tab visits now, in order.
+    std::vector<CControlUI*> GetFocusOrder() const;
+    // Tab (forward) or Shift+Tab; false when no control takes focus.
+    bool MoveFocus(bool bForward);
+    // The first visible, enabled control marked "default" / "cancel" in focus order; null when none.
+    CControlUI* GetDefaultControl() const;
+    CControlUI* GetCancelControl() const;
+    // Focuses the default control, else the first in focus order, when nothing has the focus.
+    void SetInitialFocus();
+    DWORD GetFocusRingColor() const { return m_dwFocusRingColor; }
+    void SetFocusRingColor(DWORD dwColor) { m_dwFocusRingColor = dwColor; }
     IOverlayUI* GetOverlay() const { return m_pOverlay; }
     // Opens an overlay (closing any other); null closes without choosing.
     void SetOverlay(IOverlayUI* pOverlay);
@@ -95,12 +118,23 @@ public:
 
     // The private message that delivers "windowinit".
     static constexpr UINT kWindowInitMessage = 0xC0DE;
+    // The private message that gives the focus a new home after its control went away.
+    static constexpr UINT kRestoreFocusMessage = 0xC0DF;
+    // The ring's width, its distance from the control, and its colour when the skin names none.
+    static constexpr int kFocusRingWidth = 2;
+    static constexpr int kFocusRingGap = 2;
+    static constexpr DWORD kDefaultFocusRingColor = 0xFF2563EB;
+    static constexpr DWORD kFocusRingHaloColor = 0xFFFFFFFF;
 
 private:
     void MouseDown(POINT pt, bool bDouble, WPARAM wKeys);
     void MouseMove(POINT pt, WPARAM wKeys);
     void MouseUp(POINT pt, WPARAM wKeys);
     void SendEvent(CControlUI* pControl, int nType, POINT pt = POINT{}, WPARAM wParam = 0, TCHAR chKey = 0);
+    bool KeyDown(TCHAR chKey);
+    // The first control in focus order (of every visible, enabled one) that matches.
+    CControlUI* FirstMarked(bool (CControlUI::*pfnMark)() const) const;
+    void PaintFocusRing();
 
     HWND m_hWndPaint = nullptr;
     std::unique_ptr<CDeviceContext> m_pPaintDC;
@@ -118,6 +152,8 @@ private:
     CControlUI* m_pCapture = nullptr;  // took the button press
     IOverlayUI* m_pOverlay = nullptr;
     bool m_bOverlayCapture = false;  // the button press went to the overlay
+    DWORD m_dwFocusRingColor = kDefaultFocusRingColor;
+    bool m_bRestorePosted = false;
 };
 
 }  // namespace DuiLib

@@ -24,6 +24,8 @@ public:
     void SetValue(int nValue);
     void SetForeImage(LPCTSTR pstrImage);
 
+    EAccessibleRole GetAccessibleRole() const override { return EAccessibleRole::ProgressBar; }
+
     bool SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
     void PaintStatusImage(HDC hDC) override;
 

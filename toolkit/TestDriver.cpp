@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "toolkit/AccessibleTree.h"
 #include "toolkit/ControlUI.h"
 #include "toolkit/Display.h"
 #include "toolkit/HeadlessBackend.h"
@@ -125,8 +126,36 @@ CControlUI* CTestDriver::ControlOf(HWND hWnd, const std::wstring& strControl) {
 
 HWND CTestDriver::FindWindow(const std::wstring& strWindow) {
     return Call([&strWindow]() -> HWND {
+        if (strWindow.empty()) return CMessageQueue::Get().Router().Active();
         HWND hWnd = ::FindWindowW(strWindow.c_str(), nullptr);
         return hWnd != nullptr ? hWnd : ::FindWindowW(nullptr, strWindow.c_str());
+    });
+}
+
+std::wstring CTestDriver::ActiveWindowClass() {
+    return Call([]() -> std::wstring {
+        auto window = CNativeWindow::Find(CMessageQueue::Get().Router().Active());
+        return window ? window->ClassName() : L"";
+    });
+}
+
+std::optional<std::wstring> CTestDriver::GetFocusedControl(const std::wstring& strWindow) {
+    HWND hWnd = FindWindow(strWindow);
+    return Call([&]() -> std::optional<std::wstring> {
+        CPaintManagerUI* manager = ManagerOf(hWnd);
+        if (manager == nullptr) return std::nullopt;
+        return manager->GetFocus() == nullptr ? L"" : manager->GetFocus()->GetName();
+    });
+}
+
+std::optional<std::wstring> CTestDriver::AccessibleTree(const std::wstring& strWindow) {
+    HWND hWnd = FindWindow(strWindow);
+    return Call([&]() -> std::optional<std::wstring> {
+        CPaintManagerUI* manager = ManagerOf(hWnd);
+        auto window = CNativeWindow::Find(hWnd);
+        if (manager == nullptr || !window) return std::nullopt;
+        manager->UpdateLayout();
+        return DuiLib::WriteAccessibleTree(*manager, window->Title());
     });
 }
 

@@ -67,13 +67,17 @@ public:
     // Checks pred on the UI thread until it holds (or the time limit passes).
     bool WaitUntil(std::function<bool()> pred);
 
-    // The newest window whose class name or title is strWindow; null when none.
+    // The newest window whose class name or title is strWindow; null when none. An empty name is
+    // the window that has the keyboard focus (where a real keyboard's keys go).
     HWND FindWindow(const std::wstring& strWindow);
+    // The class name of the window that has the keyboard focus; empty when none.
+    std::wstring ActiveWindowClass();
     bool Click(const std::wstring& strWindow, const std::wstring& strControl);
     bool ClickAt(const std::wstring& strWindow, POINT ptClient);
     // Presses at ptClient, moves the mouse by dx, dy in nSteps and releases.
     bool Drag(const std::wstring& strWindow, POINT ptClient, int dx, int dy, int nSteps = 4);
-    // Types text into the window (its focused control).
+    // Types text into the window (its focused control); an empty window name types into the
+    // window that has the keyboard focus, as PressKey does.
     bool Type(const std::wstring& strWindow, const std::wstring& strText);
     // Presses and releases a key (VK_*), with CInputEvent modifier bits held.
     bool PressKey(const std::wstring& strWindow, int nKey, int nMods = 0);
@@ -85,6 +89,10 @@ public:
     std::optional<bool> IsEnabled(const std::wstring& strWindow, const std::wstring& strControl);
     std::optional<RECT> GetPos(const std::wstring& strWindow, const std::wstring& strControl);
     std::optional<RECT> GetWindowRect(const std::wstring& strWindow);
+    // The name of the window's focused control; empty when none has the focus.
+    std::optional<std::wstring> GetFocusedControl(const std::wstring& strWindow);
+    // The window's accessible tree in writing (toolkit/AccessibleTree.h); nullopt without a window.
+    std::optional<std::wstring> AccessibleTree(const std::wstring& strWindow);
 
     // Manual clock: moves it on by nMs, firing due timers in time order and letting each settle.
     void AdvanceTime(int nMs);

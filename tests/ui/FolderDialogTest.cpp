@@ -61,6 +61,12 @@ protected:
         for (int i = 0; i < 20; ++i) fs::create_directory(m_tree / "many" / ("f" + std::to_string(10 + i)));
     }
     void TearDown() override {
+        // A dialog a test left open ends first: its modal loop returns into the opener, which must
+        // still be there then.
+        Ui([] {
+            if (HWND dialog = ::FindWindowW(kDialog, nullptr)) ::DestroyWindow(dialog);
+        });
+        m_driver.WaitIdle();
         Ui([this] {
             SetPermissionOverrides(true);
             if (m_opener && ::IsWindow(m_opener->GetHWND())) ::DestroyWindow(m_opener->GetHWND());

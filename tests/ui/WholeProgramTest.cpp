@@ -1,8 +1,9 @@
 // The whole program, run as it runs (start-up on the UI thread of the headless test driver),
 // against nginx on 127.0.0.1 and the signed stand-in setups: from the main window's "Install Now"
 // through a failed update check, the retry, the ranged download with its slides, the join, the
-// installation with the framework installer's files-in-use question, to "Start Now"; and an
-// installation that fails. Each page is written to screenshots/download/ for a person to look at.
+// installation with the framework installer's files-in-use question, to "Start Now"; an
+// installation that fails; and an installation driven by keys alone. Each page is written to
+// screenshots/download/ for a person to look at.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -146,6 +147,129 @@ TEST_F(WholeProgram, AnInstallationThatLeavesNoProductEndsOnTheFailedPage) {
     ASSERT_TRUE(WaitFor([this] { return m_bReturned.load(); }));
     EXPECT_EQ(m_nExit, 0);
     EXPECT_TRUE(m_opener->Opened().empty());
+}
+
+// Keys only, sent where a keyboard's go (the window with the keyboard focus): the focus order of
+// the main window, the quit dialog opened by Enter on the close button and left by Esc, the
+// licence link, a language chosen by its first letter and chosen back, the custom-install area,
+// a typed folder and the experience box, "Install Now" by Enter from the folder field, and "Start
+// Now" by Enter on the finished page.
+TEST_F(WholeProgram, AnInstallationByKeysAloneFromTheMainWindowToStartNow) {
+    StagePeers(kSmallPadding);
+    InstallFramework();
+    StartServerForWindow();
+    WriteUpdateCheckFile(ProductSection());
+    WriteSettings();
+    {  // the licence link's address base, as the shipped configuration has it
+        const fs::path ini = SkinDir() / "Config.ini";
+        std::string text = testsupport::ReadFile(ini);
+        text.insert(text.find("\r\n") + 2,
+                    "license_link_http=https://www.vantorel.com/movelo/license?lang=\r\n");
+        std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+    }
+    StartDriver([this] {
+        m_nExit = RunInstaller(platform::Utf8ToWide(ProgramDir().string() + "/"));
+        m_bReturned = true;
+    });
+    ASSERT_TRUE(WaitFor([] { return ::FindWindowW(CMainWindow::kClassName, nullptr) != nullptr; }));
+    m_driver.AdvanceTime(CMainWindow::kSelectLanguageDelayMs);
+    const std::wstring keyboard;  // no window named: the keys go to the focused window
+    auto key = [&](int vk, int mods = 0) { ASSERT_TRUE(m_driver.PressKey(keyboard, vk, mods)); };
+    auto focused = [&] { return m_driver.GetFocusedControl(keyboard).value_or(L"?"); };
+
+    ASSERT_EQ(m_driver.ActiveWindowClass(), CMainWindow::kClassName);
+    EXPECT_EQ(focused(), L"InstallNow");
+    EXPECT_TRUE(Shot(CMainWindow::kClassName, "keyboard_main.png"));
+    const std::wstring tree = m_driver.AccessibleTree(CMainWindow::kClassName).value_or(L"");
+    std::ofstream(ScreenshotDir() / "keyboard_main_tree.txt") << platform::WideToUtf8(tree);
+    for (const wchar_t* line :
+         {L"  button \"Install Now\" [focusable, focused, default]\n",
+          L"  checkbox \"I have read and accept\" [focusable, checked]\n", L"  link \"EULA\" [focusable]\n",
+          L"  combobox \"Language\" [focusable]\n", L"    listitem \"English\" [selected]\n"}) {
+        EXPECT_NE(tree.find(line), std::wstring::npos) << platform::WideToUtf8(line);
+    }
+
+    // Tab goes round the shown controls, the caption buttons last.
+    const std::vector<std::wstring> order{L"chkOption",     L"LicenseClick",  L"PrivacyClick",
+                                          L"Languagecombo", L"CustomInstall", L"minbtn",
+                                          L"closebtn",      L"InstallNow"};
+    for (const std::wstring& name : order) {
+        key(VK_TAB);
+        EXPECT_EQ(focused(), name);
+    }
+
+    // Enter on the close button asks; Esc answers as the dialog's close button and the window stays.
+    key(VK_TAB, CInputEvent::kShift);
+    ASSERT_EQ(focused(), L"closebtn");
+    key(VK_RETURN);
+    ASSERT_EQ(m_driver.ActiveWindowClass(), L"CQuitDialog");
+    EXPECT_EQ(focused(), L"Quitbtn");
+    EXPECT_TRUE(Shot(L"CQuitDialog", "keyboard_quit_dialog.png"));
+    key(VK_ESCAPE);
+    EXPECT_EQ(m_driver.FindWindow(L"CQuitDialog"), nullptr);
+    ASSERT_EQ(m_driver.ActiveWindowClass(), CMainWindow::kClassName);
+    EXPECT_FALSE(m_bReturned.load());
+
+    // The licence link opens by Enter.
+    for (int i = 0; i < 3; ++i) key(VK_TAB);
+    ASSERT_EQ(focused(), L"LicenseClick");
+    key(VK_RETURN);
+    ASSERT_EQ(m_opener->Opened().size(), 1u);
+    EXPECT_EQ(m_opener->Opened()[0].target, L"https://www.vantorel.com/movelo/license?lang=en");
+
+    // A language by its first letter, and back to the first with Home.
+    key(VK_TAB);
+    key(VK_TAB);
+    ASSERT_EQ(focused(), L"Languagecombo");
+    const std::wstring english = m_driver.GetText(CMainWindow::kClassName, L"InstallNow").value_or(L"");
+    ASSERT_TRUE(m_driver.Type(keyboard, L"d"));
+    EXPECT_EQ(m_driver.GetText(CMainWindow::kClassName, L"Languagecombo"), L"Deutsch");
+    EXPECT_EQ(Ui([] { return CInstallPublic::Instance()->GetLanguage(); }), L"de");
+    EXPECT_NE(m_driver.GetText(CMainWindow::kClassName, L"InstallNow"), english);
+    EXPECT_TRUE(Shot(CMainWindow::kClassName, "keyboard_language.png"));
+    key(VK_HOME);
+    EXPECT_EQ(m_driver.GetText(CMainWindow::kClassName, L"InstallNow"), english);
+
+    // The custom-install area by Space; a folder typed into its field; the experience box by Space.
+    key(VK_TAB);
+    ASSERT_EQ(focused(), L"CustomInstall");
+    key(VK_SPACE);
+    ASSERT_EQ(m_driver.IsVisible(CMainWindow::kClassName, L"customHorizeontalLayout"), true);
+    key(VK_TAB);
+    ASSERT_EQ(focused(), L"filepathedit");
+    const fs::path folder = m_scratch.Dir() / "chosen by keys";
+    key('A', CInputEvent::kCtrl);
+    ASSERT_TRUE(m_driver.Type(keyboard, platform::Utf8ToWide(folder.string())));
+    EXPECT_TRUE(Shot(CMainWindow::kClassName, "keyboard_custom_area.png"));
+    key(VK_TAB);
+    key(VK_TAB);
+    ASSERT_EQ(focused(), L"chkExperience");
+    key(VK_SPACE);
+    EXPECT_FALSE(Ui([] { return CInstallPublic::Instance()->GetExperience(); }));
+
+    // Enter in the folder field is "Install Now".
+    key(VK_TAB, CInputEvent::kShift);
+    key(VK_TAB, CInputEvent::kShift);
+    ASSERT_EQ(focused(), L"filepathedit");
+    key(VK_RETURN);
+    ASSERT_TRUE(WaitFor([] { return ::FindWindowW(kFrame, nullptr) != nullptr; }));
+    m_driver.AdvanceTime(1000);
+
+    // The finished page's primary button has the focus, and Enter presses it.
+    ASSERT_TRUE(WaitFor([this] { return Visible(L"StartNow"); }, 120s));
+    m_driver.WaitIdle();
+    ASSERT_EQ(m_driver.ActiveWindowClass(), kFrame);
+    EXPECT_EQ(focused(), L"StartNow");
+    EXPECT_TRUE(Shot(kFrame, "keyboard_finished.png"));
+    key(VK_RETURN);
+    ASSERT_TRUE(WaitFor([this] { return m_bReturned.load(); }));
+    EXPECT_EQ(m_nExit, 0);
+    // Installed into the typed folder (with the product's folder added), and started from there.
+    const fs::path product = folder / "Vantorel Movelo" / "MoveloApp.exe";
+    EXPECT_TRUE(fs::is_regular_file(product));
+    const auto opened = m_opener->Opened();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1].target, platform::Utf8ToWide(product.string()));
 }
 
 }  // namespace
