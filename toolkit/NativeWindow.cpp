@@ -6,6 +6,7 @@
 
 #include "toolkit/MessageQueue.h"
 #include "toolkit/PngFile.h"
+#include "toolkit/UiScale.h"
 #include "toolkit/WinApi.h"
 
 namespace {
@@ -52,7 +53,12 @@ std::shared_ptr<CNativeWindow> CNativeWindow::Make(const std::wstring& strClass,
         registry.nNext += 0x10;
         registry.map.emplace(Key(window->m_hWnd), window);
     }
-    window->m_pNative = CMessageQueue::Get().Backend().CreateNativeWindow(window->m_hWnd, strTitle, rc);
+    window->m_pNative =
+        CMessageQueue::Get().Backend().CreateNativeWindow(window->m_hWnd, strTitle, toolkit::ToScreen(rc));
+    if (window->m_pNative && hOwner != nullptr) {
+        auto owner = Find(hOwner);
+        if (owner && owner->m_pNative) window->m_pNative->SetOwner(owner->m_pNative.get());
+    }
     return window;
 }
 
@@ -149,7 +155,7 @@ void CNativeWindow::SetRect(const RECT& rc, bool bFromDisplay) {
     if (old == fixed) return;
     m_rcWindow = fixed;
     if (!m_bMaximized && !m_bMinimized) m_rcRestore = fixed;
-    if (!bFromDisplay && m_pNative) m_pNative->SetGeometry(fixed);
+    if (!bFromDisplay && m_pNative) m_pNative->SetGeometry(toolkit::ToScreen(fixed));
     const bool sized = (old.right - old.left) != Width() || (old.bottom - old.top) != Height();
     const bool moved = old.left != fixed.left || old.top != fixed.top;
     if (sized) {
@@ -200,6 +206,7 @@ bool CNativeWindow::Show(int nCmdShow) {
         RECT monitor;
         RECT work;
         queue.Backend().GetScreen(m_hWnd, monitor, work);
+        monitor = toolkit::ToLayout(monitor);
         MINMAXINFO info;
         info.ptMaxSize = POINT{monitor.right - monitor.left, monitor.bottom - monitor.top};
         info.ptMaxPosition = POINT{0, 0};
@@ -251,8 +258,17 @@ void CNativeWindow::SetRegion(const CGdiRegion* pRegion) {
     Invalidate();
 }
 
+std::unique_ptr<CGdiRegion> CNativeWindow::ScreenRegion() const {
+    if (!m_region) return nullptr;
+    return std::make_unique<CGdiRegion>(toolkit::ToScreen(m_region->Bounds()),
+                                        toolkit::ToScreen(m_region->EllipseWidth()),
+                                        toolkit::ToScreen(m_region->EllipseHeight()));
+}
+
 void CNativeWindow::ApplyShape() {
-    if (m_pNative) m_pNative->SetShape(m_region ? &*m_region : nullptr, Width(), Height());
+    if (!m_pNative) return;
+    const std::unique_ptr<CGdiRegion> region = ScreenRegion();
+    m_pNative->SetShape(region.get(), toolkit::ToScreen(Width()), toolkit::ToScreen(Height()));
 }
 
 void CNativeWindow::SetIcon(const std::string& strPngPath) {
@@ -266,9 +282,10 @@ void CNativeWindow::PaintNow() {
 }
 
 CGdiBitmap& CNativeWindow::BackBuffer() {
-    if (!m_pBackBuffer || m_pBackBuffer->Width() != std::max(Width(), 1) ||
-        m_pBackBuffer->Height() != std::max(Height(), 1)) {
-        m_pBackBuffer = std::make_unique<CGdiBitmap>(Width(), Height());
+    const int width = std::max(toolkit::ToScreen(Width()), 1);
+    const int height = std::max(toolkit::ToScreen(Height()), 1);
+    if (!m_pBackBuffer || m_pBackBuffer->Width() != width || m_pBackBuffer->Height() != height) {
+        m_pBackBuffer = std::make_unique<CGdiBitmap>(width, height);
     }
     return *m_pBackBuffer;
 }
@@ -283,11 +300,10 @@ bool CNativeWindow::WritePng(const std::string& strPath) {
     CGdiBitmap copy(buffer.Width(), buffer.Height());
     std::copy(buffer.Pixels(), buffer.Pixels() + static_cast<std::size_t>(buffer.Width()) * buffer.Height(),
               copy.Pixels());
-    if (m_region) {
+    if (const std::unique_ptr<CGdiRegion> region = ScreenRegion()) {
         for (int y = 0; y < copy.Height(); ++y) {
             for (int x = 0; x < copy.Width(); ++x) {
-                if (!m_region->Contains(x, y))
-                    copy.Pixels()[static_cast<std::size_t>(y) * copy.Width() + x] = 0;
+                if (!region->Contains(x, y)) copy.Pixels()[static_cast<std::size_t>(y) * copy.Width() + x] = 0;
             }
         }
     }

@@ -69,7 +69,9 @@ public:
     void Validate() { m_bInvalid = false; }
     // Sends WM_PAINT now when the window is visible and not minimised.
     void PaintNow();
-    // The client area's pixels, as big as the window (made or remade on demand).
+    // The region in screen pixels (the window's own is in layout pixels, see UiScale.h).
+    std::unique_ptr<CGdiRegion> ScreenRegion() const;
+    // The client area's pixels, as big as the window on the screen (made or remade on demand).
     CGdiBitmap& BackBuffer();
     // Shows the back buffer on the display.
     void Present();

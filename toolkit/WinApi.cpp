@@ -3,6 +3,7 @@
 
 #include "toolkit/MessageQueue.h"
 #include "toolkit/NativeWindow.h"
+#include "toolkit/UiScale.h"
 
 namespace {
 
@@ -178,6 +179,8 @@ BOOL GetMonitorInfoW(HMONITOR hMonitor, MONITORINFO* pInfo) {
     if (hMonitor == nullptr || pInfo == nullptr) return FALSE;
     HWND hWnd = reinterpret_cast<std::uintptr_t>(hMonitor) == 1 ? nullptr : reinterpret_cast<HWND>(hMonitor);
     CMessageQueue::Get().Backend().GetScreen(Live(hWnd) ? hWnd : nullptr, pInfo->rcMonitor, pInfo->rcWork);
+    pInfo->rcMonitor = toolkit::ToLayout(pInfo->rcMonitor);
+    pInfo->rcWork = toolkit::ToLayout(pInfo->rcWork);
     pInfo->dwFlags = 1;  // MONITORINFOF_PRIMARY
     return TRUE;
 }
