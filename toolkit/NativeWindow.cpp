@@ -271,6 +271,11 @@ void CNativeWindow::ApplyShape() {
     m_pNative->SetShape(region.get(), toolkit::ToScreen(Width()), toolkit::ToScreen(Height()));
 }
 
+void CNativeWindow::SetTitle(const std::wstring& strTitle) {
+    m_strTitle = strTitle;
+    if (m_pNative) m_pNative->SetTitle(strTitle);
+}
+
 void CNativeWindow::SetIcon(const std::string& strPngPath) {
     if (m_pNative) m_pNative->SetIcon(strPngPath);
 }

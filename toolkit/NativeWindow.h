@@ -36,6 +36,7 @@ public:
     HWND Handle() const { return m_hWnd; }
     const std::wstring& ClassName() const { return m_strClass; }
     const std::wstring& Title() const { return m_strTitle; }
+    void SetTitle(const std::wstring& strTitle);
     UINT ClassStyle() const { return m_nClassStyle; }
     HWND Owner() const { return m_hOwner; }
     bool IsDestroyed() const { return m_bDestroyed; }

@@ -10,6 +10,7 @@
 #include "state/InstallPublic.h"
 #include "ui/CloseDialog.h"
 #include "ui/Download.h"
+#include "ui/WindowTitles.h"
 #include "ui/DownloadMailbox.h"
 #include "ui/DownloadUI.h"
 #include "ui/FilesInUseDialog.h"
@@ -35,6 +36,7 @@ CMsgManager* Manager() {
 }  // namespace
 
 CDownloadFrame::CDownloadFrame() : m_job(*Manager()) {
+    SetTitleKey(kSetupTitleKey);
     for (const wchar_t* name :
          {L"DownloadLable", L"Download_PageNomal_Title", L"Download_PageNomal_Text",
           L"Download_PageOffline_Title", L"Download_PageOffline_Text", L"Download_PageOver_Title",

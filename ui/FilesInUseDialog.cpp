@@ -1,5 +1,7 @@
 #include "ui/FilesInUseDialog.h"
 
+#include "ui/WindowTitles.h"
+
 #include "ui/MessageDialog.h"
 
 using namespace DuiLib;
@@ -10,6 +12,7 @@ CFilesInUseDialog::CFilesInUseDialog() : CBaseImpiEx(m_PaintManager) {
     AddTranslatedControl(L"Yesbtn");
     AddTranslatedControl(L"Nobtn");
     AddTranslatedControl(L"Retrybtn");
+    SetTitleKey(kFilesInUseTitleKey);
 }
 
 wchar_t CFilesInUseDialog::Ask(HWND hParent, const std::wstring& setupName) {

@@ -6,6 +6,7 @@
 #include "state/InstallPublic.h"
 #include "ui/FolderChooser.h"
 #include "ui/QuitDialog.h"
+#include "ui/WindowTitles.h"
 #include "platform/ShellOpen.h"
 
 using namespace DuiLib;
@@ -37,6 +38,7 @@ bool IsAcceptableFolder(const std::wstring& folder) {
 }  // namespace
 
 CMainWindow::CMainWindow(std::wstring programFolder) : m_strProgramFolder(std::move(programFolder)) {
+    SetTitleKey(kSetupTitleKey);
     for (const wchar_t* name :
          {L"InstallNow", L"LicenseTps", L"LicenseClick", L"LicenseAnd", L"PrivacyClick", L"CustomInstall",
           L"Language", L"InstallationPath", L"Experience", L"FolderMessage"}) {
