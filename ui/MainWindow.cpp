@@ -5,6 +5,7 @@
 #include "platform/TextConv.h"
 #include "state/InstallPublic.h"
 #include "ui/FolderChooser.h"
+#include "toolkit/TextRenderer.h"
 #include "ui/QuitDialog.h"
 #include "ui/WindowTitles.h"
 #include "platform/ShellOpen.h"
@@ -149,6 +150,7 @@ CControlUI* CMainWindow::Find(const wchar_t* name) const {
 void CMainWindow::ApplyLanguage(const std::string& code) {
     if (code == CLanguageManager::kRefusedCode) return;
     CLanguageManager::Instance()->UseCatalogue(code, CLanguageManager::CatalogueRoot(m_strProgramFolder));
+    CTextRenderer::SetLanguage(code);  // Japanese in Japanese shapes, Chinese in Chinese ones
     TranslateControls();
     CInstallPublic::Instance()->SetLanguage(platform::Utf8ToWide(code));
 }

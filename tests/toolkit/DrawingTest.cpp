@@ -142,6 +142,38 @@ TEST_F(CDrawingTest, JapaneseAndChineseTextHaveGlyphs) {
     EXPECT_GT(CountNear(m_driver, L"Cjk", RECT{0, 0, 200, 40}, 0xFFFFFFFF), 30);
 }
 
+TEST_F(CDrawingTest, HanCharactersTakeTheFaceOfTheTextsLanguage) {
+    // Characters whose Japanese and Chinese shapes differ, in a kana and a Chinese context.
+    const struct {
+        const char* language;
+        const wchar_t* text;
+        const char* face;  // the start of the family chosen
+    } cases[] = {
+        {"ja", L"直角の写真", "IPA"},
+        {"ja", L"説明", "IPA"},
+        {"zh-CN", L"直角写真", "WenQuanYi"},
+        {"zh-CN", L"说明", "WenQuanYi"},
+    };
+    for (const wchar_t* family : {L"DejaVu Sans", CTextRenderer::kDefaultFamily}) {
+        const CGdiFont font(family, 14, false, false, false);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.language);
+            Ui([&] { CTextRenderer::SetLanguage(c.language); });
+            const std::string used = Ui([&] { return CTextRenderer::FamilyUsed(font, c.text); });
+            EXPECT_EQ(used.rfind(c.face, 0), 0u) << used;
+            EXPECT_EQ(Ui([&] { return CTextRenderer::MissingGlyphs(font, c.text); }), 0);
+        }
+    }
+    // Latin text keeps the layout's own family whatever the language.
+    Ui([] { CTextRenderer::SetLanguage("ja"); });
+    EXPECT_EQ(Ui([] {
+                  return CTextRenderer::FamilyUsed(CGdiFont(L"DejaVu Sans", 14, false, false, false),
+                                                   L"Setup");
+              }),
+              "DejaVu Sans");
+    Ui([] { CTextRenderer::SetLanguage(""); });
+}
+
 TEST_F(CDrawingTest, MeasuredWidthGrowsWithTextAndWeightAndMatchesTheEngine) {
     CRecordingWindow* window = Open(L"Measure",
                                     LR"(<Window size="100,40"><Font id="6" size="13"/>
