@@ -7,6 +7,7 @@
 #include "toolkit/MessageQueue.h"
 #include "toolkit/PngFile.h"
 #include "toolkit/UiScale.h"
+#include "toolkit/WindowShape.h"
 #include "toolkit/WinApi.h"
 
 namespace {
@@ -296,21 +297,26 @@ CGdiBitmap& CNativeWindow::BackBuffer() {
 }
 
 void CNativeWindow::Present() {
-    if (m_pNative && m_bVisible && !m_bMinimized) m_pNative->Present(BackBuffer());
+    if (m_pNative && m_bVisible && !m_bMinimized) m_pNative->Present(Shaped());
+}
+
+CGdiBitmap& CNativeWindow::Shaped() {
+    CGdiBitmap& buffer = BackBuffer();
+    const std::unique_ptr<CGdiRegion> region = ScreenRegion();
+    if (!region) return buffer;
+    // The back buffer keeps everything painted; what is shown takes the window's smooth outline.
+    if (!m_pShaped || m_pShaped->Width() != buffer.Width() || m_pShaped->Height() != buffer.Height())
+        m_pShaped = std::make_unique<CGdiBitmap>(buffer.Width(), buffer.Height());
+    buffer.Flush();
+    m_pShaped->Flush();
+    std::copy(buffer.Pixels(), buffer.Pixels() + static_cast<std::size_t>(buffer.Width()) * buffer.Height(),
+              m_pShaped->Pixels());
+    toolkit::MaskToShape(*m_pShaped, *region);
+    return *m_pShaped;
 }
 
 bool CNativeWindow::WritePng(const std::string& strPath) {
-    CGdiBitmap& buffer = BackBuffer();
-    buffer.Flush();
-    CGdiBitmap copy(buffer.Width(), buffer.Height());
-    std::copy(buffer.Pixels(), buffer.Pixels() + static_cast<std::size_t>(buffer.Width()) * buffer.Height(),
-              copy.Pixels());
-    if (const std::unique_ptr<CGdiRegion> region = ScreenRegion()) {
-        for (int y = 0; y < copy.Height(); ++y) {
-            for (int x = 0; x < copy.Width(); ++x) {
-                if (!region->Contains(x, y)) copy.Pixels()[static_cast<std::size_t>(y) * copy.Width() + x] = 0;
-            }
-        }
-    }
-    return toolkit::SavePng(copy, strPath);
+    CGdiBitmap& shown = Shaped();
+    shown.Flush();
+    return toolkit::SavePng(shown, strPath);
 }

@@ -76,7 +76,10 @@ public:
     CGdiBitmap& BackBuffer();
     // Shows the back buffer on the display.
     void Present();
-    // The back buffer with pixels outside the region made transparent, as a PNG file.
+    // The picture shown: the back buffer with the window's smooth outline (WindowShape.h) when
+    // it has a region, else the back buffer itself. Made anew at each call.
+    CGdiBitmap& Shaped();
+    // The picture shown, as a PNG file.
     bool WritePng(const std::string& strPath);
 
     // Close code of CWindowWnd::Close, read by the modal loop.
@@ -104,6 +107,7 @@ private:
     bool m_bDestroyed = false;
     std::optional<CGdiRegion> m_region;
     std::unique_ptr<CGdiBitmap> m_pBackBuffer;
+    std::unique_ptr<CGdiBitmap> m_pShaped;  // the back buffer with the outline applied
     std::unique_ptr<IBackendWindow> m_pNative;
     WndProc m_fnProc;
 };

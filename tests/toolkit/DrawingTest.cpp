@@ -248,7 +248,8 @@ TEST_F(CDrawingTest, GenerateBitmapCapturesTheControlAndAlphaBlendDrawsItBack) {
 class CRoundDialog : public WindowImplBase {
 public:
     LPCTSTR GetWindowClassName() const override { return L"RoundDialog"; }
-    std::wstring GetSkinFile() override { return L"round.xml"; }
+    std::wstring GetSkinFile() override { return m_strSkin; }
+    std::wstring m_strSkin = L"round.xml";
 };
 
 TEST_F(CDrawingTest, RoundedRegionMakesTheScreenshotCornersTransparent) {
@@ -271,5 +272,44 @@ TEST_F(CDrawingTest, RoundedRegionMakesTheScreenshotCornersTransparent) {
     Ui([&] { ::DestroyWindow(dialog->GetHWND()); });
 }
 
+TEST_F(CDrawingTest, RoundedCornersAreSmoothAndAlikeOnAllFourSides) {
+    testsupport::WriteFile(
+        m_dir / "smooth.xml",
+        R"(<Window size="120,80" roundcorner="16,16"><VerticalLayout bkcolor="#FFFFFFFF"/></Window>)");
+    auto dialog = std::make_shared<CRoundDialog>();
+    dialog->m_strSkin = L"smooth.xml";
+    ASSERT_TRUE(Ui([&] {
+        return dialog->Create(nullptr, L"Round", WS_POPUP | WS_VISIBLE, 0, 0, 0, 10, 10) != nullptr;
+    }));
+    const auto png = (m_dir / "smooth.png").string();
+    ASSERT_TRUE(m_driver.Screenshot(L"RoundDialog", png));
+    auto shot = toolkit::LoadPng(png);
+    ASSERT_NE(shot, nullptr);
+    ASSERT_EQ(shot->Width(), 120);
+    const int w = shot->Width();
+    const int h = shot->Height();
+    int partial = 0;
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            const int a = Alpha(shot->PixelAt(x, y));
+            partial += (a > 0 && a < 255) ? 1 : 0;
+            // The same outline in every corner: the right and bottom ones are no rounder.
+            EXPECT_EQ(Alpha(shot->PixelAt(w - 1 - x, y)), a) << x << "," << y;
+            EXPECT_EQ(Alpha(shot->PixelAt(x, h - 1 - y)), a) << x << "," << y;
+            EXPECT_EQ(Alpha(shot->PixelAt(w - 1 - x, h - 1 - y)), a) << x << "," << y;
+            // Nothing shows beyond the corner's circle (radius 8), everything within it.
+            const double dx = 8 - (x + 0.5);
+            const double dy = 8 - (y + 0.5);
+            if (x < 8 && y < 8 && dx * dx + dy * dy > 9.2 * 9.2) {
+                EXPECT_EQ(a, 0) << x << "," << y;
+            }
+            if (x >= 8 || y >= 8 || dx * dx + dy * dy < 6.8 * 6.8) {
+                EXPECT_EQ(a, 255) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(partial, 4) << "the edge is anti-aliased";
+    Ui([&] { ::DestroyWindow(dialog->GetHWND()); });
+}
 }  // namespace
 }  // namespace toolkittest

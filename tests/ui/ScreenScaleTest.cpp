@@ -252,7 +252,27 @@ TEST_F(CScreenScaleTest,
         const SIZE grown = m_driver.GetScreenSize(kMain).value_or(SIZE{});
         EXPECT_EQ(grown.cy, std::lround((520 + CMainWindow::kCustomAreaHeight) * run.scale));
         for (const CProbe& probe : kCustomProbes) run.custom.push_back(sample(probe));
-        EXPECT_TRUE(m_driver.Screenshot(kMain, (ShotDir() / ("main_custom_" + suffix + ".png")).string()));
+        const fs::path custom = ShotDir() / ("main_custom_" + suffix + ".png");
+        ASSERT_TRUE(m_driver.Screenshot(kMain, custom.string()));
+        // The grown window's corners: no white pixel where the grey area meets the outline, and
+        // all four corners cut alike.
+        auto grownShot = toolkit::LoadPng(custom.string());
+        ASSERT_NE(grownShot, nullptr);
+        const int corner = static_cast<int>(8 * run.scale);
+        const int w = grownShot->Width();
+        const int h = grownShot->Height();
+        for (int y = 0; y < corner; ++y) {
+            for (int x = 0; x < corner; ++x) {
+                for (const POINT pt : {POINT{x, h - 1 - y}, POINT{w - 1 - x, h - 1 - y}}) {
+                    const std::uint32_t p = grownShot->PixelAt(pt.x, pt.y);
+                    EXPECT_FALSE(Channel(p, 16) >= 250 && Channel(p, 8) >= 250 && Channel(p, 0) >= 250)
+                        << "white at " << pt.x << "," << pt.y;
+                }
+                EXPECT_EQ(Channel(grownShot->PixelAt(x, y), 24),
+                          Channel(grownShot->PixelAt(w - 1 - x, h - 1 - y), 24))
+                    << x << "," << y;
+            }
+        }
         // Its end posts a quit message: let the driver's loop take it before a dialog's loop runs.
         const int quits = m_driver.QuitCount();
         Ui([] { ::DestroyWindow(::FindWindowW(kMain, nullptr)); });

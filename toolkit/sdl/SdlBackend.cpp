@@ -10,6 +10,7 @@
 #include "toolkit/PngFile.h"
 #include "toolkit/UiScale.h"
 #include "toolkit/Utf8.h"
+#include "toolkit/WindowShape.h"
 
 // Xlib defines macros (None, Bool, Status, ...) that clash with other headers: last.
 #include <X11/Xatom.h>
@@ -162,7 +163,9 @@ public:
         for (int y = 0; y < cy; ++y) {
             auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(mask->pixels) + y * mask->pitch);
             for (int x = 0; x < cx; ++x)
-                row[x] = (pRegion == nullptr || pRegion->Contains(x, y)) ? 0xFFFFFFFFu : 0;
+                row[x] = (pRegion == nullptr || toolkit::ShapeCoverage(*pRegion, cx, cy, x, y) >= 128)
+                             ? 0xFFFFFFFFu
+                             : 0;
         }
         SDL_UnlockSurface(mask);
         SDL_WindowShapeMode mode;
