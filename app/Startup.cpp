@@ -50,7 +50,8 @@ bool CStartup::Prepare() {
     m_bTransferStarted = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
     CInstallPublic::Instance()->ReadConfig(m_strProgramFolder);
     // The owner's scale wins over the desktop's; before the first window, which fixes it.
-    if (const double scale = CInstallPublic::Instance()->GetUiScale(); scale > 0) toolkit::SetScaleOverride(scale);
+    if (const double scale = CInstallPublic::Instance()->GetUiScale(); scale > 0)
+        toolkit::SetScaleOverride(scale);
     // DPI awareness and COM have no counterpart here: both steps keep their place and succeed.
     m_bComStarted = true;
     return m_bComStarted;

@@ -46,7 +46,8 @@ double ParseUiScale(const std::wstring& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), scale);
     const bool whole = error == std::errc() && end == text.data() + text.size();
     if (!whole || !(scale > 0) || scale > 10 || text.find_first_not_of("0123456789.") != std::string::npos) {
-        platform::LogEventF("settings", "ui_scale \"%s\" is not a scale; the desktop's applies", text.c_str());
+        platform::LogEventF("settings", "ui_scale \"%s\" is not a scale; the desktop's applies",
+                            text.c_str());
         return 0;
     }
     return scale;

@@ -1,8 +1,9 @@
 #pragma once
 // What a display backend provides: native windows that show a window's back buffer, input
 // events, waiting for events with a wake-up from other threads, the screen's geometry, its scale
-// and the clipboard. Geometry and input positions are in screen pixels (see UiScale.h). Two exist: real windows (sdl/) and headless (memory only). Every operation runs on
-// the UI thread, except Wake.
+// and the clipboard. Geometry and input positions are in screen pixels (see UiScale.h). Two
+// exist: real windows (sdl/) and headless (memory only). Every operation runs on the UI thread,
+// except Wake.
 #include <memory>
 #include <string>
 #include <vector>

@@ -7,8 +7,8 @@
 #include "toolkit/MessageQueue.h"
 #include "toolkit/PngFile.h"
 #include "toolkit/UiScale.h"
-#include "toolkit/WindowShape.h"
 #include "toolkit/WinApi.h"
+#include "toolkit/WindowShape.h"
 
 namespace {
 

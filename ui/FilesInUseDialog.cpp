@@ -1,8 +1,7 @@
 #include "ui/FilesInUseDialog.h"
 
-#include "ui/WindowTitles.h"
-
 #include "ui/MessageDialog.h"
+#include "ui/WindowTitles.h"
 
 using namespace DuiLib;
 
