@@ -578,6 +578,21 @@ TEST_F(DownloadFrame, PagesAtScaleTwoAreTwiceAsBigWithTheSameControlsAtTwiceTheC
         download.strRemain = "00:01:42";
         download.strSpeed = "2.47MB/s";
         page("working", [&] { m_pFrame->GetDownloadUI()->ShowProgress(download); });
+        // The files-in-use question over the window, titled for the desktop.
+        std::thread question([] {
+            COLInteractFactory::Instance()->GetFilesInUsePrompt()->AskFilesInUse(L".NET Framework 4.5.2");
+        });
+        ASSERT_TRUE(WaitFor([] { return ::FindWindowW(L"FilesInUseDialog", nullptr) != nullptr; }));
+        EXPECT_TRUE(m_driver.Screenshot(L"FilesInUseDialog",
+                                        (dir / ("dialog_files_in_use_" + suffix + ".png")).string()));
+        EXPECT_EQ(Ui([] {
+                      wchar_t title[128] = {};
+                      ::GetWindowTextW(::FindWindowW(L"FilesInUseDialog", nullptr), title, 128);
+                      return std::wstring(title);
+                  }),
+                  L"Vantorel Movelo Setup: files in use");
+        ASSERT_TRUE(m_driver.Click(L"FilesInUseDialog", L"Nobtn"));
+        question.join();
         EXPECT_EQ(Ui([] {
                       wchar_t title[128] = {};
                       ::GetWindowTextW(::FindWindowW(kFrame, nullptr), title, 128);

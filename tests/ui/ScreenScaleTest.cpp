@@ -15,6 +15,7 @@
 #include "i18n/LanguageManager.h"
 #include "toolkit/PngFile.h"
 #include "toolkit/UiScale.h"
+#include "ui/CloseDialog.h"
 #include "ui/InstallCheckDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/QuitDialog.h"
@@ -138,6 +139,11 @@ const CDialogKind kDialogs[] = {
          CQuitDialog dialog;
          return dialog.RunOver(parent, L"CQuitDialog");
      }},
+    {"close", L"CloseDialog", kQuitTitleKey,
+     [](HWND parent) {
+         CCloseDialog dialog;
+         return dialog.RunOver(parent, L"CCloseDialog");
+     }},
     {"installcheck", L"CInstallCheckDialog", kInstallCheckTitleKey,
      [](HWND) {
          CInstallCheckDialog dialog;
@@ -175,7 +181,7 @@ TEST_F(CScreenScaleTest, WindowsAreTitledWithTheProductInTheChosenLanguageAndDia
         }));
         ASSERT_TRUE(m_driver.Click(L"CQuitDialog", L"Cancelbtn"));
 
-        OpenOver(kDialogs[1].open, kDialogs[1].className);
+        OpenOver(kDialogs[2].open, kDialogs[2].className);
         const std::wstring check = Ui([] { return TitleOf(::FindWindowW(L"CInstallCheckDialog", nullptr)); });
         EXPECT_EQ(check, Ui([&] { return languages->TranslateW(kInstallCheckTitleKey); }));
         EXPECT_NE(check.find(L"Vantorel Movelo"), std::wstring::npos);
