@@ -5,6 +5,7 @@
 #include "download/PartMerger.h"
 #include "flow/MsgManager.h"
 #include "platform/CrashReport.h"
+#include "platform/InstallLog.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
@@ -50,8 +51,10 @@ bool CStartup::Prepare() {
     m_bTransferStarted = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
     CInstallPublic::Instance()->ReadConfig(m_strProgramFolder);
     // The owner's scale wins over the desktop's; before the first window, which fixes it.
-    if (const double scale = CInstallPublic::Instance()->GetUiScale(); scale > 0)
-        toolkit::SetScaleOverride(scale);
+    const double setting = CInstallPublic::Instance()->GetUiScale();
+    if (setting > 0) toolkit::SetScaleOverride(setting);
+    platform::LogEventF("ui", "screen scale %.2f from %s", toolkit::CurrentScale(),
+                        setting > 0 ? "the ui_scale setting" : "the desktop");
     // DPI awareness and COM have no counterpart here: both steps keep their place and succeed.
     m_bComStarted = true;
     return m_bComStarted;
