@@ -12,6 +12,7 @@
 #include "platform/TextConv.h"
 #include "state/InstallPublic.h"
 #include "toolkit/UIlib.h"
+#include "toolkit/UiScale.h"
 #include "ui/BaseImpi.h"
 #include "ui/DownloadFrame.h"
 #include "ui/InstallCheckDialog.h"
@@ -73,6 +74,11 @@ bool CStartup::Prepare() {
     platform::OpenInstallLog(platform::DefaultInstallLogFolder());
     CInstallPublic::Instance()->ReadConfig(m_strProgramFolder);
     LogSettings(CInstallPublic::Instance(), m_strProgramFolder);
+    // The owner's scale wins over the desktop's; before the first window, which fixes it.
+    const double setting = CInstallPublic::Instance()->GetUiScale();
+    if (setting > 0) toolkit::SetScaleOverride(setting);
+    platform::LogEventF("ui", "screen scale %.2f from %s", toolkit::CurrentScale(),
+                        setting > 0 ? "the ui_scale setting" : "the desktop");
     // DPI awareness and COM have no counterpart here: both steps keep their place and succeed.
     m_bComStarted = true;
     return m_bComStarted;

@@ -15,7 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   gettext nginx-light openssl curl aria2
   xvfb xauth x11-apps x11-utils imagemagick xdg-utils libxtst-dev
-  fonts-dejavu-core fonts-wqy-microhei
+  fonts-dejavu-core fonts-wqy-microhei fonts-ipafont-gothic  # Latin, Chinese, Japanese
   librsvg2-bin
   clang-14 libclang-rt-14-dev  # the fuzz harnesses: clang, libFuzzer and the sanitizer runtimes
   locales  # locale sources for localedef (the user-locale tests)

@@ -1,11 +1,13 @@
 #include "state/InstallPublic.h"
 
+#include <charconv>
 #include <cwctype>
 #include <filesystem>
 #include <mutex>
 #include <vector>
 
 #include "platform/FilePath.h"
+#include "platform/InstallLog.h"
 #include "platform/Paths.h"
 #include "platform/ProcessWide.h"
 #include "platform/ProfileSection.h"
@@ -32,6 +34,23 @@ bool Is64BitWindows(const CInstallPublic& state) {
     platform::SystemInfo info;
     state.QueryNativeSystemInfo(&info);
     return platform::Is64BitArchitecture(info.wProcessorArchitecture);
+}
+
+// "ui_scale": a plain decimal number above 0 and at most 10; anything else is ignored (0), with
+// a log line, so a typing error leaves the desktop's scale rather than a broken window.
+double ParseUiScale(const std::wstring& value) {
+    if (value.empty()) return 0;
+    const std::string text = platform::WideToUtf8(value);
+    double scale = 0;
+    // from_chars: the decimal point is "." whatever the user's locale says.
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), scale);
+    const bool whole = error == std::errc() && end == text.data() + text.size();
+    if (!whole || !(scale > 0) || scale > 10 || text.find_first_not_of("0123456789.") != std::string::npos) {
+        platform::LogEventF("settings", "ui_scale \"%s\" is not a scale; the desktop's applies",
+                            text.c_str());
+        return 0;
+    }
+    return scale;
 }
 
 // A setting's path: absolute as it stands, else relative to the skin folder.
@@ -133,6 +152,8 @@ void CInstallPublic::ReadSettings(const std::wstring& path) {
             m_strSigningRoots = SettingPath(value, skinFolder);
         else if (key == L"registry_root")
             m_strRegistryRoot = SettingPath(value, skinFolder);
+        else if (key == L"ui_scale")
+            m_dUiScale = ParseUiScale(value);
     }
     if (!m_strRegistryRoot.empty()) {
         platform::SetRegistry(std::make_shared<platform::CRegistryStore>(m_strRegistryRoot, Is64BitWindows(*this)));

@@ -103,6 +103,9 @@ public:
     std::wstring GetCaBundle() const { return m_strCaBundle; }
     std::wstring GetSigningRoots() const { return m_strSigningRoots; }
     std::wstring GetRegistryRoot() const { return m_strRegistryRoot; }
+    // The screen scale the owner chose ("ui_scale", a number such as 1.5 or 2); 0 when unset or
+    // not a number above 0, so the desktop's scale applies.
+    double GetUiScale() const { return m_dUiScale; }
     void SetUpdateCheckUrl(const std::wstring& url) { m_strUpdateCheckUrl = url; }
     void SetOfflineDownloadUrl(const std::wstring& url) { m_strOfflineDownloadUrl = url; }
     void SetCaBundle(const std::wstring& path) { m_strCaBundle = path; }
@@ -149,6 +152,7 @@ private:
     std::wstring m_strCaBundle;
     std::wstring m_strSigningRoots;
     std::wstring m_strRegistryRoot;
+    double m_dUiScale = 0;
 };
 
 // Holds only the single-instance guard, for the whole life of the process.

@@ -1,8 +1,9 @@
 #pragma once
 // What a display backend provides: native windows that show a window's back buffer, input
-// events, waiting for events with a wake-up from other threads, the screen's geometry and the
-// clipboard. Two exist: real windows (sdl/) and headless (memory only). Every operation runs on
-// the UI thread, except Wake.
+// events, waiting for events with a wake-up from other threads, the screen's geometry, its scale
+// and the clipboard. Geometry and input positions are in screen pixels (see UiScale.h). Two
+// exist: real windows (sdl/) and headless (memory only). Every operation runs on the UI thread,
+// except Wake.
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ public:
     virtual void Present(CGdiBitmap& backBuffer) = 0;
     // The window icon, from a PNG file (UTF-8 path); ignored when it cannot be read.
     virtual void SetIcon(const std::string& strPngPath) = 0;
+    // Makes this window a dialog of its owner (before it is first shown): a window manager keeps
+    // it above the owner and gives it no taskbar entry of its own.
+    virtual void SetOwner(IBackendWindow* pOwner) = 0;
 };
 
 class IBackend {
@@ -47,6 +51,8 @@ public:
     virtual void GetScreen(HWND hWnd, RECT& rcMonitor, RECT& rcWork) = 0;
     // Where the mouse is on the screen; false when the backend cannot tell.
     virtual bool GetMousePosition(POINT& pt) = 0;
+    // The desktop's scale factor (1 at 96 DPI) as the display reports it; 0 when it cannot tell.
+    virtual double DesktopScale() = 0;
     virtual std::wstring GetClipboardText() = 0;
     virtual void SetClipboardText(const std::wstring& strText) = 0;
 };

@@ -14,6 +14,7 @@ public:
     void SetShape(const CGdiRegion*, int, int) override {}
     void Present(CGdiBitmap&) override {}
     void SetIcon(const std::string&) override {}
+    void SetOwner(IBackendWindow*) override {}
 };
 
 }  // namespace

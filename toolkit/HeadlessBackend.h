@@ -20,11 +20,14 @@ public:
     void Wake() override;
     void GetScreen(HWND hWnd, RECT& rcMonitor, RECT& rcWork) override;
     bool GetMousePosition(POINT& pt) override;
+    double DesktopScale() override { return m_dDesktopScale; }
     std::wstring GetClipboardText() override;
     void SetClipboardText(const std::wstring& strText) override;
 
     // Sets the screen and its work area (UI thread).
     void SetScreen(const RECT& rcMonitor, const RECT& rcWork);
+    // The desktop scale it reports (1 unless set; UI thread, before windows exist).
+    void SetDesktopScale(double dScale) { m_dDesktopScale = dScale; }
 
 private:
     std::mutex m_mtx;
@@ -33,4 +36,5 @@ private:
     RECT m_rcMonitor;
     RECT m_rcWork;
     std::wstring m_strClipboard;
+    double m_dDesktopScale = 1.0;
 };

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "toolkit/PngFile.h"
 
@@ -11,6 +12,7 @@ namespace {
 struct CCache {
     std::mutex mtx;
     std::unordered_map<std::string, std::unique_ptr<CGdiBitmap>> map;
+    std::unordered_set<std::string> setNoDoubleSize;  // pictures without a double-size file
 };
 
 CCache& Cache() {
@@ -30,8 +32,38 @@ CGdiBitmap* CImageCache::Get(const std::string& strPath) {
     return cache.map.emplace(strPath, std::move(picture)).first->second.get();
 }
 
+std::string CImageCache::DoubleSizePath(const std::string& strPath) {
+    const std::size_t slash = strPath.find_last_of('/');
+    const std::size_t dot = strPath.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return strPath + "@2x";
+    return strPath.substr(0, dot) + "@2x" + strPath.substr(dot);
+}
+
+CGdiBitmap* CImageCache::GetForScale(const std::string& strPath, double dScale, int& nDensity) {
+    nDensity = 1;
+    if (dScale >= 1.5) {
+        bool known = false;
+        {
+            CCache& cache = Cache();
+            std::lock_guard<std::mutex> lock(cache.mtx);
+            known = cache.setNoDoubleSize.count(strPath) != 0;
+        }
+        if (!known) {
+            if (CGdiBitmap* picture = Get(DoubleSizePath(strPath))) {
+                nDensity = 2;
+                return picture;
+            }
+            CCache& cache = Cache();
+            std::lock_guard<std::mutex> lock(cache.mtx);
+            cache.setNoDoubleSize.insert(strPath);
+        }
+    }
+    return Get(strPath);
+}
+
 void CImageCache::Clear() {
     CCache& cache = Cache();
     std::lock_guard<std::mutex> lock(cache.mtx);
     cache.map.clear();
+    cache.setNoDoubleSize.clear();
 }

@@ -6,6 +6,7 @@
 
 #include "toolkit/HeadlessBackend.h"
 #include "toolkit/NativeWindow.h"
+#include "toolkit/UiScale.h"
 #include "toolkit/WinApi.h"
 #include "toolkit/sdl/SdlBackend.h"
 
@@ -42,6 +43,7 @@ void CMessageQueue::SetBackend(std::unique_ptr<IBackend> pBackend) {
         old = std::move(m_pBackend);
         m_pBackend = std::move(pBackend);
     }
+    if (m_pBackend) toolkit::SetDesktopScale(m_pBackend->DesktopScale());
 }
 
 void CMessageQueue::Enqueue(CItem item) {
@@ -92,6 +94,9 @@ bool CMessageQueue::GetMessage(MSG& msg) {
                 CItem item;
                 item.kind = CItem::EKind::Input;
                 item.input = ev;
+                // The display speaks screen pixels; windows and controls take layout pixels.
+                item.input.ptClient = toolkit::ToLayout(ev.ptClient);
+                item.input.ptScreen = toolkit::ToLayout(ev.ptScreen);
                 m_queItems.push_back(std::move(item));
             }
         }

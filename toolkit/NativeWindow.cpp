@@ -6,7 +6,9 @@
 
 #include "toolkit/MessageQueue.h"
 #include "toolkit/PngFile.h"
+#include "toolkit/UiScale.h"
 #include "toolkit/WinApi.h"
+#include "toolkit/WindowShape.h"
 
 namespace {
 
@@ -52,7 +54,12 @@ std::shared_ptr<CNativeWindow> CNativeWindow::Make(const std::wstring& strClass,
         registry.nNext += 0x10;
         registry.map.emplace(Key(window->m_hWnd), window);
     }
-    window->m_pNative = CMessageQueue::Get().Backend().CreateNativeWindow(window->m_hWnd, strTitle, rc);
+    window->m_pNative =
+        CMessageQueue::Get().Backend().CreateNativeWindow(window->m_hWnd, strTitle, toolkit::ToScreen(rc));
+    if (window->m_pNative && hOwner != nullptr) {
+        auto owner = Find(hOwner);
+        if (owner && owner->m_pNative) window->m_pNative->SetOwner(owner->m_pNative.get());
+    }
     return window;
 }
 
@@ -149,7 +156,7 @@ void CNativeWindow::SetRect(const RECT& rc, bool bFromDisplay) {
     if (old == fixed) return;
     m_rcWindow = fixed;
     if (!m_bMaximized && !m_bMinimized) m_rcRestore = fixed;
-    if (!bFromDisplay && m_pNative) m_pNative->SetGeometry(fixed);
+    if (!bFromDisplay && m_pNative) m_pNative->SetGeometry(toolkit::ToScreen(fixed));
     const bool sized = (old.right - old.left) != Width() || (old.bottom - old.top) != Height();
     const bool moved = old.left != fixed.left || old.top != fixed.top;
     if (sized) {
@@ -200,6 +207,7 @@ bool CNativeWindow::Show(int nCmdShow) {
         RECT monitor;
         RECT work;
         queue.Backend().GetScreen(m_hWnd, monitor, work);
+        monitor = toolkit::ToLayout(monitor);
         MINMAXINFO info;
         info.ptMaxSize = POINT{monitor.right - monitor.left, monitor.bottom - monitor.top};
         info.ptMaxPosition = POINT{0, 0};
@@ -251,8 +259,22 @@ void CNativeWindow::SetRegion(const CGdiRegion* pRegion) {
     Invalidate();
 }
 
+std::unique_ptr<CGdiRegion> CNativeWindow::ScreenRegion() const {
+    if (!m_region) return nullptr;
+    return std::make_unique<CGdiRegion>(toolkit::ToScreen(m_region->Bounds()),
+                                        toolkit::ToScreen(m_region->EllipseWidth()),
+                                        toolkit::ToScreen(m_region->EllipseHeight()));
+}
+
 void CNativeWindow::ApplyShape() {
-    if (m_pNative) m_pNative->SetShape(m_region ? &*m_region : nullptr, Width(), Height());
+    if (!m_pNative) return;
+    const std::unique_ptr<CGdiRegion> region = ScreenRegion();
+    m_pNative->SetShape(region.get(), toolkit::ToScreen(Width()), toolkit::ToScreen(Height()));
+}
+
+void CNativeWindow::SetTitle(const std::wstring& strTitle) {
+    m_strTitle = strTitle;
+    if (m_pNative) m_pNative->SetTitle(strTitle);
 }
 
 void CNativeWindow::SetIcon(const std::string& strPngPath) {
@@ -266,30 +288,35 @@ void CNativeWindow::PaintNow() {
 }
 
 CGdiBitmap& CNativeWindow::BackBuffer() {
-    if (!m_pBackBuffer || m_pBackBuffer->Width() != std::max(Width(), 1) ||
-        m_pBackBuffer->Height() != std::max(Height(), 1)) {
-        m_pBackBuffer = std::make_unique<CGdiBitmap>(Width(), Height());
+    const int width = std::max(toolkit::ToScreen(Width()), 1);
+    const int height = std::max(toolkit::ToScreen(Height()), 1);
+    if (!m_pBackBuffer || m_pBackBuffer->Width() != width || m_pBackBuffer->Height() != height) {
+        m_pBackBuffer = std::make_unique<CGdiBitmap>(width, height);
     }
     return *m_pBackBuffer;
 }
 
 void CNativeWindow::Present() {
-    if (m_pNative && m_bVisible && !m_bMinimized) m_pNative->Present(BackBuffer());
+    if (m_pNative && m_bVisible && !m_bMinimized) m_pNative->Present(Shaped());
+}
+
+CGdiBitmap& CNativeWindow::Shaped() {
+    CGdiBitmap& buffer = BackBuffer();
+    const std::unique_ptr<CGdiRegion> region = ScreenRegion();
+    if (!region) return buffer;
+    // The back buffer keeps everything painted; what is shown takes the window's smooth outline.
+    if (!m_pShaped || m_pShaped->Width() != buffer.Width() || m_pShaped->Height() != buffer.Height())
+        m_pShaped = std::make_unique<CGdiBitmap>(buffer.Width(), buffer.Height());
+    buffer.Flush();
+    m_pShaped->Flush();
+    std::copy(buffer.Pixels(), buffer.Pixels() + static_cast<std::size_t>(buffer.Width()) * buffer.Height(),
+              m_pShaped->Pixels());
+    toolkit::MaskToShape(*m_pShaped, *region);
+    return *m_pShaped;
 }
 
 bool CNativeWindow::WritePng(const std::string& strPath) {
-    CGdiBitmap& buffer = BackBuffer();
-    buffer.Flush();
-    CGdiBitmap copy(buffer.Width(), buffer.Height());
-    std::copy(buffer.Pixels(), buffer.Pixels() + static_cast<std::size_t>(buffer.Width()) * buffer.Height(),
-              copy.Pixels());
-    if (m_region) {
-        for (int y = 0; y < copy.Height(); ++y) {
-            for (int x = 0; x < copy.Width(); ++x) {
-                if (!m_region->Contains(x, y))
-                    copy.Pixels()[static_cast<std::size_t>(y) * copy.Width() + x] = 0;
-            }
-        }
-    }
-    return toolkit::SavePng(copy, strPath);
+    CGdiBitmap& shown = Shaped();
+    shown.Flush();
+    return toolkit::SavePng(shown, strPath);
 }

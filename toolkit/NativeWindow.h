@@ -36,6 +36,7 @@ public:
     HWND Handle() const { return m_hWnd; }
     const std::wstring& ClassName() const { return m_strClass; }
     const std::wstring& Title() const { return m_strTitle; }
+    void SetTitle(const std::wstring& strTitle);
     UINT ClassStyle() const { return m_nClassStyle; }
     HWND Owner() const { return m_hOwner; }
     bool IsDestroyed() const { return m_bDestroyed; }
@@ -69,11 +70,16 @@ public:
     void Validate() { m_bInvalid = false; }
     // Sends WM_PAINT now when the window is visible and not minimised.
     void PaintNow();
-    // The client area's pixels, as big as the window (made or remade on demand).
+    // The region in screen pixels (the window's own is in layout pixels, see UiScale.h).
+    std::unique_ptr<CGdiRegion> ScreenRegion() const;
+    // The client area's pixels, as big as the window on the screen (made or remade on demand).
     CGdiBitmap& BackBuffer();
     // Shows the back buffer on the display.
     void Present();
-    // The back buffer with pixels outside the region made transparent, as a PNG file.
+    // The picture shown: the back buffer with the window's smooth outline (WindowShape.h) when
+    // it has a region, else the back buffer itself. Made anew at each call.
+    CGdiBitmap& Shaped();
+    // The picture shown, as a PNG file.
     bool WritePng(const std::string& strPath);
 
     // Close code of CWindowWnd::Close, read by the modal loop.
@@ -101,6 +107,7 @@ private:
     bool m_bDestroyed = false;
     std::optional<CGdiRegion> m_region;
     std::unique_ptr<CGdiBitmap> m_pBackBuffer;
+    std::unique_ptr<CGdiBitmap> m_pShaped;  // the back buffer with the outline applied
     std::unique_ptr<IBackendWindow> m_pNative;
     WndProc m_fnProc;
 };

@@ -10,6 +10,7 @@
 #include "toolkit/NativeWindow.h"
 #include "toolkit/RenderEngine.h"
 #include "toolkit/TextRenderer.h"
+#include "toolkit/UiScale.h"
 #include "toolkit/Utf8.h"
 #include "toolkit/WinApi.h"
 
@@ -355,6 +356,10 @@ void CPaintManagerUI::Paint() {
     canvas->Clear();
     RECT client;
     ::GetClientRect(m_hWndPaint, &client);
+    // The tree paints in layout pixels; the back buffer is in screen pixels.
+    const double scale = toolkit::CurrentScale();
+    canvas->Save();
+    canvas->Scale(scale, scale);
     if (m_pRoot != nullptr) m_pRoot->DoPaint(m_pPaintDC.get(), client);
     PaintFocusRing();
     if (m_pOverlay != nullptr) {
@@ -364,6 +369,7 @@ void CPaintManagerUI::Paint() {
             SetOverlay(nullptr);
         }
     }
+    canvas->Restore();
     if (auto window = CNativeWindow::Find(m_hWndPaint)) window->Present();
 }
 

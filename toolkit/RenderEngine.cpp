@@ -9,6 +9,7 @@
 #include "toolkit/ImageCache.h"
 #include "toolkit/PaintManagerUI.h"
 #include "toolkit/TextRenderer.h"
+#include "toolkit/UiScale.h"
 #include "toolkit/Utf8.h"
 #include "toolkit/WinApi.h"
 
@@ -59,11 +60,14 @@ HBITMAP CRenderEngine::GenerateBitmap(CPaintManagerUI* pManager, CControlUI* pCo
     const int height = rc.bottom - rc.top;
     if (pControl == nullptr || width <= 0 || height <= 0) return nullptr;
     (void)pManager;  // the control paints with its own manager's fonts and pictures
-    HBITMAP bitmap = CreateDIBSection32(width, height, nullptr);
+    // In screen pixels, as the window shows it, so that effects work on every pixel shown.
+    const double scale = toolkit::CurrentScale();
+    HBITMAP bitmap = CreateDIBSection32(toolkit::ToScreen(width), toolkit::ToScreen(height), nullptr);
     HDC memory = CreateCompatibleDC(nullptr);
     HGDIOBJ previous = SelectObject(memory, bitmap);
     toolkit::ICanvas* canvas = memory->Canvas();
     canvas->Save();
+    canvas->Scale(scale, scale);
     canvas->Translate(-rc.left, -rc.top);
     pControl->DoPaint(memory, rc);
     canvas->Restore();
@@ -92,10 +96,13 @@ bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI*, const RECT& rcIte
     if (spec.strFile.empty()) return false;
     const std::wstring path =
         spec.strFile[0] == L'/' ? spec.strFile : CPaintManagerUI::GetResourcePath() + spec.strFile;
-    CGdiBitmap* image = CImageCache::Get(toolkit::ToUtf8(path));
+    const double scale = toolkit::CurrentScale();
+    int density = 1;
+    CGdiBitmap* image = CImageCache::GetForScale(toolkit::ToUtf8(path), scale, density);
     if (image == nullptr) return false;
-    const int iw = image->Width();
-    const int ih = image->Height();
+    // Layouts give source parts in the picture's 1x pixels.
+    const int iw = image->Width() / density;
+    const int ih = image->Height() / density;
     RECT source{0, 0, iw, ih};
     if (spec.bSource) {
         source =
@@ -115,10 +122,13 @@ bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI*, const RECT& rcIte
     const RECT clip{std::max(dest.left, rcPaint.left), std::max(dest.top, rcPaint.top),
                     std::min(dest.right, rcPaint.right), std::min(dest.bottom, rcPaint.bottom)};
     if (clip.left >= clip.right || clip.top >= clip.bottom) return true;
-    const bool scaled = sw != dw || sh != dh;
+    // Nearest sampling only where each picture pixel lands on exactly one screen pixel.
+    const bool scaled = sw * scale != dw * density || sh * scale != dh * density;
+    const RECT pictureSource{source.left * density, source.top * density, source.right * density,
+                             source.bottom * density};
     canvas->Save();
     canvas->ClipRect(clip);
-    canvas->DrawPicture(*image, source, dest,
+    canvas->DrawPicture(*image, pictureSource, dest,
                         scaled ? toolkit::EFilter::Bilinear : toolkit::EFilter::Nearest);
     canvas->Restore();
     return true;

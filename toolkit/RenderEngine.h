@@ -13,7 +13,8 @@ class CControlUI;
 
 class CRenderEngine {
 public:
-    // A new 32-bit bitmap (premultiplied ARGB, top-down, see GetObjectW) of rc's size showing the
+    // A new 32-bit bitmap (premultiplied ARGB, top-down, see GetObjectW) of rc's size on the screen
+    // (rc's layout size times the screen scale, see UiScale.h) showing the
     // control as it paints itself (background, picture, children) over transparency. The caller
     // owns it (DeleteObject). Null when the rectangle is empty or there is no control.
     static HBITMAP GenerateBitmap(CPaintManagerUI* pManager, CControlUI* pControl, RECT rc);

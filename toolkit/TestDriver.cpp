@@ -10,6 +10,7 @@
 #include "toolkit/MessageQueue.h"
 #include "toolkit/NativeWindow.h"
 #include "toolkit/PaintManagerUI.h"
+#include "toolkit/UiScale.h"
 #include "toolkit/WinApi.h"
 
 namespace toolkit {
@@ -55,6 +56,7 @@ void CTestDriver::Run(std::function<void()> fnSetup, std::promise<bool> started)
         return;
     }
     CMessageQueue::Get().SetManualClock(m_options.bManualClock);
+    SetScaleOverride(m_options.dScale);
     started.set_value(true);
     if (fnSetup) fnSetup();
     MSG msg;
@@ -346,6 +348,15 @@ std::uint32_t CTestDriver::PixelAt(const std::wstring& strWindow, int x, int y) 
         if (!window) return 0;
         if (CPaintManagerUI* manager = ManagerOf(hWnd)) manager->Paint();
         return window->BackBuffer().PixelAt(x, y);
+    });
+}
+
+std::optional<SIZE> CTestDriver::GetScreenSize(const std::wstring& strWindow) {
+    HWND hWnd = FindWindow(strWindow);
+    return Call([&]() -> std::optional<SIZE> {
+        auto window = CNativeWindow::Find(hWnd);
+        if (!window) return std::nullopt;
+        return SIZE{ToScreen(window->Width()), ToScreen(window->Height())};
     });
 }
 

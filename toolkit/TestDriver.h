@@ -38,6 +38,7 @@ public:
         const char* pszSdlDriver = nullptr;  // "x11", "dummy", ...; null tries x11 then wayland
         bool bManualClock = true;            // timers fire only when AdvanceTime moves the clock
         int nTimeoutMs = 20000;
+        double dScale = 0;  // the screen scale of the windows (UiScale.h); 0: the display's own
     };
 
     CTestDriver();
@@ -99,10 +100,14 @@ public:
     // Real clock: lets nMs pass, then waits until idle.
     void RunFor(int nMs);
 
-    // Paints the window and writes its picture (transparent outside its region) to a PNG file.
+    // Paints the window and writes its picture (transparent outside its region) to a PNG file,
+    // in screen pixels.
     bool Screenshot(const std::wstring& strWindow, const std::string& strPngPath);
     // Paints the window and reads one pixel (0xAARRGGBB, premultiplied); 0 outside or no window.
+    // x and y are screen pixels of the window: layout positions (GetPos) times the screen scale.
     std::uint32_t PixelAt(const std::wstring& strWindow, int x, int y);
+    // The window's size on the screen, in screen pixels.
+    std::optional<SIZE> GetScreenSize(const std::wstring& strWindow);
 
     void SetClipboardText(const std::wstring& strText);
     // The headless screen and work area (headless only).

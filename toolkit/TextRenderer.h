@@ -30,4 +30,12 @@ public:
     static int OffsetOf(const CGdiFont& font, const std::wstring& text, int nIndex);
     // Drops every cached layout (tests that change fonts on disk; never needed otherwise).
     static void ClearCache();
+
+    // The language of the texts ("ja", "zh-CN", "de", ...; empty: none), so that characters
+    // shared between languages are drawn in that language's shapes: Han characters in Japanese
+    // text with a Japanese face, in Chinese text with a Chinese one. Applies to every later draw.
+    static void SetLanguage(const std::string& strLanguage);
+    // The family of the face that draws the first character of the text (UTF-8); empty when
+    // none does. For tests and diagnostics.
+    static std::string FamilyUsed(const CGdiFont& font, const std::wstring& text);
 };

@@ -1,8 +1,11 @@
 // The window and message functions of WinApi.h, on CNativeWindow and CMessageQueue.
 #include "toolkit/WinApi.h"
 
+#include <algorithm>
+
 #include "toolkit/MessageQueue.h"
 #include "toolkit/NativeWindow.h"
+#include "toolkit/UiScale.h"
 
 namespace {
 
@@ -88,6 +91,23 @@ HWND FindWindowW(LPCWSTR pszClassName, LPCWSTR pszTitle) {
         return window->Handle();
     }
     return nullptr;
+}
+
+BOOL SetWindowTextW(HWND hWnd, LPCWSTR pszTitle) {
+    auto window = Live(hWnd);
+    if (!window) return FALSE;
+    window->SetTitle(pszTitle == nullptr ? L"" : pszTitle);
+    return TRUE;
+}
+
+int GetWindowTextW(HWND hWnd, wchar_t* pszBuffer, int nMaxCount) {
+    auto window = Live(hWnd);
+    if (!window || pszBuffer == nullptr || nMaxCount <= 0) return 0;
+    const std::wstring& title = window->Title();
+    const int count = std::min(static_cast<int>(title.size()), nMaxCount - 1);
+    std::copy(title.begin(), title.begin() + count, pszBuffer);
+    pszBuffer[count] = L'\0';
+    return count;
 }
 
 LONG GetWindowLongW(HWND hWnd, int nIndex) {
@@ -178,6 +198,8 @@ BOOL GetMonitorInfoW(HMONITOR hMonitor, MONITORINFO* pInfo) {
     if (hMonitor == nullptr || pInfo == nullptr) return FALSE;
     HWND hWnd = reinterpret_cast<std::uintptr_t>(hMonitor) == 1 ? nullptr : reinterpret_cast<HWND>(hMonitor);
     CMessageQueue::Get().Backend().GetScreen(Live(hWnd) ? hWnd : nullptr, pInfo->rcMonitor, pInfo->rcWork);
+    pInfo->rcMonitor = toolkit::ToLayout(pInfo->rcMonitor);
+    pInfo->rcWork = toolkit::ToLayout(pInfo->rcWork);
     pInfo->dwFlags = 1;  // MONITORINFOF_PRIMARY
     return TRUE;
 }

@@ -26,6 +26,8 @@ HWND GetParent(HWND hWnd);             // the owner of a popup window
 HWND SetActiveWindow(HWND hWnd);
 HWND GetActiveWindow();
 HWND FindWindowW(LPCWSTR pszClassName, LPCWSTR pszTitle);  // either may be null; newest match first
+BOOL SetWindowTextW(HWND hWnd, LPCWSTR pszTitle);          // the title the desktop shows
+int GetWindowTextW(HWND hWnd, wchar_t* pszBuffer, int nMaxCount);  // characters copied, 0-terminated
 
 LONG GetWindowLongW(HWND hWnd, int nIndex);               // GWL_STYLE, GWL_EXSTYLE
 LONG SetWindowLongW(HWND hWnd, int nIndex, LONG nValue);  // returns the previous value

@@ -1,4 +1,6 @@
 #include "ui/CloseDialog.h"
 
+#include "ui/WindowTitles.h"
+
 CCloseDialog::CCloseDialog()
-    : CMessageDialog(CLook{L"CloseDialog", L"CloseUI.xml", L"file='inquiry.png'", false}) {}
+    : CMessageDialog(CLook{L"CloseDialog", L"CloseUI.xml", L"file='inquiry.png'", false, kQuitTitleKey}) {}

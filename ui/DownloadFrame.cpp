@@ -18,6 +18,7 @@
 #include "ui/FailureText.h"
 #include "ui/FilesInUseDialog.h"
 #include "ui/FilesInUseQuestion.h"
+#include "ui/WindowTitles.h"
 #include "ui/transitions/SlideShow.h"
 
 using namespace DuiLib;
@@ -37,6 +38,7 @@ CMsgManager* Manager() {
 }  // namespace
 
 CDownloadFrame::CDownloadFrame() : m_job(*Manager()) {
+    SetTitleKey(kSetupTitleKey);
     for (const wchar_t* name :
          {L"DownloadLable", L"Download_PageNomal_Title", L"Download_PageNomal_Text",
           L"Download_PageOffline_Title", L"Download_PageOffline_Text", L"Download_PageOver_Title",

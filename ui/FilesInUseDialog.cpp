@@ -1,6 +1,7 @@
 #include "ui/FilesInUseDialog.h"
 
 #include "ui/MessageDialog.h"
+#include "ui/WindowTitles.h"
 
 using namespace DuiLib;
 
@@ -10,6 +11,7 @@ CFilesInUseDialog::CFilesInUseDialog() : CBaseImpiEx(m_PaintManager) {
     AddTranslatedControl(L"Yesbtn");
     AddTranslatedControl(L"Nobtn");
     AddTranslatedControl(L"Retrybtn");
+    SetTitleKey(kFilesInUseTitleKey);
 }
 
 wchar_t CFilesInUseDialog::Ask(HWND hParent, const std::wstring& setupName) {

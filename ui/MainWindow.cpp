@@ -4,8 +4,10 @@
 #include "platform/Paths.h"
 #include "platform/TextConv.h"
 #include "state/InstallPublic.h"
+#include "toolkit/TextRenderer.h"
 #include "ui/FolderChooser.h"
 #include "ui/QuitDialog.h"
+#include "ui/WindowTitles.h"
 #include "platform/ShellOpen.h"
 
 using namespace DuiLib;
@@ -37,6 +39,7 @@ bool IsAcceptableFolder(const std::wstring& folder) {
 }  // namespace
 
 CMainWindow::CMainWindow(std::wstring programFolder) : m_strProgramFolder(std::move(programFolder)) {
+    SetTitleKey(kSetupTitleKey);
     for (const wchar_t* name :
          {L"InstallNow", L"LicenseTps", L"LicenseClick", L"LicenseAnd", L"PrivacyClick", L"CustomInstall",
           L"Language", L"InstallationPath", L"Experience", L"FolderMessage"}) {
@@ -147,6 +150,7 @@ CControlUI* CMainWindow::Find(const wchar_t* name) const {
 void CMainWindow::ApplyLanguage(const std::string& code) {
     if (code == CLanguageManager::kRefusedCode) return;
     CLanguageManager::Instance()->UseCatalogue(code, CLanguageManager::CatalogueRoot(m_strProgramFolder));
+    CTextRenderer::SetLanguage(code);  // Japanese in Japanese shapes, Chinese in Chinese ones
     TranslateControls();
     CInstallPublic::Instance()->SetLanguage(platform::Utf8ToWide(code));
 }

@@ -20,6 +20,7 @@ CMessageDialog::CMessageDialog(const CLook& look) : CBaseImpiEx(m_PaintManager),
     AddTranslatedControl(L"Tipstext");
     AddTranslatedControl(L"Quitbtn");
     AddTranslatedControl(L"Cancelbtn");
+    SetTitleKey(look.pszTitleKey);
 }
 
 POINT CMessageDialog::PlaceOver(const RECT& rcParent) {

@@ -30,6 +30,7 @@ public:
         const wchar_t* pszLayout;
         const wchar_t* pszPicture;
         bool bPictureFirst;
+        const wchar_t* pszTitleKey;  // message key of the title the desktop shows
     };
 
     // Where a dialog of kWidth × kHeight goes over a parent window rectangle: centred, the

@@ -37,6 +37,8 @@ void CSkinWindowBase::TranslateControls() {
         if (control == nullptr) continue;
         control->SetText(languages->TranslateW(control->GetUserData()).c_str());
     }
+    if (!m_strTitleKey.empty() && m_rPaintManager.GetPaintWindow() != nullptr)
+        ::SetWindowTextW(m_rPaintManager.GetPaintWindow(), languages->TranslateW(m_strTitleKey).c_str());
 }
 
 CControlUI* CSkinWindowBase::LoadSkin(CWindowWnd& window, INotifyUI& notifier, const std::wstring& layoutFile,

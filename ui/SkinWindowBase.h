@@ -26,8 +26,13 @@ public:
     void AddTranslatedControl(const std::wstring& name);
     const std::vector<std::wstring>& GetTranslatedControls() const { return m_vecTranslated; }
 
-    // Gives each listed control the translation of its user data, in list order. A name the
-    // layout lacks is skipped; a control without user data gets empty text.
+    // The message key of the window's title, which the desktop shows (taskbar, window list);
+    // the name the window was created with stays until the controls are translated.
+    void SetTitleKey(const std::wstring& key) { m_strTitleKey = key; }
+
+    // Gives each listed control the translation of its user data, in list order, and the window
+    // the translation of its title key (when it has one). A name the layout lacks is skipped; a
+    // control without user data gets empty text.
     void TranslateControls();
 
     // The creation step of every window (call it on WM_CREATE): drops the frame bits from the
@@ -73,5 +78,6 @@ protected:
     ~CSkinWindowBase() = default;
 
     std::vector<std::wstring> m_vecTranslated;
+    std::wstring m_strTitleKey;
     DuiLib::CPaintManagerUI& m_rPaintManager;
 };

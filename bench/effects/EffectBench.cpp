@@ -1,4 +1,5 @@
-// Times every effect's frame computation at the download window's slide size:
+// Times every effect's frame computation at the download window's slide size, and at twice that
+// (the capture on a screen scaled 2):
 //   effects_bench [width height [rounds]]
 // For each effect number it renders every frame of the change from slide "A" to slide "B"
 // `rounds` times (default 5) and prints, in milliseconds, the time to set the effect up (tables
@@ -19,7 +20,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // Processor time of the calling thread, in milliseconds.
 double ThreadMs() {
@@ -28,54 +31,83 @@ double ThreadMs() {
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
+struct CFigures {
+    double setup = 0;
+    double mean = 0;     // processor time per frame
+    double slowest = 0;  // processor time of the slowest frame
+    double wall = 0;     // wall-clock time per frame
+    int count = 0;
+};
+
+// Renders every frame of effect n at w x h `rounds` times.
+CFigures Measure(int n, int w, int h, int rounds) {
+    const effects::CPicture a = fxbench::MakeSlide(w, h, false);
+    const effects::CPicture b = fxbench::MakeSlide(w, h, true);
+    std::vector<uint32_t> frame(static_cast<size_t>(w) * h);
+    const effects::FrameTarget out{frame.data(), w, h};
+    CFigures f;
+    const Clock::time_point t0 = Clock::now();
+    auto effect = effects::CEffectCatalog::Make(n, w, h);
+    f.setup = Ms(Clock::now() - t0);
+    f.count = effect->FrameCount();
+    double total = 0;
+    double wall = 0;
+    for (int r = 0; r < rounds; ++r) {
+        for (int k = 1; k < f.count; ++k) {
+            const Clock::time_point s = Clock::now();
+            const double c = ThreadMs();
+            effect->Render(static_cast<double>(k) / f.count, a, b, out);
+            const double ms = ThreadMs() - c;
+            wall += Ms(Clock::now() - s);
+            total += ms;
+            f.slowest = std::max(f.slowest, ms);
+        }
+    }
+    const int frames = rounds * (f.count - 1);
+    f.mean = total / frames;
+    f.wall = wall / frames;
+    return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int w = argc > 2 ? std::atoi(argv[1]) : 650;
     const int h = argc > 2 ? std::atoi(argv[2]) : 520;
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
-    const effects::CPicture a = fxbench::MakeSlide(w, h, false);
-    const effects::CPicture b = fxbench::MakeSlide(w, h, true);
-    std::vector<uint32_t> frame(static_cast<size_t>(w) * h);
-    const effects::FrameTarget out{frame.data(), w, h};
 
-    std::printf("effect frame computation at %d x %d, %d rounds (target: under 8 ms per frame)\n", w, h, rounds);
-    std::printf("%-4s %-26s %6s %8s %8s %8s %9s\n", "no.", "kind", "frames", "setup", "cpu mean", "cpu max",
-                "wall mean");
-    double worstMean = 0, worstMax = 0, sumMean = 0;
-    int worstNumber = 0;
+    // At screen scale 2 the captured slide has four times the pixels.
+    std::printf(
+        "effect frame computation at %d x %d (scale 1) and %d x %d (scale 2), %d rounds "
+        "(target: under 8 ms per frame)\n",
+        w, h, 2 * w, 2 * h, rounds);
+    std::printf("%-4s %-26s %6s %8s %8s %8s %9s | %8s %8s %8s %9s\n", "no.", "kind", "frames", "setup",
+                "cpu mean", "cpu max", "wall mean", "setup 2x", "mean 2x", "max 2x", "wall 2x");
+    double worstMean[2] = {0, 0}, worstMax[2] = {0, 0}, sumMean[2] = {0, 0};
+    int worstNumber[2] = {0, 0};
     for (int n = effects::CEffectCatalog::kFirst; n <= effects::CEffectCatalog::kLast; ++n) {
         const effects::EffectInfo info = effects::CEffectCatalog::Describe(n);
-        const Clock::time_point t0 = Clock::now();
-        auto effect = effects::CEffectCatalog::Make(n, w, h);
-        const double setup = Ms(Clock::now() - t0);
-        const int count = effect->FrameCount();
-        double total = 0, slowest = 0, wall = 0;
-        for (int r = 0; r < rounds; ++r) {
-            for (int k = 1; k < count; ++k) {
-                const Clock::time_point s = Clock::now();
-                const double c = ThreadMs();
-                effect->Render(static_cast<double>(k) / count, a, b, out);
-                const double ms = ThreadMs() - c;
-                wall += Ms(Clock::now() - s);
-                total += ms;
-                slowest = std::max(slowest, ms);
-            }
-        }
-        const int frames = rounds * (count - 1);
-        const double mean = total / frames;
+        const CFigures f[2] = {Measure(n, w, h, rounds), Measure(n, 2 * w, 2 * h, rounds)};
         char kind[64];
         std::snprintf(kind, sizeof kind, "%s%s%s", info.pszKind, *info.pszSide ? " " : "", info.pszSide);
-        std::printf("%-4d %-26s %6d %8.2f %8.2f %8.2f %9.2f\n", n, kind, count, setup, mean, slowest, wall / frames);
-        sumMean += mean;
-        if (mean > worstMean) {
-            worstMean = mean;
-            worstNumber = n;
+        std::printf("%-4d %-26s %6d %8.2f %8.2f %8.2f %9.2f | %8.2f %8.2f %8.2f %9.2f\n", n, kind, f[0].count,
+                    f[0].setup, f[0].mean, f[0].slowest, f[0].wall, f[1].setup, f[1].mean, f[1].slowest,
+                    f[1].wall);
+        for (int s = 0; s < 2; ++s) {
+            sumMean[s] += f[s].mean;
+            if (f[s].mean > worstMean[s]) {
+                worstMean[s] = f[s].mean;
+                worstNumber[s] = n;
+            }
+            worstMax[s] = std::max(worstMax[s], f[s].slowest);
         }
-        worstMax = std::max(worstMax, slowest);
     }
     const int numbers = effects::CEffectCatalog::kLast - effects::CEffectCatalog::kFirst + 1;
-    std::printf("all effects, cpu: mean of means %.2f ms; slowest mean %.2f ms (no. %d); slowest frame %.2f ms\n",
-                sumMean / numbers, worstMean, worstNumber, worstMax);
+    for (int s = 0; s < 2; ++s) {
+        std::printf(
+            "all effects at scale %d, cpu: mean of means %.2f ms; slowest mean %.2f ms (no. %d); slowest "
+            "frame %.2f ms\n",
+            s + 1, sumMean[s] / numbers, worstMean[s], worstNumber[s], worstMax[s]);
+    }
     return 0;
 }

@@ -2,7 +2,8 @@
 // pictures, texts, an edit field, a combo box, check boxes, a progress bar) and text, one of
 // whose texts changes every frame like a percentage. Prints the time of one whole WM_PAINT
 // (layout check, clearing, painting the tree), headless and, where SDL's dummy video starts,
-// including the copy to the window surface. Target: under 4 ms per frame.
+// including the copy to the window surface, at screen scales 1 and 2 (a 1300 x 1040 back buffer).
+// Target: under 4 ms per frame.
 #include <cairo.h>
 #include <unistd.h>
 
@@ -119,7 +120,7 @@ CFigures Measure(toolkit::CTestDriver& driver, const std::string& strPng) {
 }
 
 void Print(const char* name, const CFigures& f) {
-    std::printf("  %-34s first %6.2f ms   mean %5.2f ms   median %5.2f ms   p95 %5.2f ms\n", name, f.first,
+    std::printf("  %-38s first %6.2f ms   mean %5.2f ms   median %5.2f ms   p95 %5.2f ms\n", name, f.first,
                 f.mean, f.median, f.p95);
 }
 
@@ -138,25 +139,41 @@ int main(int argc, char** argv) {
     CPaintManagerUI::SetResourcePath(dir.wstring().c_str());
 
     std::printf(
-        "Full redraw of a 650 x 520 window, 20 controls, background picture, %d frames (target < 4 ms)\n",
+        "Full redraw of a 650 x 520 window, 20 controls, background picture, %d frames, at screen scales 1 "
+        "and 2 (target < 4 ms)\n",
         kFrames);
-    {
-        toolkit::CTestDriver driver;
-        driver.Start(nullptr);
-        Print("headless (paint only)", Measure(driver, png));
-        driver.Stop();
-    }
-    {
+    // Scale 2 paints the same layout into a 1300 x 1040 back buffer (fonts, pictures and
+    // borders at twice the size), as on a 2x screen.
+    CFigures figures[2][2];
+    bool dummy = true;
+    for (int scale = 1; scale <= 2; ++scale) {
+        {
+            toolkit::CTestDriver::COptions options;
+            options.dScale = scale;
+            toolkit::CTestDriver driver(options);
+            driver.Start(nullptr);
+            figures[scale - 1][0] = Measure(driver, scale == 1 ? png : "");
+            driver.Stop();
+        }
         toolkit::CTestDriver::COptions options;
         options.bHeadless = false;
         options.pszSdlDriver = "dummy";
+        options.dScale = scale;
         toolkit::CTestDriver driver(options);
         if (driver.Start(nullptr)) {
-            Print("SDL dummy video (paint + present)", Measure(driver, ""));
+            figures[scale - 1][1] = Measure(driver, "");
             driver.Stop();
         } else {
-            std::printf("  SDL dummy video: not available\n");
+            dummy = false;
         }
+    }
+    Print("headless (paint only), scale 1", figures[0][0]);
+    Print("headless (paint only), scale 2", figures[1][0]);
+    if (dummy) {
+        Print("SDL dummy (paint + present), scale 1", figures[0][1]);
+        Print("SDL dummy (paint + present), scale 2", figures[1][1]);
+    } else {
+        std::printf("  SDL dummy video: not available\n");
     }
     std::filesystem::remove_all(dir);
     return 0;

@@ -1,5 +1,3 @@
-#include "state/InstallPublic.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -7,6 +5,7 @@
 
 #include "platform/Registry.h"
 #include "platform/TextConv.h"
+#include "state/InstallPublic.h"
 #include "support/ScratchPlatform.h"
 
 using namespace platform;
@@ -26,8 +25,8 @@ std::wstring WriteConfig(const ScratchPlatform& scratch, const std::string& text
 
 void RecordInstall(ScratchPlatform& scratch, const std::wstring& resolvedPath, const std::wstring& location) {
     // Written through the 64-bit view so the path lands exactly where it is given.
-    ASSERT_EQ(scratch.Registry().SetValue(RegHive::LocalMachine, resolvedPath, L"InstallLocation", kKeyWow64_64Key,
-                                          RegValue{RegType::String, location, 0}, true),
+    ASSERT_EQ(scratch.Registry().SetValue(RegHive::LocalMachine, resolvedPath, L"InstallLocation",
+                                          kKeyWow64_64Key, RegValue{RegType::String, location, 0}, true),
               kErrorSuccess);
 }
 
@@ -75,7 +74,8 @@ TEST(InstallPublic, ReadConfigAppliesTheEntryRules) {
 }
 
 TEST(InstallPublic, BadConfigFilesGiveTheDefaults) {
-    std::string longLine = "[Config]\r\neditionver=" + std::string(5000, 'x') + "\r\ninsatll_software_name=late\r\n";
+    std::string longLine =
+        "[Config]\r\neditionver=" + std::string(5000, 'x') + "\r\ninsatll_software_name=late\r\n";
     std::string binary;
     for (int i = 0; i < 3000; ++i) binary.push_back(static_cast<char>((i * 37) & 0xFF));
     const std::string files[] = {"", "[Settings]\r\nx=1\r\n", binary, longLine};
@@ -105,7 +105,8 @@ TEST(InstallPublic, SettingsSectionGivesAddressAndPathsRelativeToTheSkin) {
     EXPECT_EQ(state.GetUpdateCheckUrl(), L"https://127.0.0.1:8443/u.ini");
     EXPECT_EQ(WideToUtf8(state.GetCaBundle()), (scratch.Dir() / "prog/skin_anima/ca.pem").string());
     EXPECT_EQ(state.GetSigningRoots(), L"/etc/roots.pem");
-    EXPECT_EQ(state.GetRunnerClass(L"update_check_url"), L"CConfigOLInteract");  // settings stay out of "Config"
+    EXPECT_EQ(state.GetRunnerClass(L"update_check_url"),
+              L"CConfigOLInteract");  // settings stay out of "Config"
 
     CInstallPublic defaults;
     EXPECT_EQ(defaults.GetUpdateCheckUrl(), CInstallPublic::kDefaultUpdateCheckUrl);
@@ -114,7 +115,8 @@ TEST(InstallPublic, SettingsSectionGivesAddressAndPathsRelativeToTheSkin) {
 
 TEST(InstallPublic, OfflineDownloadSettingReplacesTheBuiltInPageUnlessEmpty) {
     const std::pair<std::string, std::wstring> cases[] = {
-        {"offline_download_url=http://127.0.0.1:8080/offline.html\r\n", L"http://127.0.0.1:8080/offline.html"},
+        {"offline_download_url=http://127.0.0.1:8080/offline.html\r\n",
+         L"http://127.0.0.1:8080/offline.html"},
         {"offline_download_url=\r\n", L"https://www.vantorel.com/movelo/download"},
         {"", L"https://www.vantorel.com/movelo/download"},
     };
@@ -128,15 +130,43 @@ TEST(InstallPublic, OfflineDownloadSettingReplacesTheBuiltInPageUnlessEmpty) {
     }
 }
 
+TEST(InstallPublic, ScaleSettingTakesAPlainNumberAboveZeroAndIgnoresTheRest) {
+    const std::pair<std::string, double> cases[] = {
+        {"ui_scale=2\r\n", 2.0},
+        {"ui_scale=1.5\r\n", 1.5},
+        {"ui_scale=1.25\r\n", 1.25},
+        {"ui_scale=3\r\n", 3.0},
+        {"ui_scale=10\r\n", 10.0},
+        {"ui_scale=\r\n", 0.0},
+        {"", 0.0},
+        {"ui_scale=0\r\n", 0.0},
+        {"ui_scale=-2\r\n", 0.0},
+        {"ui_scale=11\r\n", 0.0},
+        {"ui_scale=1,5\r\n", 0.0},
+        {"ui_scale=2x\r\n", 0.0},
+        {"ui_scale=150%\r\n", 0.0},
+        {"ui_scale=nan\r\n", 0.0},
+        {"ui_scale=1e0\r\n", 0.0},
+        {"ui_scale= 2\r\n", 0.0},
+    };
+    for (const auto& [line, expected] : cases) {
+        ScratchPlatform scratch;
+        const std::wstring prog = WriteConfig(scratch, "[Config]\r\n[Settings]\r\n" + line);
+        CInstallPublic state;
+        state.ReadConfig(prog);
+        EXPECT_EQ(state.GetUiScale(), expected) << line;
+    }
+}
+
 TEST(InstallPublic, NetFrameworkSwitchReadsLeadingDigits) {
     const std::pair<const char*, bool> cases[] = {
-        {"1", true},  {"01x", true}, {" 1", true}, {"+1", true}, {"-1", false},
-        {"0", false}, {"2", false},  {"", false},  {"11", false},
-        {"99999999999999999999", false},
+        {"1", true},  {"01x", true}, {" 1", true}, {"+1", true},  {"-1", false},
+        {"0", false}, {"2", false},  {"", false},  {"11", false}, {"99999999999999999999", false},
     };
     for (const auto& [value, skipped] : cases) {
         ScratchPlatform scratch;
-        const std::wstring prog = WriteConfig(scratch, std::string("[Config]\r\ninstall_netframe=") + value + "\r\n");
+        const std::wstring prog =
+            WriteConfig(scratch, std::string("[Config]\r\ninstall_netframe=") + value + "\r\n");
         CInstallPublic state;
         state.ReadConfig(prog);
         EXPECT_EQ(state.IsNetFrameworkSkipped(), skipped) << "'" << value << "'";
@@ -145,7 +175,8 @@ TEST(InstallPublic, NetFrameworkSwitchReadsLeadingDigits) {
 
 TEST(InstallPublic, RunnerClassFallsBackToExe) {
     ScratchPlatform scratch;
-    const std::wstring prog = WriteConfig(scratch, "[Config]\r\nexe=CConfigOLInteract,Movelo\r\nNDP.exe=CCInnosetupOLInteract\r\n");
+    const std::wstring prog =
+        WriteConfig(scratch, "[Config]\r\nexe=CConfigOLInteract,Movelo\r\nNDP.exe=CCInnosetupOLInteract\r\n");
     CInstallPublic state;
     state.ReadConfig(prog);
     EXPECT_EQ(state.GetRunnerClass(L"NDP.exe"), L"CCInnosetupOLInteract");
@@ -198,11 +229,12 @@ TEST(InstallPublic, PreviousInstallLookUpsFollowTheViews) {
 
 TEST(InstallPublic, BrokenRegistryOrNumberValueIsNotAnInstallation) {
     ScratchPlatform scratch(kProcessorArchitectureIntel);
-    scratch.Registry().SetValue(RegHive::LocalMachine, kKey, L"InstallLocation", 0, RegValue{RegType::Dword, L"", 5},
-                                true);
+    scratch.Registry().SetValue(RegHive::LocalMachine, kKey, L"InstallLocation", 0,
+                                RegValue{RegType::Dword, L"", 5}, true);
     CInstallPublic state;
     EXPECT_FALSE(state.FindPreviousInstall());
-    WriteFile(scratch.Dir() / "registry/HKEY_LOCAL_MACHINE.reg", "Windows Registry Editor Version 5.00\r\n[HKEY_LOC");
+    WriteFile(scratch.Dir() / "registry/HKEY_LOCAL_MACHINE.reg",
+              "Windows Registry Editor Version 5.00\r\n[HKEY_LOC");
     EXPECT_FALSE(state.FindPreviousInstall());
     EXPECT_EQ(state.GetPreviousInstallLocation(), L"");
 }
@@ -229,7 +261,8 @@ TEST(InstallPublic, ConcurrentFirstAccessMakesOneInstanceAndReleaseStartsFresh) 
     CInstallPublic::Release();
     std::vector<CInstallPublic*> seen(8);
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&, i] { seen[i] = CInstallPublic::Instance(); });
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] { seen[i] = CInstallPublic::Instance(); });
     for (auto& t : threads) t.join();
     for (CInstallPublic* p : seen) EXPECT_EQ(p, seen[0]);
     seen[0]->SetResult(1);

@@ -142,6 +142,38 @@ TEST_F(CDrawingTest, JapaneseAndChineseTextHaveGlyphs) {
     EXPECT_GT(CountNear(m_driver, L"Cjk", RECT{0, 0, 200, 40}, 0xFFFFFFFF), 30);
 }
 
+TEST_F(CDrawingTest, HanCharactersTakeTheFaceOfTheTextsLanguage) {
+    // Characters whose Japanese and Chinese shapes differ, in a kana and a Chinese context.
+    const struct {
+        const char* language;
+        const wchar_t* text;
+        const char* face;  // the start of the family chosen
+    } cases[] = {
+        {"ja", L"直角の写真", "IPA"},
+        {"ja", L"説明", "IPA"},
+        {"zh-CN", L"直角写真", "WenQuanYi"},
+        {"zh-CN", L"说明", "WenQuanYi"},
+    };
+    for (const wchar_t* family : {L"DejaVu Sans", CTextRenderer::kDefaultFamily}) {
+        const CGdiFont font(family, 14, false, false, false);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.language);
+            Ui([&] { CTextRenderer::SetLanguage(c.language); });
+            const std::string used = Ui([&] { return CTextRenderer::FamilyUsed(font, c.text); });
+            EXPECT_EQ(used.rfind(c.face, 0), 0u) << used;
+            EXPECT_EQ(Ui([&] { return CTextRenderer::MissingGlyphs(font, c.text); }), 0);
+        }
+    }
+    // Latin text keeps the layout's own family whatever the language.
+    Ui([] { CTextRenderer::SetLanguage("ja"); });
+    EXPECT_EQ(Ui([] {
+                  return CTextRenderer::FamilyUsed(CGdiFont(L"DejaVu Sans", 14, false, false, false),
+                                                   L"Setup");
+              }),
+              "DejaVu Sans");
+    Ui([] { CTextRenderer::SetLanguage(""); });
+}
+
 TEST_F(CDrawingTest, MeasuredWidthGrowsWithTextAndWeightAndMatchesTheEngine) {
     CRecordingWindow* window = Open(L"Measure",
                                     LR"(<Window size="100,40"><Font id="6" size="13"/>
@@ -216,7 +248,8 @@ TEST_F(CDrawingTest, GenerateBitmapCapturesTheControlAndAlphaBlendDrawsItBack) {
 class CRoundDialog : public WindowImplBase {
 public:
     LPCTSTR GetWindowClassName() const override { return L"RoundDialog"; }
-    std::wstring GetSkinFile() override { return L"round.xml"; }
+    std::wstring GetSkinFile() override { return m_strSkin; }
+    std::wstring m_strSkin = L"round.xml";
 };
 
 TEST_F(CDrawingTest, RoundedRegionMakesTheScreenshotCornersTransparent) {
@@ -239,5 +272,44 @@ TEST_F(CDrawingTest, RoundedRegionMakesTheScreenshotCornersTransparent) {
     Ui([&] { ::DestroyWindow(dialog->GetHWND()); });
 }
 
+TEST_F(CDrawingTest, RoundedCornersAreSmoothAndAlikeOnAllFourSides) {
+    testsupport::WriteFile(
+        m_dir / "smooth.xml",
+        R"(<Window size="120,80" roundcorner="16,16"><VerticalLayout bkcolor="#FFFFFFFF"/></Window>)");
+    auto dialog = std::make_shared<CRoundDialog>();
+    dialog->m_strSkin = L"smooth.xml";
+    ASSERT_TRUE(Ui([&] {
+        return dialog->Create(nullptr, L"Round", WS_POPUP | WS_VISIBLE, 0, 0, 0, 10, 10) != nullptr;
+    }));
+    const auto png = (m_dir / "smooth.png").string();
+    ASSERT_TRUE(m_driver.Screenshot(L"RoundDialog", png));
+    auto shot = toolkit::LoadPng(png);
+    ASSERT_NE(shot, nullptr);
+    ASSERT_EQ(shot->Width(), 120);
+    const int w = shot->Width();
+    const int h = shot->Height();
+    int partial = 0;
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            const int a = Alpha(shot->PixelAt(x, y));
+            partial += (a > 0 && a < 255) ? 1 : 0;
+            // The same outline in every corner: the right and bottom ones are no rounder.
+            EXPECT_EQ(Alpha(shot->PixelAt(w - 1 - x, y)), a) << x << "," << y;
+            EXPECT_EQ(Alpha(shot->PixelAt(x, h - 1 - y)), a) << x << "," << y;
+            EXPECT_EQ(Alpha(shot->PixelAt(w - 1 - x, h - 1 - y)), a) << x << "," << y;
+            // Nothing shows beyond the corner's circle (radius 8), everything within it.
+            const double dx = 8 - (x + 0.5);
+            const double dy = 8 - (y + 0.5);
+            if (x < 8 && y < 8 && dx * dx + dy * dy > 9.2 * 9.2) {
+                EXPECT_EQ(a, 0) << x << "," << y;
+            }
+            if (x >= 8 || y >= 8 || dx * dx + dy * dy < 6.8 * 6.8) {
+                EXPECT_EQ(a, 255) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(partial, 4) << "the edge is anti-aliased";
+    Ui([&] { ::DestroyWindow(dialog->GetHWND()); });
+}
 }  // namespace
 }  // namespace toolkittest

@@ -12,8 +12,10 @@
 
 #include "ToolkitFixture.h"
 #include "toolkit/Display.h"
+#include "toolkit/UiScale.h"
 
 // X11's headers define macros (None, Bool, True, ...) that clash with other headers: last.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -173,6 +175,121 @@ TEST(XvfbWindow, ClickAndDragWithRealInput) {
     EXPECT_TRUE(Eventually([&] { return ScreenPixel(display, 160 + 30, 150 + 70) == 0x0000FF; }));
 
     driver.Call([&] { window.reset(); });
+    driver.Stop();
+    XCloseDisplay(display);
+    EXPECT_FALSE(driver.TimedOut());
+}
+
+// The X window whose title (WM_NAME) is `title`, among the root's children; 0 when none.
+Window FindXWindow(::Display* display, const char* title) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+            if (std::string(name) == title) found = children[i];
+            XFree(name);
+        }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+// The first atom of an atom-list property, as its name; empty when unset.
+std::string AtomProperty(::Display* display, Window window, const char* property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::string result;
+    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 16, False, XA_ATOM,
+                           &type, &format, &items, &after, &data) == Success &&
+        data != nullptr && items > 0 && format == 32) {
+        char* name = XGetAtomName(display, reinterpret_cast<Atom*>(data)[0]);
+        if (name != nullptr) {
+            result = name;
+            XFree(name);
+        }
+    }
+    if (data != nullptr) XFree(data);
+    return result;
+}
+
+// On a desktop that publishes Xft.dpi 192 the windows come out at scale 2: twice the size on the
+// real screen, a real click hits the control at its layout place, and a dialog is transient for
+// its owner with the dialog window type, as window managers expect.
+TEST(XvfbWindow, DesktopScaleFromXResourcesAndDialogsTiedToTheirOwner) {
+    if (!Installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    CXvfb xvfb;
+    ASSERT_TRUE(xvfb.Start());
+    ::setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    ::Display* display = XOpenDisplay(xvfb.Display().c_str());
+    ASSERT_NE(display, nullptr);
+    // What xrdb would publish: the resource string on the root window.
+    const std::string resources = "Xft.antialias:\t1\nXft.dpi:\t192\n";
+    XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.c_str()),
+                    static_cast<int>(resources.size()));
+    XSync(display, False);
+
+    toolkit::CTestDriver::COptions options;
+    options.bHeadless = false;
+    options.pszSdlDriver = "x11";
+    options.bManualClock = false;
+    toolkit::CTestDriver driver(options);
+    std::unique_ptr<CRecordingWindow> owner;
+    std::unique_ptr<CRecordingWindow> dialog;
+    ASSERT_TRUE(driver.Start([&] {
+        owner = std::make_unique<CRecordingWindow>(L"Owner",
+                                                   LR"(<Window size="300,200">
+          <VerticalLayout bkcolor="#FF00FF00">
+            <Button name="btn" float="true" pos="20,60,120,100" bkcolor="#FF0000FF"/>
+          </VerticalLayout></Window>)");
+        owner->Create(nullptr, L"Owner", WS_POPUP | WS_VISIBLE, 0, 50, 50, 300, 200);
+        dialog = std::make_unique<CRecordingWindow>(
+            L"Dialog", LR"(<Window size="100,60"><VerticalLayout bkcolor="#FFFF0000"/></Window>)");
+        dialog->Create(owner->GetHWND(), L"Dialog", WS_POPUP | WS_VISIBLE, 0, 60, 60, 100, 60);
+    }));
+    EXPECT_EQ(driver.Call([] { return toolkit::CurrentScale(); }), 2.0);
+
+    // A real click at screen pixels inside the button's doubled place; the dialog is hidden first
+    // so that it does not lie over the point.
+    driver.Call([&] { ::ShowWindow(dialog->GetHWND(), SW_HIDE); });
+    // Layout pixels 50..350 x 50..250 are screen pixels 100..700 x 100..500.
+    EXPECT_TRUE(Eventually([&] { return ScreenPixel(display, 100 + 590, 100 + 390) == 0x00FF00; }));
+    EXPECT_TRUE(Eventually([&] { return ScreenPixel(display, 100 + 50, 100 + 130) == 0x0000FF; }));
+    EXPECT_TRUE(Eventually([&] { return ScreenPixel(display, 100 + 235, 100 + 195) == 0x0000FF; }));
+    EXPECT_TRUE(Eventually([&] { return ScreenPixel(display, 100 + 245, 100 + 130) == 0x00FF00; }));
+
+    XTestFakeMotionEvent(display, -1, 100 + 220, 100 + 190, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    EXPECT_TRUE(
+        driver.WaitUntil([&] { return owner->Senders(L"click") == std::vector<std::wstring>{L"btn"}; }));
+
+    const Window ownerWindow = FindXWindow(display, "Owner");
+    const Window dialogWindow = FindXWindow(display, "Dialog");
+    ASSERT_NE(ownerWindow, 0u);
+    ASSERT_NE(dialogWindow, 0u);
+    Window transientFor = 0;
+    EXPECT_NE(XGetTransientForHint(display, dialogWindow, &transientFor), 0);
+    EXPECT_EQ(transientFor, ownerWindow);
+    EXPECT_EQ(AtomProperty(display, dialogWindow, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_DIALOG");
+    transientFor = 0;
+    XGetTransientForHint(display, ownerWindow, &transientFor);
+    EXPECT_NE(transientFor, dialogWindow);
+    EXPECT_NE(AtomProperty(display, ownerWindow, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_DIALOG");
+
+    driver.Call([&] {
+        dialog.reset();
+        owner.reset();
+    });
     driver.Stop();
     XCloseDisplay(display);
     EXPECT_FALSE(driver.TimedOut());

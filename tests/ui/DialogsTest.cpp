@@ -34,7 +34,7 @@ const CKind kKinds[] = {
          CQuitDialog dialog;
          return dialog.RunOver(parent, L"CQuitDialog");
      }},
-    {"close", L"CCloseDialog", L"CloseDialog", L"file='inquiry.png'",
+    {"close", L"CloseDialog", L"CloseDialog", L"file='inquiry.png'",
      [](HWND parent) {
          CCloseDialog dialog;
          return dialog.RunOver(parent, L"CCloseDialog");

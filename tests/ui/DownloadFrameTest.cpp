@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "state/InstallPublic.h"
 #include "support/ScratchDir.h"
 #include "toolkit/InputEvent.h"
+#include "toolkit/UiScale.h"
 #include "ui/DownloadUI.h"
 #include "ui/transitions/SlideShow.h"
 
@@ -643,6 +645,109 @@ TEST_F(DownloadFrame, GalleryOfEveryPageInThreeLanguages) {
         });
         CloseFrame();
     }
+}
+
+// The window at screen scales 1 and 2: twice the size, each page's controls at twice the
+// coordinates with the same look there, the slide show's transition on the scaled capture, and
+// the title the desktop shows. Screenshots of each page at both scales go to screenshots/scale/.
+TEST_F(DownloadFrame, PagesAtScaleTwoAreTwiceAsBigWithTheSameControlsAtTwiceTheCoordinates) {
+    struct CProbe {
+        const char* page;
+        const wchar_t* control;
+        double fx;
+        double fy;
+    };
+    const CProbe probes[] = {
+        {"working", L"minbtn", 0.5, 0.5},
+        {"working", L"closebtn", 0.5, 0.5},
+        {"working", L"AnimLayout", 0.02, 0.02},
+        {"working", L"AnimLayout", 0.9, 0.9},
+        {"finished", L"StartNow", 0.05, 0.5},
+        {"finished", L"StartNow", 0.95, 0.5},
+        {"failed", L"Restartdownload", 0.05, 0.5},
+        {"failed", L"Offlinedownload", 0.05, 0.5},
+        {"install_failed", L"RestartInstall", 0.05, 0.5},
+    };
+    const fs::path dir = ScreenshotDir() / "scale";
+    fs::create_directories(dir);
+    std::vector<std::pair<RECT, std::uint32_t>> samples[2];
+    const double scales[] = {1.0, 2.0};
+    for (int run = 0; run < 2; ++run) {
+        const double scale = scales[run];
+        SCOPED_TRACE(scale);
+        const std::string suffix = run == 0 ? "1x" : "2x";
+        StartDriver([scale] { toolkit::SetScaleOverride(scale); });
+        auto page = [&](const char* name, const std::function<void()>& show) {
+            ASSERT_NE(OpenFrame(), nullptr);
+            Ui(show);
+            const SIZE screen = m_driver.GetScreenSize(kFrame).value_or(SIZE{});
+            EXPECT_EQ(screen.cx, std::lround(650 * scale));
+            EXPECT_EQ(screen.cy, std::lround(520 * scale));
+            for (const CProbe& probe : probes) {
+                if (std::string(probe.page) != name) continue;
+                const RECT rc = m_driver.GetPos(kFrame, probe.control).value_or(RECT{});
+                const double x = rc.left + probe.fx * (rc.right - rc.left);
+                const double y = rc.top + probe.fy * (rc.bottom - rc.top);
+                samples[run].emplace_back(
+                    rc, m_driver.PixelAt(kFrame, static_cast<int>(x * scale), static_cast<int>(y * scale)));
+            }
+            EXPECT_TRUE(m_driver.Screenshot(
+                kFrame, (dir / ("download_" + std::string(name) + "_" + suffix + ".png")).string()));
+        };
+        _tagDownloadInfo download;
+        download.nKind = KIND_DOWNLOAD;
+        download.dPercent = 37.6;
+        download.strRemain = "00:01:42";
+        download.strSpeed = "2.47MB/s";
+        page("working", [&] { m_pFrame->GetDownloadUI()->ShowProgress(download); });
+        // The files-in-use question over the window, titled for the desktop.
+        std::thread question([] {
+            COLInteractFactory::Instance()->GetFilesInUsePrompt()->AskFilesInUse(L".NET Framework 4.5.2");
+        });
+        ASSERT_TRUE(WaitFor([] { return ::FindWindowW(L"FilesInUseDialog", nullptr) != nullptr; }));
+        EXPECT_TRUE(m_driver.Screenshot(L"FilesInUseDialog",
+                                        (dir / ("dialog_files_in_use_" + suffix + ".png")).string()));
+        EXPECT_EQ(Ui([] {
+                      wchar_t title[128] = {};
+                      ::GetWindowTextW(::FindWindowW(L"FilesInUseDialog", nullptr), title, 128);
+                      return std::wstring(title);
+                  }),
+                  L"Vantorel Movelo Setup: files in use");
+        ASSERT_TRUE(m_driver.Click(L"FilesInUseDialog", L"Nobtn"));
+        question.join();
+        EXPECT_EQ(Ui([] {
+                      wchar_t title[128] = {};
+                      ::GetWindowTextW(::FindWindowW(kFrame, nullptr), title, 128);
+                      return std::wstring(title);
+                  }),
+                  L"Vantorel Movelo Setup");
+        // A transition runs on the capture in screen pixels; mid-way it still fills the window's place.
+        Ui([&] { m_pFrame->ShowNextSlide(); });
+        m_driver.AdvanceTime(400);
+        EXPECT_TRUE(m_driver.Screenshot(kFrame, (dir / ("download_transition_" + suffix + ".png")).string()));
+        CloseFrame();
+        page("finished", [&] { m_pFrame->ShowFinishedPage(); });
+        CloseFrame();
+        page("failed", [&] { m_pFrame->ShowOfflinePage(); });
+        CloseFrame();
+        page("install_failed", [&] { m_pFrame->ShowInstallErrorPage(); });
+        CloseFrame();
+        m_driver.Stop();
+        EXPECT_FALSE(m_driver.TimedOut());
+    }
+    ASSERT_EQ(samples[0].size(), samples[1].size());
+    for (std::size_t i = 0; i < samples[0].size(); ++i) {
+        SCOPED_TRACE(platform::WideToUtf8(probes[i].control));
+        EXPECT_EQ(samples[0][i].first, samples[1][i].first);
+        const std::uint32_t a = samples[0][i].second;
+        const std::uint32_t b = samples[1][i].second;
+        EXPECT_NE(a, 0u);
+        for (int shift : {0, 8, 16, 24}) {
+            EXPECT_NEAR(static_cast<int>((a >> shift) & 0xFF), static_cast<int>((b >> shift) & 0xFF), 24)
+                << std::hex << a << " at 1x, " << b << " at 2x";
+        }
+    }
+    toolkit::SetScaleOverride(0);
 }
 
 }  // namespace

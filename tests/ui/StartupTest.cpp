@@ -23,7 +23,7 @@ namespace {
 using namespace DuiLib;
 
 const wchar_t* const kMain = CMainWindow::kClassName;
-const wchar_t* const kDownload = L"Online Download";
+const wchar_t* const kDownload = L"DownloadFrame";  // its class: the title is translated
 
 [[gnu::noinline]] void CrashOnPurpose(volatile int* target) {
     *target = 1;
@@ -125,7 +125,7 @@ TEST_F(CStartupTest, APreviousInstallationIsAskedAboutAndOnlyYesGoesOn) {
         }
         // Either start-up ends or the download window opens.
         ASSERT_TRUE(m_driver.WaitUntil([this] {
-            return m_bReturned.load() || ::FindWindowW(nullptr, kDownload) != nullptr;
+            return m_bReturned.load() || ::FindWindowW(kDownload, nullptr) != nullptr;
         })) << label;
         EXPECT_EQ(m_driver.FindWindow(kDownload) != nullptr, c.goesOn) << label;
         if (m_driver.FindWindow(kDownload) != nullptr) {

@@ -14,3 +14,8 @@ foreach(t ui_base_tests ui_dialogs_tests ui_folder_dialog_tests ui_main_window_t
   target_compile_definitions(${t} PRIVATE ${MAIN_WINDOW_TEST_DEFS})
   add_dependencies(${t} skin)
 endforeach()
+
+# The windows as the desktop sees them (titles, owners) and at screen scales 1 and 2.
+movelo_add_test(NAME ui_screen_scale_tests SOURCES ScreenScaleTest.cpp ${MAIN_WINDOW_TSAN} LIBS startup ui testsupport)
+target_compile_definitions(ui_screen_scale_tests PRIVATE ${MAIN_WINDOW_TEST_DEFS})
+add_dependencies(ui_screen_scale_tests skin)

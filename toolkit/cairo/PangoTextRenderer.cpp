@@ -14,10 +14,26 @@ namespace {
 
 constexpr std::size_t kCacheCapacity = 512;
 
-// The font as pango describes it; the caller frees it.
-PangoFontDescription* Describe(const CGdiFont& font) {
+// Faces with the language's own shapes of Han characters, tried right after a font's first
+// family (before any CJK fallback the font names), best first.
+const char* PreferredFamilies(const std::string& language) {
+    if (language == "ja") return "IPAGothic, IPAPGothic, Noto Sans CJK JP";
+    if (language == "zh-CN" || language == "zh") return "WenQuanYi Micro Hei, Noto Sans CJK SC";
+    return nullptr;
+}
+
+std::string FamiliesFor(const std::string& families, const std::string& language) {
+    const char* preferred = PreferredFamilies(language);
+    if (preferred == nullptr) return families;
+    const std::size_t comma = families.find(',');
+    if (comma == std::string::npos) return families + ", " + preferred;
+    return families.substr(0, comma) + ", " + preferred + families.substr(comma);
+}
+
+// The font as pango describes it, for texts in that language; the caller frees it.
+PangoFontDescription* Describe(const CGdiFont& font, const std::string& language) {
     PangoFontDescription* description = pango_font_description_new();
-    pango_font_description_set_family(description, font.Family().c_str());
+    pango_font_description_set_family(description, FamiliesFor(font.Family(), language).c_str());
     pango_font_description_set_absolute_size(description, static_cast<double>(font.Size()) * PANGO_SCALE);
     pango_font_description_set_weight(description, font.Bold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(description, font.Italic() ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
@@ -52,13 +68,18 @@ public:
             return found->second.first;
         }
         PangoLayout* layout = pango_layout_new(m_pContext);
-        PangoFontDescription* description = Describe(font);
+        PangoFontDescription* description = Describe(font, m_strLanguage);
         pango_layout_set_font_description(layout, description);
         pango_font_description_free(description);
         pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
-        if (font.Underline()) {
+        if (font.Underline() || !m_strLanguage.empty()) {
             PangoAttrList* attrs = pango_attr_list_new();
-            pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+            if (font.Underline())
+                pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+            // The language also steers fontconfig's choice among fallback faces.
+            if (!m_strLanguage.empty())
+                pango_attr_list_insert(
+                    attrs, pango_attr_language_new(pango_language_from_string(m_strLanguage.c_str())));
             pango_layout_set_attributes(layout, attrs);
             pango_attr_list_unref(attrs);
         }
@@ -82,6 +103,12 @@ public:
         return layout;
     }
 
+    void SetLanguage(const std::string& language) {
+        if (language == m_strLanguage) return;
+        m_strLanguage = language;
+        Clear();  // cached layouts were shaped for the other language
+    }
+
     void Clear() {
         for (auto& entry : m_mapCache) g_object_unref(entry.second.first);
         m_mapCache.clear();
@@ -91,6 +118,7 @@ public:
     std::mutex m_mtx;
 
 private:
+    std::string m_strLanguage;
     PangoFontMap* m_pFontMap = nullptr;
     PangoContext* m_pContext = nullptr;
     std::list<std::string> m_lstOrder;
@@ -179,4 +207,24 @@ int CTextRenderer::OffsetOf(const CGdiFont& font, const std::wstring& text, int 
 void CTextRenderer::ClearCache() {
     std::lock_guard<std::mutex> lock(State().m_mtx);
     State().Clear();
+}
+
+void CTextRenderer::SetLanguage(const std::string& strLanguage) {
+    std::lock_guard<std::mutex> lock(State().m_mtx);
+    State().SetLanguage(strLanguage);
+}
+
+std::string CTextRenderer::FamilyUsed(const CGdiFont& font, const std::wstring& text) {
+    if (text.empty()) return std::string();
+    std::lock_guard<std::mutex> lock(State().m_mtx);
+    PangoLayout* layout = State().Layout(font, text, -1, false, false, 0);
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+    if (line == nullptr || line->runs == nullptr) return std::string();
+    const auto* run = static_cast<const PangoGlyphItem*>(line->runs->data);
+    if (run == nullptr || run->item == nullptr || run->item->analysis.font == nullptr) return std::string();
+    PangoFontDescription* description = pango_font_describe(run->item->analysis.font);
+    const char* family = pango_font_description_get_family(description);
+    std::string result = family == nullptr ? "" : family;
+    pango_font_description_free(description);
+    return result;
 }

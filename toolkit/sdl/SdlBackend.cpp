@@ -1,13 +1,21 @@
 #include "toolkit/sdl/SdlBackend.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 
 #include "toolkit/PngFile.h"
+#include "toolkit/UiScale.h"
 #include "toolkit/Utf8.h"
+#include "toolkit/WindowShape.h"
+
+// Xlib defines macros (None, Bool, Status, ...) that clash with other headers: last.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 class CSdlBackend : public IBackend {
 public:
@@ -22,6 +30,7 @@ public:
     void Wake() override;
     void GetScreen(HWND hWnd, RECT& rcMonitor, RECT& rcWork) override;
     bool GetMousePosition(POINT& pt) override;
+    double DesktopScale() override;
     std::wstring GetClipboardText() override;
     void SetClipboardText(const std::wstring& strText) override;
 
@@ -154,7 +163,9 @@ public:
         for (int y = 0; y < cy; ++y) {
             auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(mask->pixels) + y * mask->pitch);
             for (int x = 0; x < cx; ++x)
-                row[x] = (pRegion == nullptr || pRegion->Contains(x, y)) ? 0xFFFFFFFFu : 0;
+                row[x] = (pRegion == nullptr || toolkit::ShapeCoverage(*pRegion, cx, cy, x, y) >= 128)
+                             ? 0xFFFFFFFFu
+                             : 0;
         }
         SDL_UnlockSurface(mask);
         SDL_WindowShapeMode mode;
@@ -200,7 +211,33 @@ public:
         }
     }
 
+    void SetOwner(IBackendWindow* pOwner) override {
+        auto* owner = dynamic_cast<CSdlWindow*>(pOwner);
+        if (owner == nullptr) return;
+        Display* display = nullptr;
+        Window window = 0;
+        Window ownerWindow = 0;
+        if (!X11Of(m_pWindow, display, window) || !X11Of(owner->m_pWindow, display, ownerWindow)) return;
+        // Set before the window is first mapped, when window managers read them.
+        XSetTransientForHint(display, window, ownerWindow);
+        const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+        const Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        XChangeProperty(display, window, type, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&dialog), 1);
+        XFlush(display);
+    }
+
 private:
+    // The X11 display and window of an SDL window; false on other video drivers.
+    static bool X11Of(SDL_Window* pWindow, Display*& display, Window& window) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(pWindow, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
+        display = info.info.x11.display;
+        window = info.info.x11.window;
+        return true;
+    }
+
     CSdlBackend& m_backend;
     SDL_Window* m_pWindow;
     bool m_bShaped;
@@ -441,6 +478,22 @@ bool CSdlBackend::GetMousePosition(POINT& pt) {
     SDL_GetGlobalMouseState(&x, &y);
     pt = POINT{x, y};
     return true;
+}
+
+double CSdlBackend::DesktopScale() {
+    // The desktop's own choice first: X desktops publish their scale as Xft.dpi, while SDL's
+    // display DPI is the monitor's physical density, which users often do not scale to.
+    if (m_strName == "sdl-x11") {
+        if (Display* display = XOpenDisplay(nullptr)) {
+            const char* resources = XResourceManagerString(display);
+            const double dpi = resources == nullptr ? 0 : toolkit::ParseXftDpi(resources);
+            XCloseDisplay(display);
+            if (dpi > 0) return toolkit::ScaleFromDpi(dpi);
+        }
+    }
+    float ddpi = 0;
+    if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) return toolkit::ScaleFromDpi(ddpi);
+    return 0;
 }
 
 std::wstring CSdlBackend::GetClipboardText() {

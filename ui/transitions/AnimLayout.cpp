@@ -43,7 +43,8 @@ void AnimLayout::DoPaint(HDC hDC, const RECT& rcPaint) {
     blend.BlendFlags = 0;
     blend.SourceConstantAlpha = 255;
     blend.AlphaFormat = AC_SRC_ALPHA;
-    AlphaBlend(hDC, m_rcItem.left, m_rcItem.top, width, height, m_hMemDC, 0, 0, width, height, blend);
+    AlphaBlend(hDC, m_rcItem.left, m_rcItem.top, width, height, m_hMemDC, 0, 0, m_szBitmap.cx, m_szBitmap.cy,
+               blend);
 }
 
 bool AnimLayout::StartTransition() {
@@ -57,6 +58,7 @@ bool AnimLayout::StartTransition() {
     m_hOldObject = SelectObject(m_hMemDC, m_hBitmap);
     BITMAP bm;
     GetObjectW(m_hBitmap, sizeof(bm), &bm);
+    m_szBitmap = SIZE{bm.bmWidth, bm.bmHeight};
 
     TransitionParams params;
     params.pKey = this;

@@ -49,6 +49,7 @@ private:
     HDC m_hMemDC = nullptr;
     HGDIOBJ m_hOldObject = nullptr;
     HBITMAP m_hBitmap = nullptr;
+    SIZE m_szBitmap{0, 0};  // the captured bitmap's pixels: the layout size times the screen scale
     IUiEffectManagerImpl* m_pEffectManager = nullptr;
     IUIEffect* m_pEffect = nullptr;
 };
