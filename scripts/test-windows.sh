@@ -32,7 +32,8 @@ mkdir -p "$WINEPREFIX"
 left=$((limit - (SECONDS - start)))
 ((left > 60)) || left=60
 status=0
-timeout --kill-after=30 "$left" ctest --test-dir "$build" -j 2 --output-on-failure --timeout 300 | tee "$scratch/ctest.log" ||
+# One test program at a time: Wine shares one server among them, and the suite is short.
+timeout --kill-after=30 "$left" ctest --test-dir "$build" --output-on-failure --timeout 300 | tee "$scratch/ctest.log" ||
   status=$?
 summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$scratch/ctest.log" | tail -1 || true)
 if [ -n "$summary" ]; then

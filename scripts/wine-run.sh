@@ -2,8 +2,17 @@
 # Runs a Windows program of the cross build under wine64: the test runner's emulator. The prefix
 # comes from WINEPREFIX (scripts/test-windows.sh makes a fresh one per run and keeps a wineserver
 # alive in it, so that each program starts in a fraction of a second).
-set -euo pipefail
+#
+# The program writes into a file, which is printed once it ends: Wine's own helper processes,
+# started on demand by a program, inherit its output and would hold the test runner's pipe open
+# long after the program ended.
+set -uo pipefail
 export WINEDEBUG=${WINEDEBUG:--all}
 : "${WINEPREFIX:?WINEPREFIX must name the prefix made by scripts/test-windows.sh}"
 export WINEPREFIX
-exec /usr/lib/wine/wine64 "$@"
+out=$(mktemp "${TMPDIR:-/tmp}/movelo-wine-out-XXXXXX")
+/usr/lib/wine/wine64 "$@" >"$out" 2>&1 </dev/null
+status=$?
+cat "$out"
+rm -f "$out"
+exit "$status"

@@ -264,7 +264,9 @@ TEST(XvfbWindow, DesktopScaleFromXResourcesAndDialogsTiedToTheirOwner) {
     EXPECT_TRUE(Eventually([&] { return ScreenPixel(display, 100 + 590, 100 + 390) == 0x00FF00; }));
     EXPECT_TRUE(Eventually([&] { return ScreenPixel(display, 100 + 50, 100 + 130) == 0x0000FF; }));
     EXPECT_TRUE(Eventually([&] { return ScreenPixel(display, 100 + 235, 100 + 195) == 0x0000FF; }));
-    EXPECT_TRUE(Eventually([&] { return ScreenPixel(display, 100 + 245, 100 + 130) == 0x00FF00; }));
+    // Clear of the button and of the focus ring the window gives it when it opens (2 px gap, 2 px
+    // ring and a 1 px outline, all doubled).
+    EXPECT_TRUE(Eventually([&] { return ScreenPixel(display, 100 + 260, 100 + 130) == 0x00FF00; }));
 
     XTestFakeMotionEvent(display, -1, 100 + 220, 100 + 190, CurrentTime);
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
