@@ -334,11 +334,14 @@ void CDownloadFile::LogAttempt(int result) const {
     const uint64_t first = m_nRequestFirst;
     const uint64_t last = FirstByteOfRange() + m_nRangeLength - 1;
     const uint32_t held = m_nBytesHeld.load();
+    // A range that holds all its bytes ends its transfer on purpose by refusing what the server
+    // sends past it, which libcurl calls a write failure: the log says what it is.
+    const bool whole = m_nRangeLength > 0 && held >= m_nRangeLength && m_nWriteErrno == 0;
     platform::LogEventF("range", "%s bytes=%llu-%llu status=%ld got=%u held=%u/%u result=%s%s%s",
                         platform::WideToUtf8(platform::FileNameOfPath(m_strTargetPath)).c_str(),
                         static_cast<unsigned long long>(first), static_cast<unsigned long long>(last),
                         m_nLastStatus, held >= m_nHeldAtStart ? held - m_nHeldAtStart : 0, held,
-                        m_nRangeLength, curl_easy_strerror(static_cast<CURLcode>(result)),
+                        m_nRangeLength, whole ? "complete" : curl_easy_strerror(static_cast<CURLcode>(result)),
                         m_nWriteErrno != 0 ? " write-error=" : "",
                         m_nWriteErrno != 0 ? std::strerror(m_nWriteErrno) : "");
 }

@@ -384,6 +384,9 @@ TEST_F(MsgManagerFlow, ARunsLogHoldsALineForEachStep) {
     for (const std::string& line : expected)
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_NE(log.find("result=trusted"), std::string::npos);
+    // A range that got all its bytes is logged as complete, not as libcurl's word for the stop.
+    EXPECT_NE(log.find("result=complete"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Failed writing received data"), std::string::npos) << log;
     // Each range attempt is one line, however many blocks it brought.
     size_t rangeLines = 0;
     for (size_t pos = log.find("range: "); pos != std::string::npos; pos = log.find("range: ", pos + 1))
