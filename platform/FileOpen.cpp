@@ -5,11 +5,40 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 #include "platform/FileDescriptor.h"
 
 namespace platform {
+namespace {
+
+const char* StreamMode(FileMode mode) {
+    switch (mode) {
+        case FileMode::Read:
+            return "rb";
+        case FileMode::ReadWrite:
+            return "rb+";
+        case FileMode::Write:
+        case FileMode::WriteExisting:
+        case FileMode::CreateNew:
+            return "wb";
+        case FileMode::Append:
+            return "ab+";
+    }
+    return "rb";
+}
+
+}  // namespace
+
+// The stream takes over the descriptor of the platform's own open (binary, not inherited).
+std::FILE* OpenFileStream(const std::filesystem::path& path, FileMode mode) {
+    const int fd = OpenFile(path, mode);
+    if (fd < 0) return nullptr;
+    std::FILE* stream = ::fdopen(fd, StreamMode(mode));
+    if (stream == nullptr) ::close(fd);
+    return stream;
+}
 
 bool ReadFileBytes(const std::filesystem::path& path, std::string& bytes, uintmax_t limit) {
     bytes.clear();

@@ -26,22 +26,6 @@ int ModeFlags(FileMode mode) {
     return O_RDONLY;
 }
 
-const char* StreamMode(FileMode mode) {
-    switch (mode) {
-        case FileMode::Read:
-            return "rb";
-        case FileMode::ReadWrite:
-            return "rb+";
-        case FileMode::Write:
-        case FileMode::WriteExisting:
-        case FileMode::CreateNew:
-            return "wb";
-        case FileMode::Append:
-            return "ab+";
-    }
-    return "rb";
-}
-
 }  // namespace
 
 int OpenFile(const std::filesystem::path& path, FileMode mode, FileLinks links, FileAccessRights rights) {
@@ -56,14 +40,6 @@ int OpenFile(const std::filesystem::path& path, FileMode mode, FileLinks links, 
         const int fd = ::open(path.c_str(), flags, permissions);
         if (fd >= 0 || errno != EINTR) return fd;
     }
-}
-
-std::FILE* OpenFileStream(const std::filesystem::path& path, FileMode mode) {
-    const int fd = OpenFile(path, mode);
-    if (fd < 0) return nullptr;
-    std::FILE* stream = ::fdopen(fd, StreamMode(mode));
-    if (stream == nullptr) ::close(fd);
-    return stream;
 }
 
 }  // namespace platform

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace platform {
 namespace {
@@ -34,22 +33,6 @@ OpenPlan PlanOf(FileMode mode) {
             return {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, _O_RDWR | _O_APPEND, false};
     }
     return {GENERIC_READ, OPEN_EXISTING, _O_RDONLY, false};
-}
-
-const char* StreamMode(FileMode mode) {
-    switch (mode) {
-        case FileMode::Read:
-            return "rb";
-        case FileMode::ReadWrite:
-            return "rb+";
-        case FileMode::Write:
-        case FileMode::WriteExisting:
-        case FileMode::CreateNew:
-            return "wb";
-        case FileMode::Append:
-            return "ab+";
-    }
-    return "rb";
 }
 
 int ErrnoOf(DWORD error) {
@@ -119,14 +102,6 @@ int OpenFile(const std::filesystem::path& path, FileMode mode, FileLinks links, 
         errno = EMFILE;
     }
     return fd;
-}
-
-std::FILE* OpenFileStream(const std::filesystem::path& path, FileMode mode) {
-    const int fd = OpenFile(path, mode);
-    if (fd < 0) return nullptr;
-    std::FILE* stream = ::_fdopen(fd, StreamMode(mode));
-    if (stream == nullptr) ::_close(fd);
-    return stream;
 }
 
 }  // namespace platform
