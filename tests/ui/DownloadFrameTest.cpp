@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -480,8 +481,17 @@ TEST_F(DownloadFrame, FrameworkInstallersFilesInUseQuestionIsAnsweredInTheWindow
     ASSERT_NE(OpenFrame(), nullptr);
     m_driver.AdvanceTime(1000);
 
-    // Asked twice: "Retry" makes the installer look again, then "Yes".
+    // Asked twice: "Retry" makes the installer look again, then "Yes". After "Retry" the next
+    // question may open at once under the same class, so the answer is seen where the framework
+    // installer records it, and only the last dialog is awaited gone.
+    const std::filesystem::path answers = m_scratch.Dir() / "netfx-answers.txt";
+    const auto answered = [&answers] {
+        const std::string text = testsupport::ReadFile(answers);
+        return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    };
+    size_t asked = 0;
     for (const wchar_t* answer : {L"Retrybtn", L"Yesbtn"}) {
+        ++asked;
         ASSERT_TRUE(WaitFor([] { return ::FindWindowW(L"FilesInUseDialog", nullptr) != nullptr; }));
         EXPECT_EQ(m_driver.GetText(L"FilesInUseDialog", L"TipstextTitle"), L".NET Framework 4.5.2");
         EXPECT_EQ(m_driver.GetText(L"FilesInUseDialog", L"Yesbtn"), L"Ja");
@@ -496,10 +506,11 @@ TEST_F(DownloadFrame, FrameworkInstallersFilesInUseQuestionIsAnsweredInTheWindow
         if (answer == std::wstring(L"Retrybtn"))
             m_driver.Screenshot(L"FilesInUseDialog", (ScreenshotDir() / "files_in_use_de.png").string());
         ASSERT_TRUE(m_driver.Click(L"FilesInUseDialog", answer));
-        EXPECT_TRUE(WaitFor([] { return ::FindWindowW(L"FilesInUseDialog", nullptr) == nullptr; }));
+        EXPECT_TRUE(WaitFor([&] { return answered() == asked; })) << "the dialog's answer reached the installer";
     }
+    EXPECT_TRUE(WaitFor([] { return ::FindWindowW(L"FilesInUseDialog", nullptr) == nullptr; }));
     ASSERT_TRUE(OnPage(L"file='Download.png'"));
-    EXPECT_EQ(testsupport::ReadFile(m_scratch.Dir() / "netfx-answers.txt"),
+    EXPECT_EQ(testsupport::ReadFile(answers),
               "code=17235969 response=4\ncode=17235969 response=6\n");
 }
 
