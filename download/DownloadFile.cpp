@@ -317,7 +317,7 @@ FailureReason CDownloadFile::Failure(int result) const {
     FailureReason failure;
     failure.file = platform::WideToUtf8(platform::FileNameOfPath(m_strTargetPath));
     if (m_nWriteErrno != 0) {
-        failure.kind = m_nWriteErrno == ENOSPC || m_nWriteErrno == EDQUOT ? FailureClass::NoDiskSpace
+        failure.kind = platform::IsNoSpaceError(m_nWriteErrno) ? FailureClass::NoDiskSpace
                                                                           : FailureClass::CannotWrite;
         failure.code = m_nWriteErrno;
     } else if (result == CURLE_HTTP_RETURNED_ERROR && m_nLastStatus >= 400) {

@@ -39,7 +39,7 @@ int CopyWithBuffer(int in, int out, char* buffer) {
 
 FailureReason JoinFailure(const std::wstring& target, int error) {
     FailureReason failure;
-    failure.kind = error == ENOSPC || error == EDQUOT ? FailureClass::NoDiskSpace : FailureClass::JoinFailed;
+    failure.kind = platform::IsNoSpaceError(error) ? FailureClass::NoDiskSpace : FailureClass::JoinFailed;
     failure.file = platform::WideToUtf8(platform::FileNameOfPath(target));
     failure.code = error;
     return failure;
@@ -48,6 +48,11 @@ FailureReason JoinFailure(const std::wstring& target, int error) {
 // The kernel copies without passing the bytes through this process. False when it cannot serve
 // this pair of files at all (then nothing was copied and the caller falls back to the buffer).
 bool CopyInKernel(int in, int out) {
+#ifndef __linux__
+    (void)in;
+    (void)out;
+    return false;
+#else
     bool copiedAny = false;
     for (;;) {
         const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, CPartMerger::kCopyBlock, 0);
@@ -57,11 +62,12 @@ bool CopyInKernel(int in, int out) {
         }
         if (n == 0) return true;
         if (errno == EINTR) continue;
-        const bool unsupported = errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
-                                 errno == EBADF;
+        const bool unsupported =
+            errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF;
         // A failure after some bytes moved ends this part's copy, like a failed read.
         return copiedAny || !unsupported;
     }
+#endif
 }
 
 // Renames the first part to the target and opens it for appending (at its end; no O_APPEND, which
@@ -78,7 +84,7 @@ int OpenFirstPartAsTarget(const std::wstring& target, const std::wstring& firstP
     fs::rename(partPath, targetPath, ec);
     if (ec) return -1;
     const int fd = platform::OpenFile(targetPath, platform::FileMode::WriteExisting);
-    if (fd >= 0 && ::lseek(fd, 0, SEEK_END) < 0) {
+    if (fd >= 0 && !platform::SeekToEnd(fd)) {
         ::close(fd);
         return -1;
     }

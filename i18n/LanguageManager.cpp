@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/ProcessWide.h"
 #include "platform/TextConv.h"
+#include "platform/UserLocale.h"
 
 namespace fs = std::filesystem;
 
@@ -206,7 +207,7 @@ void CLanguageManager::AddEntry(const std::string& line) {
 }
 
 std::string CLanguageManager::SystemLanguageCode() const {
-    return i18n::CatalogueCodeOfLocaleName(i18n::UserMessageLocaleName());
+    return i18n::CatalogueCodeOfLocaleName(platform::UserMessageLocaleName());
 }
 
 bool CLanguageManager::IsUsableCode(const std::string& code) {

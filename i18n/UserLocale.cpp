@@ -1,20 +1,6 @@
 #include "i18n/UserLocale.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 namespace i18n {
-
-std::string UserMessageLocaleName() {
-    // newlocale resolves "" from the environment exactly as setlocale would, without touching
-    // the locale of the process.
-    const locale_t loc = ::newlocale(LC_MESSAGES_MASK, "", static_cast<locale_t>(nullptr));
-    if (loc == static_cast<locale_t>(nullptr)) return "";
-    const char* name = ::nl_langinfo_l(_NL_LOCALE_NAME(LC_MESSAGES), loc);
-    std::string result = name != nullptr ? name : "";
-    ::freelocale(loc);
-    return result;
-}
 
 std::string LanguageOfLocaleName(const std::string& name) {
     const std::string language = name.substr(0, name.find_first_of("_.@"));

@@ -1,14 +1,8 @@
 #pragma once
-// The user's message locale, in place of the Windows user default locale. Thread-safe, as long
-// as no thread changes the environment at the same time.
+// What a locale name says about the language to show. Pure functions.
 #include <string>
 
 namespace i18n {
-
-// The name of the locale the C library picks for messages from the environment (LC_ALL, then
-// LC_MESSAGES, then LANG; empty variables are skipped), such as "de_DE.UTF-8". "C" when none is
-// set; empty text when the named locale is not installed (the C library would refuse it too).
-std::string UserMessageLocaleName();
 
 // The ISO 639 language of a locale name ("de" for "de_DE.UTF-8", "sr" for "sr_RS@latin"):
 // the letters before the first "_", "." or "@", in lower case. Empty text for the C and POSIX

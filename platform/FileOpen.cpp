@@ -31,6 +31,22 @@ const char* StreamMode(FileMode mode) {
 
 }  // namespace
 
+bool SeekToEnd(int fd) {
+#ifdef _WIN32
+    // off_t is 32 bits with the Microsoft C runtime.
+    return ::_lseeki64(fd, 0, SEEK_END) >= 0;
+#else
+    return ::lseek(fd, 0, SEEK_END) >= 0;
+#endif
+}
+
+bool IsNoSpaceError(int error) {
+#ifdef EDQUOT
+    if (error == EDQUOT) return true;
+#endif
+    return error == ENOSPC;
+}
+
 // The stream takes over the descriptor of the platform's own open (binary, not inherited).
 std::FILE* OpenFileStream(const std::filesystem::path& path, FileMode mode) {
     const int fd = OpenFile(path, mode);

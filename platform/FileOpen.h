@@ -45,4 +45,10 @@ bool ReadFileBytes(const std::filesystem::path& path, std::string& bytes,
 // on every platform (off_t is 32 bits with mingw).
 bool RegularFileSize(const std::filesystem::path& path, uintmax_t& size);
 
+// Moves a descriptor to the end of its file, past 4 GiB as well. False on failure.
+bool SeekToEnd(int fd);
+
+// Whether a failed write's error number means the disk (or the user's quota) is full.
+bool IsNoSpaceError(int error);
+
 }  // namespace platform

@@ -48,7 +48,10 @@ void CloseInstallLog();
 void LogEvent(std::string_view area, std::string_view text);
 // The same with a printf format.
 void LogEventF(const char* area, const char* format, ...)
-#if defined(__GNUC__)
+#if defined(__MINGW_PRINTF_FORMAT)
+    // mingw's own printf, which knows %zu and %ju like the C library does elsewhere.
+    __attribute__((format(__MINGW_PRINTF_FORMAT, 2, 3)))
+#elif defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;

@@ -56,8 +56,13 @@ bool CopyWithoutLinks(const std::filesystem::path& from, const std::filesystem::
 
 // The C runtime's atof, independent of the process locale's decimal point.
 double ParseLeadingNumber(const char* text) {
+#ifdef _WIN32
+    static const _locale_t cLocale = ::_create_locale(LC_ALL, "C");
+    return ::_strtod_l(text, nullptr, cLocale);
+#else
     static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return ::strtod_l(text, nullptr, cLocale);
+#endif
 }
 
 }  // namespace
