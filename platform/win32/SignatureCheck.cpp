@@ -1,11 +1,11 @@
 #include "platform/SignatureCheck.h"
 
 // clang-format off: <windows.h> first, the crypto headers need its types.
-#include <windows.h>
-#include <wincrypt.h>
-#include <wintrust.h>
-#include <softpub.h>
 #include <imagehlp.h>
+#include <softpub.h>
+#include <wincrypt.h>
+#include <windows.h>
+#include <wintrust.h>
 // clang-format on
 
 #include <cstddef>
@@ -130,8 +130,9 @@ bool GetParam(HCRYPTMSG message, DWORD param, DWORD index, std::vector<BYTE>& ou
 }
 
 bool IsStrongDigest(const char* oid) {
-    return oid != nullptr && (std::strcmp(oid, szOID_NIST_sha256) == 0 || std::strcmp(oid, szOID_NIST_sha384) == 0 ||
-                              std::strcmp(oid, szOID_NIST_sha512) == 0);
+    return oid != nullptr &&
+           (std::strcmp(oid, szOID_NIST_sha256) == 0 || std::strcmp(oid, szOID_NIST_sha384) == 0 ||
+            std::strcmp(oid, szOID_NIST_sha512) == 0);
 }
 
 // The file's digest inside the signed content (SpcIndirectDataContent) must be strong as well:
@@ -152,13 +153,15 @@ TrustResult CheckContentDigest(HCRYPTMSG message) {
         return TrustResult::Malformed;
     std::unique_ptr<void, LocalMemoryFree> owner(decoded);
     const auto* indirect = static_cast<const SPC_INDIRECT_DATA_CONTENT*>(decoded);
-    return IsStrongDigest(indirect->DigestAlgorithm.pszObjId) ? TrustResult::Trusted : TrustResult::BadSignature;
+    return IsStrongDigest(indirect->DigestAlgorithm.pszObjId) ? TrustResult::Trusted
+                                                              : TrustResult::BadSignature;
 }
 
 // The common name of the certificate, else its whole subject.
 std::string CertificateName(PCCERT_CONTEXT cert) {
     wchar_t name[256] = {};
-    if (::CertGetNameStringW(cert, CERT_NAME_ATTR_TYPE, 0, const_cast<char*>(szOID_COMMON_NAME), name, 256) > 1)
+    if (::CertGetNameStringW(cert, CERT_NAME_ATTR_TYPE, 0, const_cast<char*>(szOID_COMMON_NAME), name, 256) >
+        1)
         return WideToUtf8(name);
     if (::CertNameToStrW(X509_ASN_ENCODING, &cert->pCertInfo->Subject, CERT_X500_NAME_STR, name, 256) > 1)
         return WideToUtf8(name);
@@ -225,15 +228,18 @@ bool RefusedByWinVerifyTrust(LONG status, TrustResult& result) {
 // usage (when given), a CA by not limiting its extended key usage to something else.
 bool AllowsCodeSigning(PCCERT_CONTEXT cert, bool leaf) {
     const CERT_INFO* info = cert->pCertInfo;
-    const bool hasEku = ::CertFindExtension(szOID_ENHANCED_KEY_USAGE, info->cExtension, info->rgExtension) != nullptr;
+    const bool hasEku =
+        ::CertFindExtension(szOID_ENHANCED_KEY_USAGE, info->cExtension, info->rgExtension) != nullptr;
     bool codeSigning = false;
     bool any = false;
     if (hasEku) {
         DWORD size = 0;
-        if (!::CertGetEnhancedKeyUsage(cert, CERT_FIND_EXT_ONLY_ENHKEY_USAGE_FLAG, nullptr, &size)) return false;
+        if (!::CertGetEnhancedKeyUsage(cert, CERT_FIND_EXT_ONLY_ENHKEY_USAGE_FLAG, nullptr, &size))
+            return false;
         std::vector<BYTE> buffer(size);
         auto* usage = reinterpret_cast<CERT_ENHKEY_USAGE*>(buffer.data());
-        if (!::CertGetEnhancedKeyUsage(cert, CERT_FIND_EXT_ONLY_ENHKEY_USAGE_FLAG, usage, &size)) return false;
+        if (!::CertGetEnhancedKeyUsage(cert, CERT_FIND_EXT_ONLY_ENHKEY_USAGE_FLAG, usage, &size))
+            return false;
         for (DWORD i = 0; i < usage->cUsageIdentifier; ++i) {
             const char* oid = usage->rgpszUsageIdentifier[i];
             codeSigning = codeSigning || std::strcmp(oid, szOID_PKIX_KP_CODE_SIGNING) == 0;
@@ -268,8 +274,8 @@ TrustResult CheckChain(PCCERT_CONTEXT signer, HCERTSTORE carried, HCERTSTORE roo
     para.RequestedUsage.Usage.cUsageIdentifier = 1;
     para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
     PCCERT_CHAIN_CONTEXT built = nullptr;
-    if (!::CertGetCertificateChain(static_cast<HCERTCHAINENGINE>(engine.get()), signer, nullptr, carried, &para, 0,
-                                   nullptr, &built))
+    if (!::CertGetCertificateChain(static_cast<HCERTCHAINENGINE>(engine.get()), signer, nullptr, carried,
+                                   &para, 0, nullptr, &built))
         return TrustResult::UntrustedSigner;
     const Chain chain(built);
     if (chain->cChain != 1 || chain->rgpChain[0]->cElement == 0) return TrustResult::UntrustedSigner;
@@ -289,7 +295,8 @@ TrustResult CheckChain(PCCERT_CONTEXT signer, HCERTSTORE carried, HCERTSTORE roo
     for (DWORD i = 0; i + 1 < count; ++i) {
         if (!::CryptVerifyCertificateSignatureEx(
                 0, X509_ASN_ENCODING, CRYPT_VERIFY_CERT_SIGN_SUBJECT_CERT,
-                const_cast<CERT_CONTEXT*>(simple->rgpElement[i]->pCertContext), CRYPT_VERIFY_CERT_SIGN_ISSUER_CERT,
+                const_cast<CERT_CONTEXT*>(simple->rgpElement[i]->pCertContext),
+                CRYPT_VERIFY_CERT_SIGN_ISSUER_CERT,
                 const_cast<CERT_CONTEXT*>(simple->rgpElement[i + 1]->pCertContext), 0, nullptr))
             return TrustResult::UntrustedSigner;
     }
@@ -300,7 +307,8 @@ TrustResult CheckChain(PCCERT_CONTEXT signer, HCERTSTORE carried, HCERTSTORE roo
     }
     if (errors & usageErrors) return TrustResult::NotForCodeSigning;
     for (DWORD i = 0; i < count; ++i) {
-        if (!AllowsCodeSigning(simple->rgpElement[i]->pCertContext, i == 0)) return TrustResult::NotForCodeSigning;
+        if (!AllowsCodeSigning(simple->rgpElement[i]->pCertContext, i == 0))
+            return TrustResult::NotForCodeSigning;
     }
     return TrustResult::Trusted;
 }
@@ -312,12 +320,14 @@ TrustResult VerifyFileSignature(intptr_t file, const std::wstring& path, const s
     if (signer != nullptr) signer->clear();
     const HANDLE handle = reinterpret_cast<HANDLE>(file);
     LARGE_INTEGER size{};
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || path.empty() || !::GetFileSizeEx(handle, &size))
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || path.empty() ||
+        !::GetFileSizeEx(handle, &size))
         return TrustResult::Unreadable;
     if (size.QuadPart == 0) return TrustResult::NotSigned;
 
     std::vector<BYTE> der;
-    if (const TrustResult read = ReadEmbeddedSignature(handle, der); read != TrustResult::Trusted) return read;
+    if (const TrustResult read = ReadEmbeddedSignature(handle, der); read != TrustResult::Trusted)
+        return read;
     const Message message(::CryptMsgOpenToDecode(kEncoding, 0, 0, 0, nullptr, nullptr));
     if (!message || !::CryptMsgUpdate(message.get(), der.data(), static_cast<DWORD>(der.size()), TRUE))
         return TrustResult::Malformed;
@@ -326,7 +336,8 @@ TrustResult VerifyFileSignature(intptr_t file, const std::wstring& path, const s
     DWORD signers = 0;
     DWORD signersSize = sizeof signers;
     if (!::CryptMsgGetParam(message.get(), CMSG_TYPE_PARAM, 0, &type, &typeSize) || type != CMSG_SIGNED ||
-        !::CryptMsgGetParam(message.get(), CMSG_SIGNER_COUNT_PARAM, 0, &signers, &signersSize) || signers == 0)
+        !::CryptMsgGetParam(message.get(), CMSG_SIGNER_COUNT_PARAM, 0, &signers, &signersSize) ||
+        signers == 0)
         return TrustResult::Malformed;
     const Store carried(::CertOpenStore(CERT_STORE_PROV_MSG, kEncoding, 0, 0, message.get()));
     if (!carried) return TrustResult::Malformed;
@@ -346,7 +357,8 @@ TrustResult VerifyFileSignature(intptr_t file, const std::wstring& path, const s
         if (!IsStrongDigest(info->HashAlgorithm.pszObjId)) return TrustResult::BadSignature;
         certs.push_back(std::move(cert));
     }
-    if (const TrustResult digest = CheckContentDigest(message.get()); digest != TrustResult::Trusted) return digest;
+    if (const TrustResult digest = CheckContentDigest(message.get()); digest != TrustResult::Trusted)
+        return digest;
 
     const Store roots = LoadRoots(trustedRoots);
     if (!roots) return TrustResult::NoTrustedRoots;
@@ -360,7 +372,8 @@ TrustResult VerifyFileSignature(intptr_t file, const std::wstring& path, const s
         verify.pvSigner = const_cast<CERT_CONTEXT*>(certs[i].get());
         if (!::CryptMsgControl(message.get(), 0, CMSG_CTRL_VERIFY_SIGNATURE_EX, &verify))
             return TrustResult::BadSignature;
-        const TrustResult chain = CheckChain(certs[i].get(), carried.get(), roots.get(), !trustedRoots.empty());
+        const TrustResult chain =
+            CheckChain(certs[i].get(), carried.get(), roots.get(), !trustedRoots.empty());
         if (chain != TrustResult::Trusted) return chain;
     }
     return TrustResult::Trusted;

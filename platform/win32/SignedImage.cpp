@@ -113,7 +113,8 @@ TrustResult CSignedImage::Load(const std::wstring& path, const std::wstring& tru
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
     if (source.Get() == nullptr || ::GetFileType(source.Get()) != FILE_TYPE_DISK ||
-        !::GetFileInformationByHandle(source.Get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        !::GetFileInformationByHandle(source.Get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return TrustResult::Unreadable;
 
     std::wstring folder;
@@ -128,8 +129,8 @@ TrustResult CSignedImage::Load(const std::wstring& path, const std::wstring& tru
     CCopyGuard guard(copy);
     uint64_t size = 0;
     {
-        CHandle writer(::CreateFileW(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                     nullptr));
+        CHandle writer(::CreateFileW(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         if (writer.Get() == nullptr || !CopyAll(source.Get(), writer.Get(), size)) {
             LogEventF("signature", "cannot copy %s into the private folder (error %lu)",
                       WideToUtf8(name).c_str(), ::GetLastError());
