@@ -1,12 +1,12 @@
 #include "platform/SignatureCheck.h"
 
-// clang-format off: <windows.h> first, the crypto headers need its types.
+#include <windows.h>
+
+// After windows.h, which they need.
 #include <imagehlp.h>
 #include <softpub.h>
 #include <wincrypt.h>
-#include <windows.h>
 #include <wintrust.h>
-// clang-format on
 
 #include <cstddef>
 #include <cstring>

@@ -3,11 +3,11 @@
 // own signature form (tests/runners/SignatureCheckTest.cpp); the outcomes here are the same
 // TrustResult values for the same faults, and where Windows and Wine differ the test says so.
 #include <gtest/gtest.h>
-// clang-format off: <windows.h> first, the trust headers need its types.
-#include <softpub.h>
 #include <windows.h>
+
+// After windows.h, which they need.
+#include <softpub.h>
 #include <wintrust.h>
-// clang-format on
 
 #include <filesystem>
 #include <functional>
@@ -231,7 +231,7 @@ TEST_F(WindowsSignature, TheHeldCopyCannotBeChangedAndGoesWithTheImage) {
     ASSERT_EQ(copies.size(), 1u);
     const fs::path copy = copies[0];
     EXPECT_EQ(copy.filename(), "MoveloSetup.exe") << "the process shows the setup's own name";
-    EXPECT_EQ(ReadFile(copy), ReadFile(setup));
+    EXPECT_TRUE(ReadFile(copy) == ReadFile(setup)) << "the copy holds the checked bytes";
 
     // Nobody can write, replace, rename or delete the copy while the image holds it.
     const HANDLE writer = ::CreateFileW(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -244,7 +244,7 @@ TEST_F(WindowsSignature, TheHeldCopyCannotBeChangedAndGoesWithTheImage) {
     const std::wstring unsignedCopy = (m_dir.Path() / "unsigned-source.exe").wstring();
     fs::copy_file(kSigned / "unsigned.exe", unsignedCopy);
     EXPECT_FALSE(::MoveFileExW(unsignedCopy.c_str(), copy.c_str(), MOVEFILE_REPLACE_EXISTING));
-    EXPECT_EQ(ReadFile(copy), ReadFile(setup));
+    EXPECT_TRUE(ReadFile(copy) == ReadFile(setup)) << "the copy is unchanged";
 
     auto process = CProcess::Start(*image, {setup.wstring()});
     ASSERT_TRUE(process);
