@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "RunnerFixture.h"
+#include "TestProcesses.h"
+#include "platform/FilePath.h"
 #include "platform/Process.h"
 #include "runners/ConfigOLInteract.h"
 #include "support/ScratchDir.h"
@@ -80,7 +81,7 @@ TEST_F(ConfigOLInteract, ProgressIsTheNumberAtTheStartOfTheFirst128BytesOfTheCop
         {"no file yet", "", false, 0.0, false},
     };
     for (const auto& c : cases) {
-        const fs::path progress = platform::WideToUtf8(ProgressPath());
+        const fs::path progress = platform::ToPath(ProgressPath());
         fs::remove(progress);
         if (c.exists) WriteFile(progress, c.text);
         CProgressLog log;
@@ -92,7 +93,8 @@ TEST_F(ConfigOLInteract, ProgressIsTheNumberAtTheStartOfTheFirst128BytesOfTheCop
             EXPECT_EQ(entries[0].first, L"/d/MoveloSetup.exe") << "no display name: the setup path";
             EXPECT_EQ(entries[0].second, c.value);
         }
-        EXPECT_EQ(ReadFile(progress.string() + "1"), c.text) << c.label << ": the copy holds the file";
+        EXPECT_EQ(ReadFile(platform::ToPath(ProgressPath() + L"1")), c.text)
+            << c.label << ": the copy holds the file";
     }
 }
 
@@ -124,6 +126,9 @@ TEST_F(ConfigOLInteract, ProgressOutsideZeroTo100IsIgnoredAndTheLastGoodValueSta
     }
 }
 
+// Linux: links made by the user. (Making a symbolic link on Windows takes a privilege the user
+// does not have by default.)
+#ifndef _WIN32
 TEST_F(ConfigOLInteract, ProgressCopyFollowsNoLinks) {
     const std::string progress = platform::WideToUtf8(ProgressPath());
     const fs::path victim = m_scratch.Dir() / "victim.txt";
@@ -142,6 +147,8 @@ TEST_F(ConfigOLInteract, ProgressCopyFollowsNoLinks) {
     EXPECT_EQ(runner->GetProgress(), 0.0);
 }
 
+#endif
+
 TEST_F(ConfigOLInteract, RunInstallsThroughTheSetupAndPollsUntil100) {
     ASSERT_TRUE(Stage("normal", Signer::Trusted, 2000));
     ASSERT_FALSE(fs::exists(InstallDir()));
@@ -155,9 +162,9 @@ TEST_F(ConfigOLInteract, RunInstallsThroughTheSetupAndPollsUntil100) {
     // recorded where the installer state looks for a previous installation.
     const std::vector<std::string> args = RecordedArgs();
     ASSERT_FALSE(args.empty());
-    EXPECT_EQ(args[0], SetupFile().string());
-    EXPECT_TRUE(Contains(args, "/DIR=" + InstallDir().string())) << ReadFile(ArgsFile());
-    EXPECT_TRUE(Contains(args, "/LOG=" + InstallDir().string() + "/Innosetuplog.txt"));
+    EXPECT_EQ(args[0], U8(SetupFile()));
+    EXPECT_TRUE(Contains(args, "/DIR=" + U8(InstallDir()))) << ReadFile(ArgsFile());
+    EXPECT_TRUE(Contains(args, "/LOG=" + U8(InstallDir()) + "/Innosetuplog.txt"));
     EXPECT_TRUE(Contains(args, "/progress=" + platform::WideToUtf8(ProgressPath())));
     EXPECT_TRUE(Contains(args, "/LANG=en"));
     EXPECT_TRUE(Contains(args, "agreeImprove=1"));
@@ -204,7 +211,7 @@ TEST_F(ConfigOLInteract, SetupsThatFailOrReportBadlyStillEndTheRun) {
     };
     for (const auto& c : cases) {
         fs::remove_all(InstallDir());
-        fs::remove(platform::WideToUtf8(ProgressPath()));
+        fs::remove(platform::ToPath(ProgressPath()));
         ASSERT_TRUE(Stage(c.mode, Signer::Trusted, 2000));
         CProgressLog log;
         CConfigOLInteract runner(W(SetupFile()), ProgressPath(), L"", log.Fn());
@@ -239,10 +246,7 @@ TEST_F(ConfigOLInteract, SetupWhoseSignatureFailsIsNeverStarted) {
 }
 
 TEST_F(ConfigOLInteract, RunEndsTheRunningProduct) {
-    const fs::path product = m_scratch.Dir() / "old" / "MoveloApp.exe";
-    fs::create_directories(product.parent_path());
-    fs::copy_file("/bin/sleep", product);
-    auto running = platform::CProcess::StartFile(W(product), {W(product), L"60"});
+    auto running = StartSleeperAs(m_scratch.Dir() / "old" / "MoveloApp.exe");
     ASSERT_TRUE(running);
     ASSERT_TRUE(Stage());
     auto runner = Runner();
@@ -254,10 +258,9 @@ TEST_F(ConfigOLInteract, RunEndsTheRunningProduct) {
 TEST(ConfigOLInteractEndProcess, EndsOnlyTheFirstProcessWithTheNameIgnoringCase) {
     // A name of this test's own, so that no other test's processes are involved.
     testsupport::ScratchDir dir;
-    const std::string name = "MoveloApp-" + std::to_string(::getpid()) + ".exe";
-    fs::copy_file("/bin/sleep", dir / name);
-    auto first = platform::CProcess::StartFile(W(dir / name), {W(dir / name), L"60"});
-    auto second = platform::CProcess::StartFile(W(dir / name), {W(dir / name), L"60"});
+    const std::string name = "MoveloApp-" + std::to_string(ThisProcessId()) + ".exe";
+    auto first = StartSleeperAs(dir / name);
+    auto second = StartSleeperAs(dir / name);
     ASSERT_TRUE(first && second);
     // The first in process order is the one with the lower id.
     if (second->Id() < first->Id()) std::swap(first, second);
