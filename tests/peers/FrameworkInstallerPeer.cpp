@@ -85,13 +85,13 @@ std::string SectionName(int argc, char** argv) {
 
 void RecordArguments(const std::string& file, int argc, char** argv) {
     if (file.empty()) return;
-    std::ofstream out(platform::Utf8ToPath(file), std::ios::trunc);
+    std::ofstream out(platform::Utf8ToPath(file), std::ios::trunc | std::ios::binary);
     for (int i = 0; i < argc; ++i) out << argv[i] << "\n";
 }
 
 void RecordAnswer(const std::string& file, uint32_t code, bool answered, uint32_t response) {
     if (file.empty()) return;
-    std::ofstream out(platform::Utf8ToPath(file), std::ios::app);
+    std::ofstream out(platform::Utf8ToPath(file), std::ios::app | std::ios::binary);
     out << "code=" << code << " "
         << (answered ? "response=" + std::to_string(response) : std::string("timeout")) << "\n";
 }

@@ -70,7 +70,7 @@ Arguments Parse(int argc, char** argv) {
 
 void RecordArguments(const std::string& file, int argc, char** argv) {
     if (file.empty()) return;
-    std::ofstream out(platform::Utf8ToPath(file), std::ios::trunc);
+    std::ofstream out(platform::Utf8ToPath(file), std::ios::trunc | std::ios::binary);
     for (int i = 0; i < argc; ++i) out << argv[i] << "\n";
 }
 
@@ -87,7 +87,7 @@ void WriteProgress(const std::string& path, const std::string& text) {
 
 void Log(const std::string& path, const std::string& line) {
     if (path.empty()) return;
-    std::ofstream out(platform::Utf8ToPath(path), std::ios::app);
+    std::ofstream out(platform::Utf8ToPath(path), std::ios::app | std::ios::binary);
     out << line << "\n";
 }
 

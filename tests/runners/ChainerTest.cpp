@@ -449,7 +449,12 @@ TEST_F(Chainer, ObjectsShrunkByAnotherProcessMidWaitEndTheWaitAsAFailureOrNotAtA
 #endif
 
 TEST_F(Chainer, WithoutASectionTheLoopEndsAtOnce) {
+    // A name no section can have on this platform.
+#ifdef _WIN32
+    MmioChainer chainer(L"no\\section", L"NoSectionEvent");
+#else
     MmioChainer chainer(L"no/section", L"NoSectionEvent");
+#endif
     EXPECT_EQ(chainer.Section(), nullptr);
     EXPECT_TRUE(chainer.IsDone());
     auto sleeper = StartSleeperAs(m_scratch.Dir() / "sleeper.exe");

@@ -25,7 +25,8 @@ inline uint32_t ThisProcessId() {
 #endif
 }
 
-// Copies the sleeping program to `target` (a name of the test's own) and starts it there.
+// Copies the sleeping program to `target` (a name of the test's own; a copy already there is
+// kept, since Windows does not replace a running program's file) and starts it there.
 inline std::unique_ptr<platform::CProcess> StartSleeperAs(const std::filesystem::path& target) {
 #ifdef _WIN32
     const std::filesystem::path program = MOVELO_SLEEPER;
@@ -36,7 +37,7 @@ inline std::unique_ptr<platform::CProcess> StartSleeperAs(const std::filesystem:
 #endif
     std::error_code ec;
     std::filesystem::create_directories(target.parent_path(), ec);
-    std::filesystem::copy_file(program, target, std::filesystem::copy_options::overwrite_existing, ec);
+    std::filesystem::copy_file(program, target, std::filesystem::copy_options::skip_existing, ec);
     if (ec) return nullptr;
 #ifdef _WIN32
     const std::wstring path = target.wstring();
