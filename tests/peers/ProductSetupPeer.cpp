@@ -116,7 +116,9 @@ void Install(const Arguments& args, const peers::CPeerConfig& config) {
     platform::CRegistryStore registry(root, MachineIs64Bit(config));
     platform::RegValue location{platform::RegType::String, platform::Utf8ToWideLenient(args.strDir), 0};
     registry.SetValue(platform::RegHive::LocalMachine, kUninstallKey, L"InstallLocation", 0, location, true);
-    Log(args.strLog, "installed " + platform::WideToUtf8(exe.wstring()));
+    // In UTF-8 as given: a path's wide form is converted through the C locale on Linux, which
+    // holds no "ü".
+    Log(args.strLog, "installed " + args.strDir + "/" + config.Get("product_exe", "MoveloApp.exe"));
 }
 
 }  // namespace

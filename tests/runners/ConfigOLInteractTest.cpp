@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <sstream>
 #include <thread>
 
 #include "RunnerFixture.h"
 #include "TestProcesses.h"
 #include "platform/FilePath.h"
 #include "platform/Process.h"
+#include "platform/Services.h"
+#include "platform/ShellFolders.h"
 #include "runners/ConfigOLInteract.h"
 #include "support/ScratchDir.h"
 
@@ -287,4 +291,44 @@ TEST(ConfigOLInteractEndProcess, EndsOnlyTheFirstProcessWithTheNameIgnoringCase)
     EXPECT_TRUE(CConfigOLInteract::EndProcessByName(platform::Utf8ToWide(name)));
     EXPECT_TRUE(second->Wait(10000));
     EXPECT_FALSE(CConfigOLInteract::EndProcessByName(platform::Utf8ToWide(name)));
+}
+
+// A user whose profile, and so the downloaded setup and the temporary folder, lies under a name
+// beyond the ANSI code page, installing into such a folder: the setup starts from there, gets
+// every path whole and installs where it was told.
+TEST_F(ConfigOLInteract, InstallsFromAndIntoFoldersNamedBeyondTheCodePage) {
+    const fs::path profile = m_scratch.Dir().Path() / fs::path(u8"J\u00fcrgen \u65e5\u672c");
+#ifdef _WIN32
+    auto folders = std::make_shared<platform::CWindowsShellFolders>(W(profile));
+#else
+    auto folders = std::make_shared<platform::CLinuxShellFolders>(W(profile), W(profile));
+#endif
+    const auto oldFolders = platform::SetShellFolders(folders);
+    ResetState();
+    const fs::path setup = profile / "Downloads" / "MoveloSetup 3.0.exe";
+    const fs::path installDir = profile / fs::path(u8"Programme \u65e5\u672c") / "Vantorel Movelo";
+    CInstallPublic::Instance()->SetInstallDir(W(installDir));
+    auto settings = PeerSettings();
+    settings["args_file"] = U8(profile / "args.txt");
+    settings["linger_ms"] = "2000";  // long enough for the polling to see the last text
+    ASSERT_TRUE(testsupport::StagePeer(PeerKind::ProductSetup, setup, settings, &m_keys));
+
+    const std::wstring progress = ProgressPath();
+    EXPECT_EQ(progress.rfind(W(profile), 0), 0u) << "the temporary folder is under the profile";
+    CConfigOLInteract runner(W(setup), progress, L"Vantorel Movelo", m_progress.Fn());
+    EXPECT_TRUE(runner.Run());
+    runner.Wait();
+    EXPECT_EQ(runner.GetRunOutcome(), RUN_COMPLETED);
+    std::vector<std::string> args;
+    std::istringstream in(ReadFile(profile / "args.txt"));
+    for (std::string line; std::getline(in, line);) args.push_back(line);
+    ASSERT_FALSE(args.empty()) << "the setup did not run";
+    EXPECT_EQ(args[0], U8(setup));
+    EXPECT_TRUE(Contains(args, "/DIR=" + U8(installDir)));
+    EXPECT_TRUE(Contains(args, "/progress=" + platform::WideToUtf8(progress)));
+    EXPECT_TRUE(fs::exists(installDir / "MoveloApp.exe"));
+    EXPECT_EQ(m_progress.Values().back(), 100.0);
+    EXPECT_EQ(CInstallPublic::Instance()->GetPreviousInstallLocation(), W(installDir));
+    CInstallPublic::Release();
+    platform::SetShellFolders(oldFolders);
 }

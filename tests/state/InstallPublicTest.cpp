@@ -283,3 +283,36 @@ TEST(InstallPublic, ConcurrentFirstAccessMakesOneInstanceAndReleaseStartsFresh) 
     EXPECT_EQ(CInstallPublic::Instance()->GetResult(), 0);
     CInstallPublic::Release();
 }
+
+// A Config.ini saved as UTF-16 with text beyond U+FFFF (a surrogate pair in the file, and in a
+// Windows wide text): every entry reads back exactly, on both platforms.
+TEST(InstallPublic, AUtf16ConfigWithTextBeyondTheBasicPlaneReadsBackExactly) {
+    const std::wstring name = L"Movelo J\u00fcrgen \u65e5\u672c \U0001F600";
+    const std::wstring edition = L"\U0001D11E 3.0 \U00020BB7";
+    const std::wstring text = L"\uFEFF[Config]\r\ninsatll_software_name=" + name + L"\r\neditionver=" +
+                              edition + L"\r\ninstall_software_defaultdir_name=\\Vantorel \U0001F3B5\r\n";
+    // UTF-16LE, surrogate pairs written out whatever the width of wchar_t.
+    std::string bytes;
+    const auto unit = [&bytes](uint32_t u) {
+        bytes.push_back(static_cast<char>(u & 0xFF));
+        bytes.push_back(static_cast<char>(u >> 8));
+    };
+    for (const wchar_t c : text) {
+        const uint32_t code = static_cast<uint32_t>(c);
+        if (code >= 0xD800 && code < 0xE000 && sizeof(wchar_t) == 2) {
+            unit(code);  // already one half of a pair
+        } else if (code > 0xFFFF) {
+            unit(0xD800 + ((code - 0x10000) >> 10));
+            unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            unit(code);
+        }
+    }
+    ScratchPlatform scratch;
+    const std::wstring prog = WriteConfig(scratch, bytes);
+    CInstallPublic state;
+    EXPECT_TRUE(state.ReadConfig(prog));
+    EXPECT_EQ(state.GetSoftwareName(), name);
+    EXPECT_EQ(state.GetEditionVer(), edition);
+    EXPECT_EQ(state.GetDefaultDirName(), L"\\Vantorel \U0001F3B5");
+}
