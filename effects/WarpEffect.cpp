@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #include "effects/Blit.h"
 #include "effects/Motion.h"
@@ -54,13 +55,17 @@ void BlurLine(const uint32_t* src, uint32_t* dst, int n, size_t step, int r) {
 CWarpEffect::CWarpEffect(const EffectInfo& info, int nWidth, int nHeight)
     : m_info(info), m_nWidth(nWidth), m_nHeight(nHeight) {
     if (info.kind == Kind::WhirlPool) {
-        m_vecRadius.resize(static_cast<size_t>(nWidth) * nHeight);
-        for (int y = 0; y < nHeight; ++y) {
-            const double dy = y + 0.5 - nHeight / 2.0;
-            for (int x = 0; x < nWidth; ++x) {
-                const double dx = x + 0.5 - nWidth / 2.0;
-                m_vecRadius[static_cast<size_t>(y) * nWidth + x] =
-                    static_cast<float>(std::sqrt(dx * dx + dy * dy));
+        // Indexed by half the distance from the centre in half pixels, |2x + 1 - width| / 2 (and
+        // the same for y), which pixels mirrored about the centre share.
+        m_nRadiusStride = nWidth / 2 + 1;
+        const int rows = nHeight / 2 + 1;
+        m_vecRadius.resize(static_cast<size_t>(m_nRadiusStride) * rows);
+        for (int j = 0; j < rows; ++j) {
+            const double dy = j + (nHeight % 2 == 0 ? 0.5 : 0.0);
+            for (int i = 0; i < m_nRadiusStride; ++i) {
+                const double dx = i + (nWidth % 2 == 0 ? 0.5 : 0.0);
+                m_vecRadius[static_cast<size_t>(j) * m_nRadiusStride + i] =
+                    static_cast<uint16_t>(static_cast<float>(std::sqrt(dx * dx + dy * dy)));
             }
         }
     }
@@ -161,11 +166,12 @@ void CWarpEffect::RenderWhirlPool(double p, const CPicture& from, const CPicture
             const int yEnd = std::min(by + kBlock, m_nHeight), xEnd = std::min(bx + kBlock, m_nWidth);
             for (int y = by; y < yEnd; ++y) {
                 uint32_t* row = out.Row(y);
-                const float* radius = m_vecRadius.data() + static_cast<size_t>(y) * m_nWidth;
                 const int32_t dy2 = 2 * y + 1 - m_nHeight;
+                const uint16_t* radius =
+                    m_vecRadius.data() + static_cast<size_t>(std::abs(dy2) >> 1) * m_nRadiusStride;
                 for (int x = bx; x < xEnd; ++x) {
                     const int32_t dx2 = 2 * x + 1 - m_nWidth;
-                    const size_t r = 2 * static_cast<size_t>(radius[x]);
+                    const size_t r = 2 * static_cast<size_t>(radius[std::abs(dx2) >> 1]);
                     const uint32_t a = w < 256 ? sample(from, &turnOld[r], dx2, dy2) : 0;
                     const uint32_t b = w > 0 ? sample(to, &turnNew[r], dx2, dy2) : 0;
                     row[x] = Lerp(a, b, w);
