@@ -50,6 +50,42 @@ void BlurLine(const uint32_t* src, uint32_t* dst, int n, size_t step, int r) {
     }
 }
 
+// Box-blurs the columns of a w x h frame from src into dst, as BlurLine does each column, but a
+// row at a time: running sums for every column (four channels each, in sums) walk down together,
+// so the frame is read along its rows rather than across them.
+void BlurColumns(const uint32_t* src, uint32_t* dst, int w, int h, int r, std::vector<uint32_t>& sums) {
+    const uint64_t taps = static_cast<uint64_t>(2 * r + 1);
+    const uint64_t inv = ((1u << 24) + taps - 1) / taps;
+    auto row = [&](int i) { return src + static_cast<size_t>(std::clamp(i, 0, h - 1)) * w; };
+    sums.assign(4 * static_cast<size_t>(w), 0);
+    for (int i = -r; i <= r; ++i) {
+        const uint32_t* in = row(i);
+        for (int x = 0; x < w; ++x) {
+            uint32_t* sum = &sums[4 * static_cast<size_t>(x)];
+            const uint32_t c = in[x];
+            sum[0] += c >> 24;
+            sum[1] += (c >> 16) & 0xFFu;
+            sum[2] += (c >> 8) & 0xFFu;
+            sum[3] += c & 0xFFu;
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        uint32_t* out = dst + static_cast<size_t>(y) * w;
+        const uint32_t* leaving = row(y - r);
+        const uint32_t* coming = row(y + r + 1);
+        for (int x = 0; x < w; ++x) {
+            uint32_t* sum = &sums[4 * static_cast<size_t>(x)];
+            out[x] = static_cast<uint32_t>(((sum[0] * inv) >> 24) << 24 | ((sum[1] * inv) >> 24) << 16 |
+                                           ((sum[2] * inv) >> 24) << 8 | ((sum[3] * inv) >> 24));
+            const uint32_t a = leaving[x], b = coming[x];
+            sum[0] += (b >> 24) - (a >> 24);
+            sum[1] += ((b >> 16) & 0xFFu) - ((a >> 16) & 0xFFu);
+            sum[2] += ((b >> 8) & 0xFFu) - ((a >> 8) & 0xFFu);
+            sum[3] += (b & 0xFFu) - (a & 0xFFu);
+        }
+    }
+}
+
 }  // namespace
 
 CWarpEffect::CWarpEffect(const EffectInfo& info, int nWidth, int nHeight)
@@ -293,9 +329,7 @@ void CWarpEffect::BoxBlur(const FrameTarget& out, int r) {
     for (int y = 0; y < m_nHeight; ++y) {
         BlurLine(out.Row(y), m_vecScratch.data() + static_cast<size_t>(y) * m_nWidth, m_nWidth, 1, r);
     }
-    for (int x = 0; x < m_nWidth; ++x) {
-        BlurLine(m_vecScratch.data() + x, out.pPixels + x, m_nHeight, static_cast<size_t>(m_nWidth), r);
-    }
+    BlurColumns(m_vecScratch.data(), out.pPixels, m_nWidth, m_nHeight, r, m_vecColumnSums);
 }
 
 }  // namespace effects

@@ -35,6 +35,7 @@ private:
     std::vector<uint16_t> m_vecRadius;
     int m_nRadiusStride = 0;
     std::vector<uint32_t> m_vecScratch; // blur: one frame of pixels
+    std::vector<uint32_t> m_vecColumnSums;  // blur: four channel sums per column
 };
 
 }  // namespace effects
