@@ -337,6 +337,8 @@ TrustResult CheckChain(PCCERT_CONTEXT signer, HCERTSTORE carried, HCERTSTORE roo
 
 }  // namespace
 
+// In the order of the Linux check: the signature's form and digests, the roots, the bytes against
+// the signature (WinVerifyTrust, then each signer's signature once more), each signer's chain.
 TrustResult VerifyFileSignature(intptr_t file, const std::wstring& path, const std::wstring& trustedRoots,
                                 std::string* signer) {
     if (signer != nullptr) signer->clear();
