@@ -104,6 +104,22 @@ Store LoadRoots(const std::wstring& trustedRoots) {
     return added > 0 ? std::move(store) : nullptr;
 }
 
+// The length of the DER element at the start of `der` (tag, length and content); 0 when it does
+// not fit or is no definite-length SEQUENCE.
+size_t DerLength(const std::vector<BYTE>& der) {
+    if (der.size() < 2 || der[0] != 0x30) return 0;
+    size_t content = der[1];
+    size_t header = 2;
+    if (content & 0x80) {
+        const size_t bytes = content & 0x7F;
+        if (bytes == 0 || bytes > 4 || der.size() < 2 + bytes) return 0;
+        content = 0;
+        for (size_t i = 0; i < bytes; ++i) content = (content << 8) | der[2 + i];
+        header += bytes;
+    }
+    return content <= der.size() - header ? header + content : 0;
+}
+
 // The DER of the file's first Authenticode entry (a PKCS#7 SignedData), read through `file`.
 TrustResult ReadEmbeddedSignature(HANDLE file, std::vector<BYTE>& der) {
     DWORD count = 0;
@@ -119,6 +135,10 @@ TrustResult ReadEmbeddedSignature(HANDLE file, std::vector<BYTE>& der) {
         entry->dwLength > buffer.size() || entry->wCertificateType != WIN_CERT_TYPE_PKCS_SIGNED_DATA)
         return TrustResult::Malformed;
     der.assign(buffer.data() + header, buffer.data() + entry->dwLength);
+    // The entry is padded to eight bytes; the decoder gets the DER alone.
+    const size_t length = DerLength(der);
+    if (length == 0) return TrustResult::Malformed;
+    der.resize(length);
     return TrustResult::Trusted;
 }
 
@@ -263,6 +283,8 @@ TrustResult CheckChain(PCCERT_CONTEXT signer, HCERTSTORE carried, HCERTSTORE roo
         CERT_CHAIN_ENGINE_CONFIG config{};
         config.cbSize = sizeof config;
         config.hExclusiveRoot = roots;
+        // Nothing of our own roots' chains is on the network.
+        config.dwFlags = CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL;
         HCERTCHAINENGINE made = nullptr;
         if (!::CertCreateCertificateChainEngine(&config, &made)) return TrustResult::UntrustedSigner;
         engine.reset(made);
@@ -315,6 +337,8 @@ TrustResult CheckChain(PCCERT_CONTEXT signer, HCERTSTORE carried, HCERTSTORE roo
 
 }  // namespace
 
+// In the order of the Linux check: the signature's form and digests, the roots, the bytes against
+// the signature (WinVerifyTrust, then each signer's signature once more), each signer's chain.
 TrustResult VerifyFileSignature(intptr_t file, const std::wstring& path, const std::wstring& trustedRoots,
                                 std::string* signer) {
     if (signer != nullptr) signer->clear();

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,32 @@ TEST_F(WindowsSignature, OnlyAnUntouchedProgramSignedForCodeSigningUnderATrusted
     }
     EXPECT_EQ(Load(m_dir / "missing.exe", Roots()), TrustResult::Unreadable);
     EXPECT_EQ(Load(m_dir.Path(), Roots()), TrustResult::Unreadable);
+}
+
+TEST_F(WindowsSignature, DamageToTheEmbeddedSignatureIsRefused) {
+    const struct {
+        const char* label;
+        std::function<void(std::string&)> damage;
+        std::optional<TrustResult> expected;  // none: any refusal (which certificate the byte hits varies)
+    } cases[] = {
+        // The signer's signature value ends the entry, before at most seven bytes of padding.
+        {"a byte of the signer's signature value", [](std::string& b) { b[b.size() - 20] ^= 0x01; },
+         TrustResult::BadSignature},
+        {"a byte of the certificates it carries", [](std::string& b) { b[b.size() - 1200] ^= 0x01; },
+         std::nullopt},
+        {"the entry cut short", [](std::string& b) { b.resize(b.size() - 100); }, TrustResult::Malformed},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = Copy("trusted.exe", "damaged.exe");
+        std::string bytes = ReadFile(path);
+        c.damage(bytes);
+        WriteFile(path, bytes);
+        const TrustResult result = Load(path, Roots());
+        if (c.expected)
+            EXPECT_EQ(result, *c.expected) << c.label << ": got " << TrustResultName(result);
+        else
+            EXPECT_NE(result, TrustResult::Trusted) << c.label;
+    }
 }
 
 TEST_F(WindowsSignature, TheSignerIsNamedTrustedOrNot) {
