@@ -6,6 +6,7 @@
 
 #include "platform/RegistryStore.h"
 #include "platform/Services.h"
+#include "platform/ShellFolders.h"
 #include "platform/TextConv.h"
 #include "support/ScratchDir.h"
 
@@ -18,8 +19,12 @@ public:
         std::filesystem::create_directories(home);
         m_registry = std::make_shared<platform::CRegistryStore>(
             platform::Utf8ToWide((m_dir / "registry").string()), platform::Is64BitArchitecture(architecture));
+#ifdef _WIN32
+        m_oldFolders = platform::SetShellFolders(std::make_shared<platform::CWindowsShellFolders>(home.wstring()));
+#else
         m_oldFolders = platform::SetShellFolders(std::make_shared<platform::CLinuxShellFolders>(
             platform::Utf8ToWide(home.string()), platform::Utf8ToWide(m_dir.Path().string())));
+#endif
         m_oldRegistry = platform::SetRegistry(m_registry);
         m_oldInfo = platform::SetSystemInformation(
             std::make_shared<platform::CFixedSystemInfo>(platform::SystemInfo{architecture, processors}));
