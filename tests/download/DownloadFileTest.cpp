@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <chrono>
 #include <condition_variable>
@@ -310,13 +312,19 @@ TEST_F(DownloadFileTest, UnwritablePartEndsEachAttemptAtOnce) {
     ASSERT_TRUE(range.Start());
     ASSERT_TRUE(watch.WaitFailed());  // within the wait, not after three 180-second time-outs
     range.Stop();
-    EXPECT_EQ(watch.Failed(), FailedWith(FailureClass::CannotWrite, EISDIR));
+#ifdef _WIN32
+    const int folderError = EACCES;  // CreateFileW refuses a folder as access denied
+#else
+    const int folderError = EISDIR;
+#endif
+    EXPECT_EQ(watch.Failed(), FailedWith(FailureClass::CannotWrite, folderError));
     EXPECT_EQ(server.CountRequests("GET"), 3u);
 }
 
 // A file-size limit on this test process makes the part refuse bytes past 3000, as a full disk
 // would: only what reached the part counts, each attempt ends at once, and once the limit is gone
-// the next Start fetches exactly the bytes the part lacks.
+// the next Start fetches exactly the bytes the part lacks. Windows has no such limit on a process.
+#ifndef _WIN32
 TEST_F(DownloadFileTest, WriteFailureMidRangeKeepsWhatReachedThePart) {
     auto& server = StartFaultServer();
     const std::string content = PatternBytes(5000);
@@ -350,6 +358,7 @@ TEST_F(DownloadFileTest, WriteFailureMidRangeKeepsWhatReachedThePart) {
     EXPECT_EQ(Part(range), content);
     EXPECT_EQ(server.Requests().back().strRange, "bytes=3000-4999");
 }
+#endif
 
 TEST_F(DownloadFileTest, StopThenStartResumesFromThePart) {
     auto& server = StartFaultServer();
