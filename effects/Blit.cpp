@@ -85,17 +85,17 @@ void DrawScaled(const FrameTarget& out, const CPicture& pic, double sx, double s
         for (int x = 0; x < out.nWidth; ++x) {
             const Tap& tx = cols[static_cast<size_t>(x)];
             if (!tx.bInside) continue;
-            uint32_t top, bottom;
+            uint32_t c;
             if (bRowSafe && tx.nIndex >= 0 && tx.nIndex + 1 < w) {
-                const uint32_t* p = r0 + tx.nIndex;
-                top = Lerp(p[0], p[1], tx.nWeight);
-                bottom = Lerp(p[w], p[w + 1], tx.nWeight);
+                c = Bilinear(r0 + tx.nIndex, static_cast<size_t>(w), tx.nWeight, ty.nWeight);
             } else {
-                top = Lerp(Fetch(pic, tx.nIndex, ty.nIndex), Fetch(pic, tx.nIndex + 1, ty.nIndex), tx.nWeight);
-                bottom = Lerp(Fetch(pic, tx.nIndex, ty.nIndex + 1), Fetch(pic, tx.nIndex + 1, ty.nIndex + 1),
-                              tx.nWeight);
+                const uint32_t top =
+                    Lerp(Fetch(pic, tx.nIndex, ty.nIndex), Fetch(pic, tx.nIndex + 1, ty.nIndex), tx.nWeight);
+                const uint32_t bottom = Lerp(Fetch(pic, tx.nIndex, ty.nIndex + 1),
+                                             Fetch(pic, tx.nIndex + 1, ty.nIndex + 1), tx.nWeight);
+                c = Lerp(top, bottom, ty.nWeight);
             }
-            dst[x] = Paint(Lerp(top, bottom, ty.nWeight), dst[x], alpha, shade);
+            dst[x] = Paint(c, dst[x], alpha, shade);
         }
     }
 }

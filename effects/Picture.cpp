@@ -29,10 +29,8 @@ uint32_t CPicture::Sample(float fx, float fy) const {
     const uint32_t wx = static_cast<uint32_t>((sx - flx) * 256.0f);
     const uint32_t wy = static_cast<uint32_t>((sy - fly) * 256.0f);
     if (x0 >= 0 && y0 >= 0 && x0 + 1 < m_nWidth && y0 + 1 < m_nHeight) {
-        const uint32_t* p = m_vecPixels.data() + static_cast<size_t>(y0) * m_nWidth + x0;
-        const uint32_t top = Lerp(p[0], p[1], wx);
-        const uint32_t bottom = Lerp(p[m_nWidth], p[m_nWidth + 1], wx);
-        return Lerp(top, bottom, wy);
+        return Bilinear(m_vecPixels.data() + static_cast<size_t>(y0) * m_nWidth + x0,
+                        static_cast<size_t>(m_nWidth), wx, wy);
     }
     const uint32_t top = Lerp(At(x0, y0), At(x0 + 1, y0), wx);
     const uint32_t bottom = Lerp(At(x0, y0 + 1), At(x0 + 1, y0 + 1), wx);

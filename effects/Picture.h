@@ -42,8 +42,8 @@ public:
         const uint32_t wx = static_cast<uint32_t>(fx & 0xFF);
         const uint32_t wy = static_cast<uint32_t>(fy & 0xFF);
         if (x0 >= 0 && y0 >= 0 && x0 + 1 < m_nWidth && y0 + 1 < m_nHeight) {
-            const uint32_t* p = m_vecPixels.data() + static_cast<size_t>(y0) * m_nWidth + x0;
-            return Lerp(Lerp(p[0], p[1], wx), Lerp(p[m_nWidth], p[m_nWidth + 1], wx), wy);
+            return Bilinear(m_vecPixels.data() + static_cast<size_t>(y0) * m_nWidth + x0,
+                            static_cast<size_t>(m_nWidth), wx, wy);
         }
         return SampleEdge(x0, y0, wx, wy);
     }

@@ -2,7 +2,12 @@
 // Arithmetic on premultiplied ARGB32 pixels (0xAARRGGBB in a uint32_t). Weights run from 0 to
 // 256 so that a multiply and a shift replace a division; two channels are handled per multiply.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace effects {
 
@@ -30,6 +35,34 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) {
     const uint32_t rb = (((a & 0x00FF00FFu) * iw + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
     const uint32_t ag = (((a >> 8) & 0x00FF00FFu) * iw + ((b >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
     return rb | ag;
+}
+
+// The bilinear mix of a 2 x 2 block: top row p[0], p[1], bottom row p[stride], p[stride + 1],
+// wx and wy in 0..255; exactly Lerp(Lerp(p[0], p[1], wx), Lerp(p[stride], p[stride + 1], wx), wy).
+// With SSE2 the three mixes run on all channels of both rows at once.
+inline uint32_t Bilinear(const uint32_t* p, size_t stride, uint32_t wx, uint32_t wy) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    const __m128i bottom =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)), zero);
+    // Left pixels of both rows against right ones, eight 16-bit channels each: a channel times a
+    // weight of at most 256 stays below 65536, as in Lerp.
+    const __m128i left = _mm_unpacklo_epi64(top, bottom);
+    const __m128i right = _mm_unpackhi_epi64(top, bottom);
+    const __m128i rows =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(static_cast<short>(256 - wx))),
+                                     _mm_mullo_epi16(right, _mm_set1_epi16(static_cast<short>(wx)))),
+                       8);
+    const __m128i mixed = _mm_srli_epi16(
+        _mm_add_epi16(
+            _mm_mullo_epi16(rows, _mm_set1_epi16(static_cast<short>(256 - wy))),
+            _mm_mullo_epi16(_mm_unpackhi_epi64(rows, rows), _mm_set1_epi16(static_cast<short>(wy)))),
+        8);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed)));
+#else
+    return Lerp(Lerp(p[0], p[1], wx), Lerp(p[stride], p[stride + 1], wx), wy);
+#endif
 }
 
 // src drawn over dst (both premultiplied).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "effects/Pixel.h"
 
@@ -127,8 +128,8 @@ bool CQuadRenderer::RowSpan(const Prepared& prep, double dy, int& x0, int& x1) c
     return x0 < x1;
 }
 
-void CQuadRenderer::DrawRow(const Prepared& prep, int y, int x0, int x1, uint32_t* row, const uint32_t* under,
-                            float* depth) const {
+void CQuadRenderer::DrawRow(const Prepared& prep, int y, const CRowSpan& span, uint32_t* row,
+                            const uint32_t* under, float* depth) const {
     // 1/t is linear along the row, so it serves as an exact depth (larger is nearer). Texels are
     // computed exactly every kStep pixels and interpolated between, as perspective texture
     // mappers do; the error stays far below a pixel at these sizes.
@@ -155,8 +156,19 @@ void CQuadRenderer::DrawRow(const Prepared& prep, int y, int x0, int x1, uint32_
         return true;
     };
     const double invK = 1.0 / prep.k;
-    for (int s0 = x0; s0 < x1; s0 += kStep) {
-        const int s1 = std::min(s0 + kStep, x1);
+    // One pixel; with bDepth only where it is nearer than what another quad drew there. Where no
+    // other quad's span reaches, every ray that hits is the nearest, and the depth is not kept.
+    auto put = [&](auto bDepth, int x, double fx, double fy) {
+        if constexpr (decltype(bDepth)::value) {
+            const float inv = static_cast<float>((dA * (x + 0.5 - m_dCx) + dB) * invK);
+            if (inv <= depth[x]) return;
+            depth[x] = inv;
+        }
+        uint32_t c = pic.SampleFixed(static_cast<int>(fx), static_cast<int>(fy));
+        if (q.nShade < 256) c = Shade(c, q.nShade);
+        row[x] = Over(c, under[x]);
+    };
+    auto chunk = [&](auto bDepth, int s0, int s1) {
         double fx0 = 0, fy0 = 0, fx1 = 0, fy1 = 0;
         const bool bStart = texel(s0, fx0, fy0);
         const bool bEnd = texel(s1 - 1, fx1, fy1);
@@ -164,27 +176,21 @@ void CQuadRenderer::DrawRow(const Prepared& prep, int y, int x0, int x1, uint32_
             // A span cut by the picture's edge or the horizon: exact texels for each pixel.
             for (int x = s0; x < s1; ++x) {
                 double fx = 0, fy = 0;
-                if (!texel(x, fx, fy)) continue;
-                const float inv = static_cast<float>((dA * (x + 0.5 - m_dCx) + dB) * invK);
-                if (inv <= depth[x]) continue;
-                depth[x] = inv;
-                uint32_t c = pic.SampleFixed(static_cast<int>(fx), static_cast<int>(fy));
-                if (q.nShade < 256) c = Shade(c, q.nShade);
-                row[x] = Over(c, under[x]);
+                if (texel(x, fx, fy)) put(bDepth, x, fx, fy);
             }
-            continue;
+            return;
         }
         const int n = s1 - s0;
         const double stepX = n > 1 ? (fx1 - fx0) / (n - 1) : 0.0;
         const double stepY = n > 1 ? (fy1 - fy0) / (n - 1) : 0.0;
-        for (int i = 0; i < n; ++i) {
-            const int x = s0 + i;
-            const float inv = static_cast<float>((dA * (x + 0.5 - m_dCx) + dB) * invK);
-            if (inv <= depth[x]) continue;
-            depth[x] = inv;
-            uint32_t c = pic.SampleFixed(static_cast<int>(fx0 + stepX * i), static_cast<int>(fy0 + stepY * i));
-            if (q.nShade < 256) c = Shade(c, q.nShade);
-            row[x] = Over(c, under[x]);
+        for (int i = 0; i < n; ++i) put(bDepth, s0 + i, fx0 + stepX * i, fy0 + stepY * i);
+    };
+    for (int s0 = span.x0; s0 < span.x1; s0 += kStep) {
+        const int s1 = std::min(s0 + kStep, span.x1);
+        if (s0 < span.depth1 && s1 > span.depth0) {
+            chunk(std::true_type{}, s0, s1);
+        } else {
+            chunk(std::false_type{}, s0, s1);
         }
     }
 }
@@ -204,21 +210,39 @@ void CQuadRenderer::Draw(const std::vector<Quad>& quads, const FrameTarget& out)
 
     std::vector<uint32_t> under(static_cast<size_t>(m_nWidth));
     std::vector<float> depth(static_cast<size_t>(m_nWidth));
+    std::vector<CRowSpan> spans(prepared.size());
     for (int y = ry0; y < ry1; ++y) {
         const double dy = y + 0.5 - m_dCy;
-        uint32_t* row = out.Row(y);
-        bool bFirst = true;
-        for (const Prepared& prep : prepared) {
-            int x0 = 0, x1 = 0;
-            if (y < prep.y0 || y >= prep.y1 || !RowSpan(prep, dy, x0, x1)) continue;
-            if (bFirst) {
-                // What lies under the quads, and no depth yet; only needed on rows something hits.
-                std::copy(row, row + m_nWidth, under.begin());
-                std::fill(depth.begin(), depth.end(), 0.0f);
-                bFirst = false;
-            }
-            DrawRow(prep, y, x0, x1, row, under.data(), depth.data());
+        size_t count = 0;
+        for (size_t i = 0; i < prepared.size(); ++i) {
+            const Prepared& prep = prepared[i];
+            CRowSpan& span = spans[count];
+            if (y < prep.y0 || y >= prep.y1 || !RowSpan(prep, dy, span.x0, span.x1)) continue;
+            span.index = i;
+            ++count;
         }
+        if (count == 0) continue;
+        // Where spans overlap, the nearest quad wins by depth; each span keeps the hull of its
+        // overlaps with the others (usually none, or the few pixels where two faces meet).
+        bool bOverlap = false;
+        for (size_t i = 0; i < count; ++i) {
+            CRowSpan& span = spans[i];
+            span.depth0 = span.x1;
+            span.depth1 = span.x0;
+            for (size_t j = 0; j < count; ++j) {
+                const int lo = std::max(span.x0, spans[j].x0), hi = std::min(span.x1, spans[j].x1);
+                if (j == i || lo >= hi) continue;
+                span.depth0 = std::min(span.depth0, lo);
+                span.depth1 = std::max(span.depth1, hi);
+                bOverlap = true;
+            }
+        }
+        // What lies under the quads, and no depth yet; only needed on rows something hits.
+        uint32_t* row = out.Row(y);
+        std::copy(row, row + m_nWidth, under.begin());
+        if (bOverlap) std::fill(depth.begin(), depth.end(), 0.0f);
+        for (size_t i = 0; i < count; ++i)
+            DrawRow(prepared[spans[i].index], y, spans[i], row, under.data(), depth.data());
     }
 }
 

@@ -54,11 +54,18 @@ public:
 
 private:
     struct Prepared;
+    // A quad's pixels on one row, [x0, x1), and the part of them [depth0, depth1) that other
+    // quads' spans also reach (empty when none does).
+    struct CRowSpan {
+        size_t index = 0;  // of the prepared quad
+        int x0 = 0, x1 = 0;
+        int depth0 = 0, depth1 = 0;
+    };
     bool Prepare(const Quad& quad, Prepared& prep) const;
     // The frame pixels of row y whose rays hit the quad: [x0, x1), widened by one pixel each side
     // so that edges blend. False when none.
     bool RowSpan(const Prepared& prep, double dy, int& x0, int& x1) const;
-    void DrawRow(const Prepared& prep, int y, int x0, int x1, uint32_t* row, const uint32_t* under,
+    void DrawRow(const Prepared& prep, int y, const CRowSpan& span, uint32_t* row, const uint32_t* under,
                  float* depth) const;
 
     int m_nWidth;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #include "effects/Blit.h"
 #include "effects/Motion.h"
@@ -49,18 +50,58 @@ void BlurLine(const uint32_t* src, uint32_t* dst, int n, size_t step, int r) {
     }
 }
 
+// Box-blurs the columns of a w x h frame from src into dst, as BlurLine does each column, but a
+// row at a time: running sums for every column (four channels each, in sums) walk down together,
+// so the frame is read along its rows rather than across them.
+void BlurColumns(const uint32_t* src, uint32_t* dst, int w, int h, int r, std::vector<uint32_t>& sums) {
+    const uint64_t taps = static_cast<uint64_t>(2 * r + 1);
+    const uint64_t inv = ((1u << 24) + taps - 1) / taps;
+    auto row = [&](int i) { return src + static_cast<size_t>(std::clamp(i, 0, h - 1)) * w; };
+    sums.assign(4 * static_cast<size_t>(w), 0);
+    for (int i = -r; i <= r; ++i) {
+        const uint32_t* in = row(i);
+        for (int x = 0; x < w; ++x) {
+            uint32_t* sum = &sums[4 * static_cast<size_t>(x)];
+            const uint32_t c = in[x];
+            sum[0] += c >> 24;
+            sum[1] += (c >> 16) & 0xFFu;
+            sum[2] += (c >> 8) & 0xFFu;
+            sum[3] += c & 0xFFu;
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        uint32_t* out = dst + static_cast<size_t>(y) * w;
+        const uint32_t* leaving = row(y - r);
+        const uint32_t* coming = row(y + r + 1);
+        for (int x = 0; x < w; ++x) {
+            uint32_t* sum = &sums[4 * static_cast<size_t>(x)];
+            out[x] = static_cast<uint32_t>(((sum[0] * inv) >> 24) << 24 | ((sum[1] * inv) >> 24) << 16 |
+                                           ((sum[2] * inv) >> 24) << 8 | ((sum[3] * inv) >> 24));
+            const uint32_t a = leaving[x], b = coming[x];
+            sum[0] += (b >> 24) - (a >> 24);
+            sum[1] += ((b >> 16) & 0xFFu) - ((a >> 16) & 0xFFu);
+            sum[2] += ((b >> 8) & 0xFFu) - ((a >> 8) & 0xFFu);
+            sum[3] += (b & 0xFFu) - (a & 0xFFu);
+        }
+    }
+}
+
 }  // namespace
 
 CWarpEffect::CWarpEffect(const EffectInfo& info, int nWidth, int nHeight)
     : m_info(info), m_nWidth(nWidth), m_nHeight(nHeight) {
     if (info.kind == Kind::WhirlPool) {
-        m_vecRadius.resize(static_cast<size_t>(nWidth) * nHeight);
-        for (int y = 0; y < nHeight; ++y) {
-            const double dy = y + 0.5 - nHeight / 2.0;
-            for (int x = 0; x < nWidth; ++x) {
-                const double dx = x + 0.5 - nWidth / 2.0;
-                m_vecRadius[static_cast<size_t>(y) * nWidth + x] =
-                    static_cast<float>(std::sqrt(dx * dx + dy * dy));
+        // Indexed by half the distance from the centre in half pixels, |2x + 1 - width| / 2 (and
+        // the same for y), which pixels mirrored about the centre share.
+        m_nRadiusStride = nWidth / 2 + 1;
+        const int rows = nHeight / 2 + 1;
+        m_vecRadius.resize(static_cast<size_t>(m_nRadiusStride) * rows);
+        for (int j = 0; j < rows; ++j) {
+            const double dy = j + (nHeight % 2 == 0 ? 0.5 : 0.0);
+            for (int i = 0; i < m_nRadiusStride; ++i) {
+                const double dx = i + (nWidth % 2 == 0 ? 0.5 : 0.0);
+                m_vecRadius[static_cast<size_t>(j) * m_nRadiusStride + i] =
+                    static_cast<uint16_t>(static_cast<float>(std::sqrt(dx * dx + dy * dy)));
             }
         }
     }
@@ -161,11 +202,12 @@ void CWarpEffect::RenderWhirlPool(double p, const CPicture& from, const CPicture
             const int yEnd = std::min(by + kBlock, m_nHeight), xEnd = std::min(bx + kBlock, m_nWidth);
             for (int y = by; y < yEnd; ++y) {
                 uint32_t* row = out.Row(y);
-                const float* radius = m_vecRadius.data() + static_cast<size_t>(y) * m_nWidth;
                 const int32_t dy2 = 2 * y + 1 - m_nHeight;
+                const uint16_t* radius =
+                    m_vecRadius.data() + static_cast<size_t>(std::abs(dy2) >> 1) * m_nRadiusStride;
                 for (int x = bx; x < xEnd; ++x) {
                     const int32_t dx2 = 2 * x + 1 - m_nWidth;
-                    const size_t r = 2 * static_cast<size_t>(radius[x]);
+                    const size_t r = 2 * static_cast<size_t>(radius[std::abs(dx2) >> 1]);
                     const uint32_t a = w < 256 ? sample(from, &turnOld[r], dx2, dy2) : 0;
                     const uint32_t b = w > 0 ? sample(to, &turnNew[r], dx2, dy2) : 0;
                     row[x] = Lerp(a, b, w);
@@ -287,9 +329,7 @@ void CWarpEffect::BoxBlur(const FrameTarget& out, int r) {
     for (int y = 0; y < m_nHeight; ++y) {
         BlurLine(out.Row(y), m_vecScratch.data() + static_cast<size_t>(y) * m_nWidth, m_nWidth, 1, r);
     }
-    for (int x = 0; x < m_nWidth; ++x) {
-        BlurLine(m_vecScratch.data() + x, out.pPixels + x, m_nHeight, static_cast<size_t>(m_nWidth), r);
-    }
+    BlurColumns(m_vecScratch.data(), out.pPixels, m_nWidth, m_nHeight, r, m_vecColumnSums);
 }
 
 }  // namespace effects

@@ -1,6 +1,7 @@
 #pragma once
 // Transitions that bend or rescale the pictures: zoom, shrink, funnel, whirlpool, wave, zoom blur,
 // curtain and blur.
+#include <cstdint>
 #include <vector>
 
 #include "effects/EffectCatalog.h"
@@ -29,8 +30,12 @@ private:
     EffectInfo m_info;
     int m_nWidth;
     int m_nHeight;
-    std::vector<float> m_vecRadius;     // whirlpool: distance of each pixel from the centre
+    // Whirlpool: each pixel's whole distance from the centre, for one quarter of the frame (the
+    // others mirror it), rows of m_nRadiusStride; small enough to stay in the cache.
+    std::vector<uint16_t> m_vecRadius;
+    int m_nRadiusStride = 0;
     std::vector<uint32_t> m_vecScratch; // blur: one frame of pixels
+    std::vector<uint32_t> m_vecColumnSums;  // blur: four channel sums per column
 };
 
 }  // namespace effects

@@ -48,6 +48,9 @@ bool RegularFileSize(const std::filesystem::path& path, uintmax_t& size);
 // Moves a descriptor to the end of its file, past 4 GiB as well. False on failure.
 bool SeekToEnd(int fd);
 
+// Takes an exclusive lock on the whole open file, waiting for another holder (another process
+// too) to let it go; the lock ends when the descriptor is closed. False when it cannot be taken.
+bool LockWholeFile(int fd);
 // Whether a failed write's error number means the disk (or the user's quota) is full.
 bool IsNoSpaceError(int error);
 

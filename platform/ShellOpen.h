@@ -1,17 +1,19 @@
 #pragma once
 // What the installer opens on the desktop, in place of ShellExecute with the "open" verb, without
-// waiting for it. Two separate operations:
-// - a web address goes to the desktop's browser (xdg-open), and only when IsWebAddress accepts
-//   it: the offline download address comes from the server, and nothing it says may be run or
-//   opened as a local file;
-// - the installed product, a program path the installer built itself, is started directly;
-// - a folder of the installer's own (the log's) goes to the desktop's file manager (xdg-open),
-//   only as an absolute path of an existing folder.
-// Both run as the person at the desktop (see platform/DesktopUser.h), detached from the installer.
-// Tests put an opener of their own in place; the address rule holds whichever opener is in place.
+// waiting for it:
+// - a web address goes to the desktop's browser, and only when IsWebAddress accepts it: the
+//   offline download address comes from the server, and nothing it says may be run or opened as
+//   a local file;
+// - the installed product, a program path the installer built itself, is started;
+// - a folder of the installer's own (the log's) goes to the desktop's file manager, only as an
+//   absolute path of an existing folder.
+// These rules hold on every platform and whichever opener is in place (tests put their own).
+// Linux: xdg-open for addresses and folders, the product started directly, each as the person at
+// the desktop (see platform/DesktopUser.h), detached from the installer. Windows: the shell's
+// "open" verb (ShellExecuteExW) for all three.
 //
-// Thread-safe. A refusal or failure is logged on standard error and reported through the result;
-// the windows ignore the result, as ShellExecute's is ignored.
+// Thread-safe. A refusal or failure is logged on standard error and in the installer's log, and
+// reported through the result; the windows ignore the result, as ShellExecute's is ignored.
 #include <memory>
 #include <string>
 
@@ -27,14 +29,14 @@ public:
     virtual bool OpenFolder(const std::wstring& folder, int nShowCmd) = 0;
 };
 
-// The desktop opener described above. The browser is the first xdg-open on our PATH, given the
-// address as its only argument.
+// The desktop opener described above. On Linux the browser is the first xdg-open on our PATH,
+// given the address as its only argument.
 class CDesktopShellOpen : public IShellOpen {
 public:
     bool OpenAddress(const std::wstring& address, int nShowCmd) override;
     bool StartProgram(const std::wstring& path, const std::wstring& folder, int nShowCmd) override;
-    // The folder is xdg-open's only argument, started without a shell; being absolute, it cannot
-    // read as an option.
+    // On Linux the folder is xdg-open's only argument, started without a shell; being absolute, it
+    // cannot read as an option.
     bool OpenFolder(const std::wstring& folder, int nShowCmd) override;
 };
 

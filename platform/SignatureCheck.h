@@ -1,18 +1,25 @@
 #pragma once
-// The signature of a setup program: a CMS (PKCS#7) signature over every byte before it, appended
-// to the file together with a fixed trailer, the way Linux kernel modules carry theirs:
+// The signature of a setup program, in each platform's own form.
+//
+// Windows: Authenticode, embedded in the program file. WinVerifyTrust checks the digest of the
+// file against its signature; our own check of the signer's chain (crypt32) decides whom to
+// trust. WinVerifyTrust alone would not do: Wine's accepts a valid signature from any CA, and
+// Windows' own refuses a root that only our trusted roots name.
+//
+// Linux: a CMS (PKCS#7) signature over every byte before it, appended to the file together with
+// a fixed trailer, the way Linux kernel modules carry theirs:
 //
 //   [program bytes][DER signature][12-byte info][kSignatureMagic]
 //
 // The info block holds five zero bytes except the third (2: a PKCS#7 signature), three zero pad
 // bytes, then the signature's length as a 32-bit big-endian number. scripts/sign-setup.sh writes
-// this layout.
+// this layout; the signature must be detached.
 //
-// A signature is good when it is detached, uses SHA-256 or stronger, matches the program bytes,
-// and every signer's certificate chains to a trusted root, is within its validity period, and
-// is meant for code signing (extended key usage "code signing", and "digital signature" when a
-// key usage is given; a certificate of the chain that limits its extended key usage must allow
-// code signing too). Pure and thread-safe.
+// On both, a signature is good when it uses SHA-256 or stronger, matches the program bytes, and
+// every signer's certificate chains to a trusted root, is within its validity period, and is
+// meant for code signing (extended key usage "code signing", and "digital signature" when a key
+// usage is given; a certificate of the chain that limits its extended key usage must allow code
+// signing too). Pure and thread-safe.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,8 +31,8 @@ inline constexpr char kSignatureMagic[] = "~Setup signature appended~\n";
 enum class TrustResult {
     Trusted,
     Unreadable,         // the file cannot be read, or is too large
-    NotSigned,          // no trailer
-    Malformed,          // a trailer whose signature does not parse
+    NotSigned,          // no signature (no trailer; on Windows no Authenticode entry, or no program)
+    Malformed,          // a signature that does not parse
     BadSignature,       // the bytes or the signature do not match, or the digest is too weak
     UntrustedSigner,    // no chain to a trusted root
     Expired,            // a certificate of the chain is out of its validity period
@@ -36,11 +43,20 @@ enum class TrustResult {
 // A short English name of the result, for messages.
 const char* TrustResultName(TrustResult result);
 
-// Checks the appended signature of `bytes`. `trustedRoots`: a file of PEM certificates or a
-// folder of hashed certificates (as c_rehash makes it); empty text means the system's store.
-// `signer`, when given, receives the common name (else the whole subject) of the first signer's
-// certificate carried in the signature, trusted or not; empty when none could be read.
+// Checks the signature of the program file open as `file` (a descriptor; on Windows a HANDLE),
+// reading through that handle from the file's start; `path` names the same file (Windows asks
+// for it beside the handle). `trustedRoots`: a file of PEM certificates or a folder of them (on
+// Linux hashed, as c_rehash makes it); empty text means the system's store. `signer`, when
+// given, receives the common name (else the whole subject) of the first signer's certificate
+// carried in the signature, trusted or not; empty when none could be read. Callers normally go
+// through CSignedImage::Load, which holds the checked bytes for CProcess::Start.
+TrustResult VerifyFileSignature(intptr_t file, const std::wstring& path, const std::wstring& trustedRoots,
+                                std::string* signer = nullptr);
+
+#ifndef _WIN32
+// Checks the appended signature of `bytes` held in memory; the rest as VerifyFileSignature.
 TrustResult VerifyAppendedSignature(const uint8_t* bytes, size_t size, const std::wstring& trustedRoots,
                                     std::string* signer = nullptr);
+#endif
 
 }  // namespace platform

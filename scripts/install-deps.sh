@@ -20,8 +20,9 @@ packages=(
   clang-14 libclang-rt-14-dev  # the fuzz harnesses: clang, libFuzzer and the sanitizer runtimes
   locales  # locale sources for localedef (the user-locale tests)
   # the Windows build: the cross compiler, Wine for its tests, the tools that fetch and unpack
-  # Debian's sources of its libraries (scripts/windows-deps.sh), GoogleTest's sources
-  g++-mingw-w64-x86-64-posix wine64 dpkg-dev quilt googletest
+  # Debian's sources of its libraries (scripts/windows-deps.sh), GoogleTest's sources, and
+  # osslsigncode, which Authenticode-signs its test programs
+  g++-mingw-w64-x86-64-posix wine64 dpkg-dev quilt googletest osslsigncode
 )
 
 SUDO=""

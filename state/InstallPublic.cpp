@@ -12,9 +12,7 @@
 #include "platform/ProcessWide.h"
 #include "platform/ProfileSection.h"
 #include "platform/Registry.h"
-#ifndef _WIN32
 #include "platform/RegistryStore.h"
-#endif
 #include "platform/Services.h"
 #include "platform/TextConv.h"
 
@@ -157,12 +155,9 @@ void CInstallPublic::ReadSettings(const std::wstring& path) {
         else if (key == L"ui_scale")
             m_dUiScale = ParseUiScale(value);
     }
-#ifndef _WIN32
-    // The store stands in for the registry on Linux; Windows has the real one.
     if (!m_strRegistryRoot.empty()) {
         platform::SetRegistry(std::make_shared<platform::CRegistryStore>(m_strRegistryRoot, Is64BitWindows(*this)));
     }
-#endif
 }
 
 std::wstring CInstallPublic::GetUpdateCheckUrl() const {

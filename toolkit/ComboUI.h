@@ -31,8 +31,9 @@ public:
         return chKey == VK_RETURN || (chKey == VK_ESCAPE && m_bDropped);
     }
     EAccessibleRole GetAccessibleRole() const override { return EAccessibleRole::ComboBox; }
-    // Its label's text; the chosen item is its value (and the selected item among its children).
-    std::wstring GetAccessibleName() const override { return LabelText(); }
+    // Its label's text (else its tooltip); the chosen item is its value (and the selected item
+    // among its children).
+    std::wstring GetAccessibleName() const override { return LabelOrToolTip(); }
     UINT GetAccessibleState() const override {
         return CContainerUI::GetAccessibleState() | (m_bDropped ? UISTATE_EXPANDED : 0);
     }

@@ -58,6 +58,10 @@ void CControlUI::SetUserData(LPCTSTR pstrText) {
     m_strUserData = pstrText == nullptr ? L"" : pstrText;
 }
 
+void CControlUI::SetToolTip(LPCTSTR pstrText) {
+    m_strToolTip = pstrText == nullptr ? L"" : pstrText;
+}
+
 void CControlUI::SetPos(RECT rc, bool bNeedInvalidate) {
     rc = ClampedRect(rc.left, rc.top, rc.right, rc.bottom);
     if (rc.right < rc.left) rc.right = rc.left;
@@ -155,6 +159,8 @@ bool CControlUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
         SetText(value.c_str());
     } else if (name == L"userdata") {
         SetUserData(value.c_str());
+    } else if (name == L"tooltip") {
+        SetToolTip(value.c_str());
     } else if (name == L"pos") {
         const RECT given = ParseRect(value);
         const RECT rc = ClampedRect(given.left, given.top, given.right, given.bottom);
@@ -206,10 +212,16 @@ std::wstring CControlUI::LabelText() const {
     return label != nullptr ? label->GetText() : L"";
 }
 
+std::wstring CControlUI::LabelOrToolTip() const {
+    std::wstring name = LabelText();
+    return name.empty() ? m_strToolTip : name;
+}
+
 std::wstring CControlUI::GetAccessibleName() const {
-    // A control without text of its own (a check box, a picture button) is named by its label.
+    // A control without text of its own (a check box, a picture button) is named by its label
+    // or, with none, by its tooltip.
     std::wstring name = GetText();
-    return name.empty() ? LabelText() : name;
+    return name.empty() ? LabelOrToolTip() : name;
 }
 
 UINT CControlUI::GetAccessibleState() const {

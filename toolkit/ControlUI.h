@@ -54,6 +54,9 @@ public:
     virtual void SetText(LPCTSTR pstrText);
     const std::wstring& GetUserData() const { return m_strUserData; }
     void SetUserData(LPCTSTR pstrText);
+    // A short description ("tooltip"), the name of a control that shows only a picture.
+    const std::wstring& GetToolTip() const { return m_strToolTip; }
+    void SetToolTip(LPCTSTR pstrText);
     UINT_PTR GetTag() const { return m_nTag; }
     void SetTag(UINT_PTR nTag) { m_nTag = nTag; }
 
@@ -102,7 +105,7 @@ public:
     virtual std::wstring GetLabelTarget() const { return L""; }
 
     // Accessibility: no role of its own (a plain control is decoration or layout), its text as
-    // name (or the text of a label that stands for it), and its state bits.
+    // name (else the text of a label that stands for it, else its tooltip), and its state bits.
     EAccessibleRole GetAccessibleRole() const override { return EAccessibleRole::None; }
     std::wstring GetAccessibleName() const override;
     UINT GetAccessibleState() const override;
@@ -145,12 +148,16 @@ public:
 protected:
     // The text of a label in the window that stands for this control; empty when none.
     std::wstring LabelText() const;
+    // The name of a control whose own text is no name (a field's content, a list's items): the
+    // text of its label, else its tooltip.
+    std::wstring LabelOrToolTip() const;
 
     CPaintManagerUI* m_pManager = nullptr;
     CControlUI* m_pParent = nullptr;
     std::wstring m_strName;
     std::wstring m_strText;
     std::wstring m_strUserData;
+    std::wstring m_strToolTip;
     UINT_PTR m_nTag = 0;
     RECT m_rcItem;
     RECT m_rcFloat;

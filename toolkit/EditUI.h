@@ -20,8 +20,8 @@ public:
     bool WantsKey(TCHAR chKey) const override { return chKey == VK_RETURN && m_bWantReturn; }
     bool HasOwnFocusCue() const override { return !m_strFocusedImage.empty(); }
     EAccessibleRole GetAccessibleRole() const override { return EAccessibleRole::Edit; }
-    // Its label's text: the field's own text is its value, not its name.
-    std::wstring GetAccessibleName() const override { return LabelText(); }
+    // Its label's text (else its tooltip): the field's own text is its value, not its name.
+    std::wstring GetAccessibleName() const override { return LabelOrToolTip(); }
     UINT GetAccessibleState() const override;
 
     // Puts the caret after the text, with nothing selected.

@@ -30,7 +30,7 @@ public:
     bool WantsKey(TCHAR chKey) const override { return chKey == VK_RETURN; }
     bool HasOwnFocusCue() const override { return m_dwFocusedBorderColor != 0 && m_nBorderSize > 0; }
     EAccessibleRole GetAccessibleRole() const override { return EAccessibleRole::List; }
-    std::wstring GetAccessibleName() const override { return LabelText(); }
+    std::wstring GetAccessibleName() const override { return LabelOrToolTip(); }
 
     int GetCurSel() const { return m_iCurSel; }
     // Selects the row and scrolls it into view; -1 clears the selection. False, with nothing

@@ -5,6 +5,7 @@
 #include "i18n/LanguageManager.h"
 #include "platform/Services.h"
 #include "toolkit/ListUI.h"
+#include "ui/WindowTitles.h"
 
 using namespace DuiLib;
 
@@ -55,6 +56,7 @@ CFolderDialog::CFolderDialog() : CBaseImpiEx(m_PaintManager) {
     AddTranslatedControl(L"Newfolderbtn");
     AddTranslatedControl(L"newfolderlabel");
     AddTranslatedControl(L"Createbtn");
+    SetTitleKey(kFolderTitleKey);
 }
 
 bool CFolderDialog::Run(HWND hOwner, const std::wstring& title, const std::wstring& startFolder,
@@ -63,7 +65,9 @@ bool CFolderDialog::Run(HWND hOwner, const std::wstring& title, const std::wstri
     m_strStart = startFolder;
     m_strFolder.clear();
     m_bAccepted = false;
-    if (Create(hOwner, title.c_str(), kSkinnedWindowStyle, 0, 0, 0, kCreateWidth, kCreateHeight) == nullptr) {
+    const std::wstring windowTitle = CLanguageManager::Instance()->TranslateW(kFolderTitleKey);
+    if (Create(hOwner, windowTitle.c_str(), kSkinnedWindowStyle, 0, 0, 0, kCreateWidth, kCreateHeight) ==
+        nullptr) {
         return false;
     }
     CenterWindow();

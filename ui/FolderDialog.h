@@ -29,9 +29,9 @@ public:
     CFolderDialog();
 
     // Shows the dialog over hOwner (centred on it, or on the work area without owner) with the
-    // title, starting at startFolder (see CFolderBrowser::Start; home is the profile folder),
-    // modally. True with the folder the user accepted; false when the dialog was cancelled,
-    // closed, or could not be made.
+    // title as its heading (the desktop shows the translated folder-dialog title), starting at
+    // startFolder (see CFolderBrowser::Start; home is the profile folder), modally. True with the
+    // folder the user accepted; false when the dialog was cancelled, closed, or could not be made.
     bool Run(HWND hOwner, const std::wstring& title, const std::wstring& startFolder, std::wstring& folder);
 
     LPCTSTR GetWindowClassName() const override { return kClassName; }

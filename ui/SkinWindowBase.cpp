@@ -37,6 +37,20 @@ void CSkinWindowBase::TranslateControls() {
         if (control == nullptr) continue;
         control->SetText(languages->TranslateW(control->GetUserData()).c_str());
     }
+    if (CControlUI* root = m_rPaintManager.GetRoot()) {
+        root->FindControl(
+            [this, languages](CControlUI* control) {
+                const std::wstring& tip = control->GetToolTip();
+                if (tip.empty()) return false;
+                auto it = m_mapToolTips.find(control);
+                if (it == m_mapToolTips.end() || it->second.strShown != tip)
+                    it = m_mapToolTips.insert_or_assign(control, CToolTipKey{tip, L""}).first;
+                it->second.strShown = languages->TranslateW(it->second.strKey);
+                control->SetToolTip(it->second.strShown.c_str());
+                return false;  // every control is visited
+            },
+            nullptr, UIFIND_ALL);
+    }
     if (!m_strTitleKey.empty() && m_rPaintManager.GetPaintWindow() != nullptr)
         ::SetWindowTextW(m_rPaintManager.GetPaintWindow(), languages->TranslateW(m_strTitleKey).c_str());
 }

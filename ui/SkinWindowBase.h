@@ -8,6 +8,7 @@
 // (dialogs, borrows WindowImplBase's) are the two forms. No virtual operations.
 // Everything here runs on the UI thread.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "toolkit/UIlib.h"
@@ -30,9 +31,10 @@ public:
     // the name the window was created with stays until the controls are translated.
     void SetTitleKey(const std::wstring& key) { m_strTitleKey = key; }
 
-    // Gives each listed control the translation of its user data, in list order, and the window
-    // the translation of its title key (when it has one). A name the layout lacks is skipped; a
-    // control without user data gets empty text.
+    // Gives each listed control the translation of its user data, in list order, every control
+    // with a tooltip the translation of its tooltip (the layout's tooltip is its key), and the
+    // window the translation of its title key (when it has one). A name the layout lacks is
+    // skipped; a control without user data gets empty text.
     void TranslateControls();
 
     // The creation step of every window (call it on WM_CREATE): drops the frame bits from the
@@ -77,7 +79,15 @@ protected:
     explicit CSkinWindowBase(DuiLib::CPaintManagerUI& pm) : m_rPaintManager(pm) {}
     ~CSkinWindowBase() = default;
 
+    // What a control's tooltip was translated from, and to: a tooltip that still reads as it was
+    // left is translated again from its key; any other (a new control, one set since) is a key.
+    struct CToolTipKey {
+        std::wstring strKey;
+        std::wstring strShown;
+    };
+
     std::vector<std::wstring> m_vecTranslated;
+    std::unordered_map<const DuiLib::CControlUI*, CToolTipKey> m_mapToolTips;
     std::wstring m_strTitleKey;
     DuiLib::CPaintManagerUI& m_rPaintManager;
 };

@@ -11,3 +11,5 @@ inline constexpr const wchar_t* kQuitTitleKey = L"Quit Vantorel Movelo Setup";
 inline constexpr const wchar_t* kInstallCheckTitleKey = L"Vantorel Movelo Setup: previous installation";
 // The question about files in use while a setup runs.
 inline constexpr const wchar_t* kFilesInUseTitleKey = L"Vantorel Movelo Setup: files in use";
+// The installer's own folder dialog (desktops without a folder chooser).
+inline constexpr const wchar_t* kFolderTitleKey = L"Vantorel Movelo Setup: choose a folder";

@@ -1,10 +1,10 @@
 // Times every effect's frame computation at the download window's slide size, and at twice that
 // (the capture on a screen scaled 2):
-//   effects_bench [width height [rounds]]
-// For each effect number it renders every frame of the change from slide "A" to slide "B"
-// `rounds` times (default 5) and prints, in milliseconds, the time to set the effect up (tables
-// made once per transition), the mean and slowest frame in processor time of the rendering
-// thread (steady on a busy machine), and the mean frame in wall-clock time.
+//   effects_bench [width height [rounds [first [last]]]]
+// For each effect number (all, or first to last: one alone for a profiler) it renders every frame of the
+// change from slide "A" to slide "B" `rounds` times (default 5) and prints, in milliseconds, the time to set
+// the effect up (tables made once per transition), the mean and slowest frame in processor time of the
+// rendering thread (steady on a busy machine), and the mean frame in wall-clock time.
 #include <time.h>
 
 #include <algorithm>
@@ -75,6 +75,10 @@ int main(int argc, char** argv) {
     const int w = argc > 2 ? std::atoi(argv[1]) : 650;
     const int h = argc > 2 ? std::atoi(argv[2]) : 520;
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    const int first = argc > 4 ? std::max(effects::CEffectCatalog::kFirst, std::atoi(argv[4]))
+                               : effects::CEffectCatalog::kFirst;
+    const int last = argc > 5 ? std::min(effects::CEffectCatalog::kLast, std::atoi(argv[5]))
+                              : (argc > 4 ? first : effects::CEffectCatalog::kLast);
 
     // At screen scale 2 the captured slide has four times the pixels.
     std::printf(
@@ -85,7 +89,7 @@ int main(int argc, char** argv) {
                 "cpu mean", "cpu max", "wall mean", "setup 2x", "mean 2x", "max 2x", "wall 2x");
     double worstMean[2] = {0, 0}, worstMax[2] = {0, 0}, sumMean[2] = {0, 0};
     int worstNumber[2] = {0, 0};
-    for (int n = effects::CEffectCatalog::kFirst; n <= effects::CEffectCatalog::kLast; ++n) {
+    for (int n = first; n <= last; ++n) {
         const effects::EffectInfo info = effects::CEffectCatalog::Describe(n);
         const CFigures f[2] = {Measure(n, w, h, rounds), Measure(n, 2 * w, 2 * h, rounds)};
         char kind[64];
@@ -102,7 +106,7 @@ int main(int argc, char** argv) {
             worstMax[s] = std::max(worstMax[s], f[s].slowest);
         }
     }
-    const int numbers = effects::CEffectCatalog::kLast - effects::CEffectCatalog::kFirst + 1;
+    const int numbers = std::max(1, last - first + 1);
     for (int s = 0; s < 2; ++s) {
         std::printf(
             "all effects at scale %d, cpu: mean of means %.2f ms; slowest mean %.2f ms (no. %d); slowest "

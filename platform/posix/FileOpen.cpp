@@ -1,6 +1,7 @@
 #include "platform/FileOpen.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +40,13 @@ int OpenFile(const std::filesystem::path& path, FileMode mode, FileLinks links, 
     for (;;) {
         const int fd = ::open(path.c_str(), flags, permissions);
         if (fd >= 0 || errno != EINTR) return fd;
+    }
+}
+
+bool LockWholeFile(int fd) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX) == 0) return true;
+        if (errno != EINTR) return false;
     }
 }
 

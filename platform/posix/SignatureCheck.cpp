@@ -6,6 +6,8 @@
 #include <openssl/objects.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstring>
@@ -109,34 +111,6 @@ TrustResult CheckSigner(X509_STORE* store, X509* signer, STACK_OF(X509) * certs)
     return TrustResult::Trusted;
 }
 
-}  // namespace
-
-const char* TrustResultName(TrustResult result) {
-    switch (result) {
-        case TrustResult::Trusted:
-            return "trusted";
-        case TrustResult::Unreadable:
-            return "unreadable";
-        case TrustResult::NotSigned:
-            return "not signed";
-        case TrustResult::Malformed:
-            return "malformed signature";
-        case TrustResult::BadSignature:
-            return "bad signature";
-        case TrustResult::UntrustedSigner:
-            return "untrusted signer";
-        case TrustResult::Expired:
-            return "certificate out of its validity period";
-        case TrustResult::NotForCodeSigning:
-            return "certificate not for code signing";
-        case TrustResult::NoTrustedRoots:
-            return "trusted roots cannot be loaded";
-    }
-    return "unknown";
-}
-
-namespace {
-
 // The name of the first signer whose certificate the signature carries.
 std::string FirstSignerName(CMS_ContentInfo* cms) {
     STACK_OF(CMS_SignerInfo)* infos = CMS_get0_SignerInfos(cms);
@@ -205,6 +179,22 @@ TrustResult VerifyAppendedSignature(const uint8_t* bytes, size_t size, const std
         if (result != TrustResult::Trusted) return result;
     }
     return TrustResult::Trusted;
+}
+
+TrustResult VerifyFileSignature(intptr_t file, const std::wstring& /*path*/, const std::wstring& trustedRoots,
+                                std::string* signer) {
+    if (signer != nullptr) signer->clear();
+    const int fd = static_cast<int>(file);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return TrustResult::Unreadable;
+    if (st.st_size == 0) return TrustResult::NotSigned;
+    const size_t size = static_cast<size_t>(st.st_size);
+    void* view = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED) return TrustResult::Unreadable;
+    const TrustResult result =
+        VerifyAppendedSignature(static_cast<const uint8_t*>(view), size, trustedRoots, signer);
+    ::munmap(view, size);
+    return result;
 }
 
 }  // namespace platform

@@ -74,16 +74,6 @@ bool CopyAll(int from, int to, size_t& copied) {
     }
 }
 
-TrustResult VerifyDescriptor(int fd, size_t size, const std::wstring& trustedRoots, std::string* signer) {
-    if (size == 0) return TrustResult::NotSigned;
-    void* view = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-    if (view == MAP_FAILED) return TrustResult::Unreadable;
-    const TrustResult result =
-        VerifyAppendedSignature(static_cast<const uint8_t*>(view), size, trustedRoots, signer);
-    ::munmap(view, size);
-    return result;
-}
-
 }  // namespace
 
 CSignedImage::~CSignedImage() {
@@ -108,7 +98,7 @@ TrustResult CSignedImage::Load(const std::wstring& path, const std::wstring& tru
     if (::fcntl(memory.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
         return TrustResult::Unreadable;
 
-    const TrustResult result = VerifyDescriptor(memory.Get(), size, trustedRoots, signer);
+    const TrustResult result = VerifyFileSignature(memory.Get(), path, trustedRoots, signer);
     if (result == TrustResult::Trusted) image.reset(new CSignedImage(memory.Release(), path, size));
     return result;
 }

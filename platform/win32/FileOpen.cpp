@@ -104,4 +104,11 @@ int OpenFile(const std::filesystem::path& path, FileMode mode, FileLinks links, 
     return fd;
 }
 
+bool LockWholeFile(int fd) {
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    OVERLAPPED from{};  // from offset 0, over every byte a file can have
+    return ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &from) != 0;
+}
+
 }  // namespace platform

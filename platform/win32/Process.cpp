@@ -6,6 +6,7 @@
 
 #include "platform/CommandLine.h"
 #include "platform/Paths.h"
+#include "platform/SignedImage.h"
 
 namespace platform {
 namespace {
@@ -78,6 +79,15 @@ bool Launch(const std::wstring& path, const std::vector<std::wstring>& args, con
 
 CProcess::~CProcess() {
     if (m_hProcess != nullptr) ::CloseHandle(m_hProcess);
+}
+
+std::unique_ptr<CProcess> CProcess::Start(const CSignedImage& image, const std::vector<std::wstring>& args) {
+    // The checked copy, started while the image's handle still keeps it from being written,
+    // renamed or deleted.
+    if (image.m_hImage == 0 || image.m_strCopy.empty()) return nullptr;
+    PROCESS_INFORMATION process{};
+    if (!Launch(image.m_strCopy, args, L"", process)) return nullptr;
+    return std::unique_ptr<CProcess>(new CProcess(process.dwProcessId, process.hProcess));
 }
 
 std::unique_ptr<CProcess> CProcess::StartFile(const std::wstring& path,

@@ -16,8 +16,11 @@ using testsupport::WriteFile;
 
 namespace {
 
-const fs::file_time_type kOldTime = fs::file_time_type::clock::now() - std::chrono::hours(48);
-const fs::file_time_type kNewTime = fs::file_time_type::clock::now() - std::chrono::hours(1);
+// Whole seconds: what every file system keeps (Wine's keeps no finer on this one).
+const fs::file_time_type kOldTime =
+    std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now() - std::chrono::hours(48));
+const fs::file_time_type kNewTime =
+    std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now() - std::chrono::hours(1));
 
 // A sound catalogue that tells its copies apart by its one translation; only sound catalogues
 // are moved.
@@ -110,7 +113,11 @@ TEST_F(CatalogueFiles, FileThatCannotBePlacedStaysBesideTheProgram) {
 TEST_F(CatalogueFiles, CatalogueFolderIsMadeForTheCodeOfTheStem) {
     const std::wstring base = i18ntest::Wide(m_dir.Path());  // no trailing separator
     const std::wstring folder = CLanguageManager::CatalogueFolder(base, L"pre_fix_ja");
+#ifdef _WIN32
+    EXPECT_EQ(folder, base + L"\\skin_anima/lang/ja/LC_MESSAGES");
+#else
     EXPECT_EQ(folder, base + L"/skin_anima/lang/ja/LC_MESSAGES");
+#endif
     EXPECT_TRUE(fs::is_directory(m_dir / "skin_anima/lang/ja/LC_MESSAGES"));
 
     EXPECT_EQ(CLanguageManager::CatalogueFolder(base, L"ends_"), L"");

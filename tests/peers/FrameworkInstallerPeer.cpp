@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "PeerConfig.h"
+#include "PeerMain.h"
+#include "platform/FilePath.h"
 #include "platform/NamedEvent.h"
 #include "platform/NamedMutex.h"
 #include "platform/NamedObjectScope.h"
@@ -83,13 +85,13 @@ std::string SectionName(int argc, char** argv) {
 
 void RecordArguments(const std::string& file, int argc, char** argv) {
     if (file.empty()) return;
-    std::ofstream out(file, std::ios::trunc);
+    std::ofstream out(platform::Utf8ToPath(file), std::ios::trunc | std::ios::binary);
     for (int i = 0; i < argc; ++i) out << argv[i] << "\n";
 }
 
 void RecordAnswer(const std::string& file, uint32_t code, bool answered, uint32_t response) {
     if (file.empty()) return;
-    std::ofstream out(file, std::ios::app);
+    std::ofstream out(platform::Utf8ToPath(file), std::ios::app | std::ios::binary);
     out << "code=" << code << " "
         << (answered ? "response=" + std::to_string(response) : std::string("timeout")) << "\n";
 }
@@ -104,7 +106,7 @@ void Progress(CChainee& chainee, size_t field, std::chrono::milliseconds step) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int PeerMain(int argc, char** argv) {
     const peers::CPeerConfig config(argv[0]);
     RecordArguments(config.Get("args_file"), argc, argv);
     const std::string sectionName = SectionName(argc, argv);

@@ -39,9 +39,10 @@ public:
         return it == m_mapValues.end() || it->second.empty() ? fallback : it->second;
     }
 
-    long GetNumber(const std::string& key, long fallback) const {
+    // 64 bits: "long" has 32 on Windows, too few for an HRESULT written in hex.
+    long long GetNumber(const std::string& key, long long fallback) const {
         const std::string text = Get(key);
-        return text.empty() ? fallback : std::stol(text, nullptr, 0);
+        return text.empty() ? fallback : std::stoll(text, nullptr, 0);
     }
 
 private:

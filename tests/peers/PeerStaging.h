@@ -1,11 +1,12 @@
 #pragma once
 // Puts a stand-in setup program where a test (or the demo) wants it: a copy of the peer program,
-// signed with the test PKI, and its config file "<target>.ini" beside it (keys: PeerConfig.h).
+// signed with the test PKI (on Windows: the copy signed at build time), and its config file "<target>.ini"
+// beside it (keys: PeerConfig.h).
 #include <filesystem>
 #include <map>
 #include <string>
 
-#include "support/SigningKeys.h"
+#include "PeerSigning.h"
 
 namespace testsupport {
 

@@ -8,19 +8,24 @@
 // but stops writing at 90), not-a-number (writes text that is no number, installs), hold (writes
 // 10 and then waits until it is ended), exit-code (writes up to 90, installs nothing and ends with
 // the code "exit_code" gives, 1 by default).
+// With "/sleep" as its only argument it just sleeps for a minute.
 // Exit codes: 0 done, 2 command line without /progress or /DIR, or the one exit-code asks for.
+#ifndef _WIN32
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 #include <vector>
 
 #include "PeerConfig.h"
+#include "PeerMain.h"
+#include "platform/FilePath.h"
 #include "platform/RegistryStore.h"
 #include "platform/Services.h"
 #include "platform/SystemInfo.h"
@@ -65,23 +70,24 @@ Arguments Parse(int argc, char** argv) {
 
 void RecordArguments(const std::string& file, int argc, char** argv) {
     if (file.empty()) return;
-    std::ofstream out(file, std::ios::trunc);
+    std::ofstream out(platform::Utf8ToPath(file), std::ios::trunc | std::ios::binary);
     for (int i = 0; i < argc; ++i) out << argv[i] << "\n";
 }
 
 // Replaces the progress file in one step, so a reader never sees half a number.
 void WriteProgress(const std::string& path, const std::string& text) {
-    const std::string temp = path + ".peer";
+    const fs::path temp = platform::Utf8ToPath(path + ".peer");
     {
         std::ofstream out(temp, std::ios::trunc | std::ios::binary);
         out << text;
     }
-    std::rename(temp.c_str(), path.c_str());
+    std::error_code ec;
+    fs::rename(temp, platform::Utf8ToPath(path), ec);
 }
 
 void Log(const std::string& path, const std::string& line) {
     if (path.empty()) return;
-    std::ofstream out(path, std::ios::app);
+    std::ofstream out(platform::Utf8ToPath(path), std::ios::app | std::ios::binary);
     out << line << "\n";
 }
 
@@ -89,28 +95,40 @@ bool MachineIs64Bit(const peers::CPeerConfig& config) {
     const std::string machine = config.Get("machine");
     if (machine == "x86") return false;
     if (machine == "amd64") return true;
-    return platform::Is64BitArchitecture(platform::CLinuxSystemInfo().Native().wProcessorArchitecture);
+    return platform::Is64BitArchitecture(platform::SystemInformation()->Native().wProcessorArchitecture);
 }
 
 void Install(const Arguments& args, const peers::CPeerConfig& config) {
-    const fs::path exe = fs::path(args.strDir) / config.Get("product_exe", "MoveloApp.exe");
+    const fs::path exe =
+        platform::Utf8ToPath(args.strDir) / platform::Utf8ToPath(config.Get("product_exe", "MoveloApp.exe"));
     {
         std::ofstream out(exe, std::ios::trunc);
         out << "#!/bin/sh\necho 'Vantorel Movelo (stand-in product)'\n";
     }
-    ::chmod(exe.c_str(), 0755);
+    std::error_code ec;
+    fs::permissions(exe,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    ec);
     const std::wstring root = config.Get("registry_root").empty()
                                   ? platform::DefaultRegistryRoot()
                                   : platform::Utf8ToWideLenient(config.Get("registry_root"));
     platform::CRegistryStore registry(root, MachineIs64Bit(config));
     platform::RegValue location{platform::RegType::String, platform::Utf8ToWideLenient(args.strDir), 0};
     registry.SetValue(platform::RegHive::LocalMachine, kUninstallKey, L"InstallLocation", 0, location, true);
-    Log(args.strLog, "installed " + exe.string());
+    // In UTF-8 as given: a path's wide form is converted through the C locale on Linux, which
+    // holds no "ü".
+    Log(args.strLog, "installed " + args.strDir + "/" + config.Get("product_exe", "MoveloApp.exe"));
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int PeerMain(int argc, char** argv) {
+    // A program that runs a while and can be ended (the runner tests' stand-in for a running one).
+    if (argc == 2 && std::string(argv[1]) == "/sleep") {
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+        return 0;
+    }
     const peers::CPeerConfig config(argv[0]);
     RecordArguments(config.Get("args_file"), argc, argv);
     const Arguments args = Parse(argc, argv);
@@ -119,7 +137,7 @@ int main(int argc, char** argv) {
     const std::string mode = config.Get("mode", "normal");
     const auto step = std::chrono::milliseconds(config.GetNumber("step_ms", 20));
     std::error_code ec;
-    fs::create_directories(args.strDir, ec);
+    fs::create_directories(platform::Utf8ToPath(args.strDir), ec);
     Log(args.strLog, "setup started, language " + args.strLanguage);
 
     if (mode == "hold") {
@@ -136,7 +154,11 @@ int main(int argc, char** argv) {
         WriteProgress(args.strProgress, mode == "not-a-number" ? "installing files\r\n" : text);
         if (mode == "die-halfway" && percent == 50) {
             std::this_thread::sleep_for(linger);
+#ifdef _WIN32
+            std::_Exit(137);  // at once, as if ended from outside
+#else
             ::kill(::getpid(), SIGKILL);
+#endif
         }
     }
     // A setup that fails: it ends with the configured code and installs nothing.

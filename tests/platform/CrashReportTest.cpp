@@ -1,14 +1,42 @@
-#include "platform/CrashReport.h"
-
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/CrashReport.h"
 #include "platform/TextConv.h"
 #include "support/ScratchDir.h"
+
+#ifdef _WIN32
+#include "platform/Process.h"
+
+// Windows writes a minidump instead of the text report: the debuggers read it, and a text
+// backtrace would need symbols the shipped program does not carry. The process ends with the
+// exception's code, or 3 after abort(), as the C runtime ends it.
+TEST(CrashReport, AnUnhandledExceptionOrAbortWritesAMinidumpAndEndsTheProcess) {
+    struct Case {
+        const wchar_t* how;
+        unsigned exitCode;
+    };
+    for (const Case c : {Case{L"segv", 0xC0000005u}, Case{L"abort", 3u}}) {
+        SCOPED_TRACE(platform::WideToUtf8(c.how));
+        testsupport::ScratchDir dir;
+        // A folder that is not there yet, under a name beyond the ANSI code page.
+        const std::filesystem::path report = dir.Path() / L"J\u00fcrgen \u65e5\u672c" / L"Quaybreak.dmp";
+        testsupport::WriteFile(report, "an older report");
+        const std::wstring peer = MOVELO_WIDE_PEER;
+        auto child = platform::CProcess::StartFile(peer, {peer, L"crash", L"crash", report.wstring(), c.how});
+        ASSERT_NE(child, nullptr);
+        ASSERT_TRUE(child->Wait(60000));
+        EXPECT_EQ(static_cast<unsigned>(child->ExitCode()), c.exitCode);
+        const std::string dump = testsupport::ReadFile(report);
+        EXPECT_EQ(dump.substr(0, 4), "MDMP") << "a minidump's signature";
+        EXPECT_GT(dump.size(), 1000u);
+    }
+}
+#else
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,10 +73,12 @@ TEST(CrashReport, AFatalSignalWritesTheReportAndEndsTheProcess) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
         EXPECT_EQ(WTERMSIG(status), c.signal);
         const std::string text = testsupport::ReadFile(report);
-        EXPECT_NE(text.find("signal " + std::to_string(c.signal) + " (" + c.name + ")"), std::string::npos) << text;
+        EXPECT_NE(text.find("signal " + std::to_string(c.signal) + " (" + c.name + ")"), std::string::npos)
+            << text;
         EXPECT_NE(text.find("backtrace:\n"), std::string::npos);
         EXPECT_NE(text.find("memory map:\n"), std::string::npos);
         EXPECT_NE(text.find("[stack]"), std::string::npos);
         EXPECT_EQ(text.find("an older report"), std::string::npos);
     }
 }
+#endif

@@ -1,15 +1,17 @@
-#include "platform/InstanceGuard.h"
-
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "platform/InstanceGuard.h"
 #include "platform/TextConv.h"
 #include "support/ScratchDir.h"
 
 using platform::CInstanceGuard;
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// (Windows: WindowsNamedObjectsTest holds the guard in a second program.)
 // A child process takes the guard and waits; the parent sees it held until the child exits.
 TEST(InstanceGuard, HeldByAnotherProcessUntilItEnds) {
     testsupport::ScratchDir dir;
@@ -41,8 +43,18 @@ TEST(InstanceGuard, HeldByAnotherProcessUntilItEnds) {
     ::close(ready[1]);
 }
 
-TEST(InstanceGuard, NamesThatLeaveTheFolderAreRefused) {
+#endif
+
+// Linux keeps the guard as a lock file in the folder, Windows as a named mapping in the session's
+// namespace: either way a name may not reach outside its place.
+TEST(InstanceGuard, NamesThatLeaveTheirPlaceAreRefused) {
     testsupport::ScratchDir dir;
-    EXPECT_EQ(CInstanceGuard::TryAcquire(platform::Utf8ToWide(dir.Path().string()), L"../escape"), nullptr);
-    EXPECT_EQ(CInstanceGuard::TryAcquire(platform::Utf8ToWide(dir.Path().string()), L""), nullptr);
+    const std::wstring folder = platform::Utf8ToWide(dir.Path().string());
+#ifdef _WIN32
+    const std::wstring refused[] = {L"..\\escape", L"Global\\QuaySetupApp", L""};
+#else
+    const std::wstring refused[] = {L"../escape", L"sub/QuaySetupApp", L""};
+#endif
+    for (const std::wstring& name : refused) EXPECT_EQ(CInstanceGuard::TryAcquire(folder, name), nullptr);
+    EXPECT_NE(CInstanceGuard::TryAcquire(folder, L"QuaySetupApp"), nullptr);
 }

@@ -9,20 +9,41 @@
 //   peer <scope> guard <name> <ready> <release>
 //                                          takes the instance guard, signals <ready> (1: taken,
 //                                          by exit code 3 when not), holds it until <release>
+//   peer <scope> crash <report> segv|abort installs the crash report handler, then crashes
+//   peer                                   the product: writes "started.txt" into its working
+//                                          folder, holding that folder and its own path
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "platform/CrashReport.h"
 #include "platform/InstanceGuard.h"
 #include "platform/NamedEvent.h"
 #include "platform/NamedMutex.h"
 #include "platform/NamedObjectScope.h"
 #include "platform/SharedSection.h"
+#include "platform/TextConv.h"
 
 using namespace platform;
 
+namespace {
+
+[[gnu::noinline]] void CrashOnPurpose(volatile int* target) {
+    *target = 1;
+}
+
+}  // namespace
+
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 1) {
+        std::ofstream out("started.txt", std::ios::binary);
+        out << WideToUtf8(std::filesystem::current_path().wstring()) << "\n" << WideToUtf8(argv[0]) << "\n";
+        return out.good() ? 0 : 1;
+    }
     if (argc < 4) return 2;
     SetNamedObjectScope(argv[1]);
     const std::wstring command = argv[2];
@@ -51,6 +72,12 @@ int wmain(int argc, wchar_t** argv) {
         auto mutex = CNamedMutex::Open(name);
         if (!mutex || mutex->Lock() == CNamedMutex::LockResult::Failed) return 1;
         std::exit(0);  // holding it
+    }
+    if (command == L"crash" && argc == 5) {
+        if (!InstallCrashReportHandler(name)) return 1;
+        if (std::wstring(argv[4]) == L"abort") std::abort();
+        CrashOnPurpose(nullptr);
+        return 0;
     }
     if (command == L"guard" && argc == 6) {
         auto ready = CNamedEvent::Open(argv[4]);

@@ -1,13 +1,16 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <deque>
 #include <thread>
 
 #include "RunnerFixture.h"
+#include "TestProcesses.h"
 #include "platform/NamedObjectScope.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
@@ -47,6 +50,7 @@ public:
     std::vector<uint32_t> vecMessages;
 };
 
+#ifndef _WIN32
 // Shrinks named objects to nothing, as any process of the same user can, at the moment the
 // installer asks about files in use: in the middle of the chain wait, with the installer waiting.
 class CShrinkingObserver : public CRecordingObserver {
@@ -66,6 +70,8 @@ public:
 private:
     std::vector<std::string> m_vecNames;
 };
+
+#endif
 
 class CScriptedPrompt : public IFilesInUsePrompt {
 public:
@@ -251,6 +257,10 @@ TEST_F(Chainer, EveryQueryChecksTheSectionSize) {
     }
 }
 
+// Linux: another process of the user shrinks the objects, or dies holding the mutex (a forked
+// child). Windows cannot shrink a section under its holders; its abandoned mutex is tested in
+// tests/platform/WindowsNamedObjectsTest.cpp with a second program.
+#ifndef _WIN32
 TEST_F(Chainer, AShrunkSectionIsLostForGoodAndEveryQueryThenAnswersFailure) {
     // Shrunk to these sizes, the queries below first reach a field that is gone at different
     // points; once one of them has, every answer is the failure.
@@ -300,6 +310,8 @@ TEST_F(Chainer, QueriesGoOnWhenTheOtherSideDiedHoldingTheMutex) {
     EXPECT_FALSE(chainer.IsDone());
     EXPECT_EQ(chainer.GetProgress(), 0);
 }
+
+#endif
 
 TEST(ProgressThrottle, FirstCallOnlyStartsTheClockThenOneReportPer100Ms) {
     CProgressThrottle throttle(100);
@@ -398,6 +410,7 @@ TEST_F(Chainer, ProtocolLoopFollowsTheInstallerToItsEnd) {
     }
 }
 
+#ifndef _WIN32
 TEST_F(Chainer, ObjectsShrunkByAnotherProcessMidWaitEndTheWaitAsAFailureOrNotAtAll) {
     using platform::NamedObjectKind;
     const auto section = platform::SystemObjectName(NamedObjectKind::Section, L"ShrinkSection");
@@ -433,11 +446,18 @@ TEST_F(Chainer, ObjectsShrunkByAnotherProcessMidWaitEndTheWaitAsAFailureOrNotAtA
     }
 }
 
+#endif
+
 TEST_F(Chainer, WithoutASectionTheLoopEndsAtOnce) {
+    // A name no section can have on this platform.
+#ifdef _WIN32
+    MmioChainer chainer(L"no\\section", L"NoSectionEvent");
+#else
     MmioChainer chainer(L"no/section", L"NoSectionEvent");
+#endif
     EXPECT_EQ(chainer.Section(), nullptr);
     EXPECT_TRUE(chainer.IsDone());
-    auto sleeper = platform::CProcess::StartFile(L"/bin/sleep", {L"sleep", L"60"});
+    auto sleeper = StartSleeperAs(m_scratch.Dir() / "sleeper.exe");
     ASSERT_TRUE(sleeper);
     CRecordingObserver observer;
     chainer.Run(*sleeper, observer);
@@ -462,7 +482,7 @@ TEST_F(Chainer, RunChainsTheSignedInstallerAndAsksTheUserAboutFilesInUse) {
     const std::string expectedAnswers = "code=17235969 response=4\ncode=17235969 response=6\n";
     EXPECT_EQ(ReadFile(AnswerFile()), expectedAnswers);
     EXPECT_EQ(ReadFile(ArgsFile()),
-              SetupFile().string() + "\n/q\n/verysilent\n/norestart\n/pipe\nTheSectionName\n");
+              U8(SetupFile()) + "\n/q\n/verysilent\n/norestart\n/pipe\nTheSectionName\n");
     ASSERT_FALSE(m_progress.Entries().empty());
     EXPECT_EQ(m_progress.Values().back(), 100.0);
     EXPECT_EQ(runner->GetProgress(), 100.0);

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <sstream>
 #include <thread>
 
 #include "RunnerFixture.h"
+#include "TestProcesses.h"
+#include "platform/FilePath.h"
 #include "platform/Process.h"
+#include "platform/Services.h"
+#include "platform/ShellFolders.h"
 #include "runners/ConfigOLInteract.h"
 #include "support/ScratchDir.h"
 
@@ -80,7 +85,7 @@ TEST_F(ConfigOLInteract, ProgressIsTheNumberAtTheStartOfTheFirst128BytesOfTheCop
         {"no file yet", "", false, 0.0, false},
     };
     for (const auto& c : cases) {
-        const fs::path progress = platform::WideToUtf8(ProgressPath());
+        const fs::path progress = platform::ToPath(ProgressPath());
         fs::remove(progress);
         if (c.exists) WriteFile(progress, c.text);
         CProgressLog log;
@@ -92,7 +97,8 @@ TEST_F(ConfigOLInteract, ProgressIsTheNumberAtTheStartOfTheFirst128BytesOfTheCop
             EXPECT_EQ(entries[0].first, L"/d/MoveloSetup.exe") << "no display name: the setup path";
             EXPECT_EQ(entries[0].second, c.value);
         }
-        EXPECT_EQ(ReadFile(progress.string() + "1"), c.text) << c.label << ": the copy holds the file";
+        EXPECT_EQ(ReadFile(platform::ToPath(ProgressPath() + L"1")), c.text)
+            << c.label << ": the copy holds the file";
     }
 }
 
@@ -103,12 +109,26 @@ TEST_F(ConfigOLInteract, ProgressOutsideZeroTo100IsIgnoredAndTheLastGoodValueSta
         double value;
         bool reported;
     } rows[] = {
-        {"40\r\n", 40.0, true},       {"nan", 40.0, false},   {"NAN(1)", 40.0, false}, {"inf", 40.0, false},
-        {"-infinity", 40.0, false},   {"1e10", 40.0, false},  {"1e400", 40.0, false},  {"-5", 40.0, false},
-        {"-0.001", 40.0, false},      {"100.5", 40.0, false}, {"0x1p7", 40.0, false},  {"100", 100.0, true},
-        {"2147483648", 100.0, false}, {"0", 0.0, true},
+        {"40\r\n", 40.0, true},
+#ifndef _WIN32
+        // The C library reads these spellings as numbers out of range. The Microsoft runtime's
+        // atof, as the setup's progress reader on Windows always had, knows none of them: 0.
+        {"nan", 40.0, false},
+        {"NAN(1)", 40.0, false},
+        {"inf", 40.0, false},
+        {"-infinity", 40.0, false},
+        {"0x1p7", 40.0, false},
+#endif
+        {"1e10", 40.0, false},
+        {"1e400", 40.0, false},
+        {"-5", 40.0, false},
+        {"-0.001", 40.0, false},
+        {"100.5", 40.0, false},
+        {"100", 100.0, true},
+        {"2147483648", 100.0, false},
+        {"0", 0.0, true},
     };
-    const fs::path progress = platform::WideToUtf8(ProgressPath());
+    const fs::path progress = platform::ToPath(ProgressPath());
     CProgressLog log;
     CConfigOLInteract runner(L"/d/MoveloSetup.exe", ProgressPath(), L"", log.Fn());
     size_t reports = 0;
@@ -124,6 +144,9 @@ TEST_F(ConfigOLInteract, ProgressOutsideZeroTo100IsIgnoredAndTheLastGoodValueSta
     }
 }
 
+// Linux: links made by the user. (Making a symbolic link on Windows takes a privilege the user
+// does not have by default.)
+#ifndef _WIN32
 TEST_F(ConfigOLInteract, ProgressCopyFollowsNoLinks) {
     const std::string progress = platform::WideToUtf8(ProgressPath());
     const fs::path victim = m_scratch.Dir() / "victim.txt";
@@ -142,6 +165,8 @@ TEST_F(ConfigOLInteract, ProgressCopyFollowsNoLinks) {
     EXPECT_EQ(runner->GetProgress(), 0.0);
 }
 
+#endif
+
 TEST_F(ConfigOLInteract, RunInstallsThroughTheSetupAndPollsUntil100) {
     ASSERT_TRUE(Stage("normal", Signer::Trusted, 2000));
     ASSERT_FALSE(fs::exists(InstallDir()));
@@ -155,9 +180,9 @@ TEST_F(ConfigOLInteract, RunInstallsThroughTheSetupAndPollsUntil100) {
     // recorded where the installer state looks for a previous installation.
     const std::vector<std::string> args = RecordedArgs();
     ASSERT_FALSE(args.empty());
-    EXPECT_EQ(args[0], SetupFile().string());
-    EXPECT_TRUE(Contains(args, "/DIR=" + InstallDir().string())) << ReadFile(ArgsFile());
-    EXPECT_TRUE(Contains(args, "/LOG=" + InstallDir().string() + "/Innosetuplog.txt"));
+    EXPECT_EQ(args[0], U8(SetupFile()));
+    EXPECT_TRUE(Contains(args, "/DIR=" + U8(InstallDir()))) << ReadFile(ArgsFile());
+    EXPECT_TRUE(Contains(args, "/LOG=" + U8(InstallDir()) + "/Innosetuplog.txt"));
     EXPECT_TRUE(Contains(args, "/progress=" + platform::WideToUtf8(ProgressPath())));
     EXPECT_TRUE(Contains(args, "/LANG=en"));
     EXPECT_TRUE(Contains(args, "agreeImprove=1"));
@@ -204,7 +229,7 @@ TEST_F(ConfigOLInteract, SetupsThatFailOrReportBadlyStillEndTheRun) {
     };
     for (const auto& c : cases) {
         fs::remove_all(InstallDir());
-        fs::remove(platform::WideToUtf8(ProgressPath()));
+        fs::remove(platform::ToPath(ProgressPath()));
         ASSERT_TRUE(Stage(c.mode, Signer::Trusted, 2000));
         CProgressLog log;
         CConfigOLInteract runner(W(SetupFile()), ProgressPath(), L"", log.Fn());
@@ -239,10 +264,7 @@ TEST_F(ConfigOLInteract, SetupWhoseSignatureFailsIsNeverStarted) {
 }
 
 TEST_F(ConfigOLInteract, RunEndsTheRunningProduct) {
-    const fs::path product = m_scratch.Dir() / "old" / "MoveloApp.exe";
-    fs::create_directories(product.parent_path());
-    fs::copy_file("/bin/sleep", product);
-    auto running = platform::CProcess::StartFile(W(product), {W(product), L"60"});
+    auto running = StartSleeperAs(m_scratch.Dir() / "old" / "MoveloApp.exe");
     ASSERT_TRUE(running);
     ASSERT_TRUE(Stage());
     auto runner = Runner();
@@ -254,10 +276,9 @@ TEST_F(ConfigOLInteract, RunEndsTheRunningProduct) {
 TEST(ConfigOLInteractEndProcess, EndsOnlyTheFirstProcessWithTheNameIgnoringCase) {
     // A name of this test's own, so that no other test's processes are involved.
     testsupport::ScratchDir dir;
-    const std::string name = "MoveloApp-" + std::to_string(::getpid()) + ".exe";
-    fs::copy_file("/bin/sleep", dir / name);
-    auto first = platform::CProcess::StartFile(W(dir / name), {W(dir / name), L"60"});
-    auto second = platform::CProcess::StartFile(W(dir / name), {W(dir / name), L"60"});
+    const std::string name = "MoveloApp-" + std::to_string(ThisProcessId()) + ".exe";
+    auto first = StartSleeperAs(dir / name);
+    auto second = StartSleeperAs(dir / name);
     ASSERT_TRUE(first && second);
     // The first in process order is the one with the lower id.
     if (second->Id() < first->Id()) std::swap(first, second);
@@ -270,4 +291,44 @@ TEST(ConfigOLInteractEndProcess, EndsOnlyTheFirstProcessWithTheNameIgnoringCase)
     EXPECT_TRUE(CConfigOLInteract::EndProcessByName(platform::Utf8ToWide(name)));
     EXPECT_TRUE(second->Wait(10000));
     EXPECT_FALSE(CConfigOLInteract::EndProcessByName(platform::Utf8ToWide(name)));
+}
+
+// A user whose profile, and so the downloaded setup and the temporary folder, lies under a name
+// beyond the ANSI code page, installing into such a folder: the setup starts from there, gets
+// every path whole and installs where it was told.
+TEST_F(ConfigOLInteract, InstallsFromAndIntoFoldersNamedBeyondTheCodePage) {
+    const fs::path profile = m_scratch.Dir().Path() / fs::path(u8"J\u00fcrgen \u65e5\u672c");
+#ifdef _WIN32
+    auto folders = std::make_shared<platform::CWindowsShellFolders>(W(profile));
+#else
+    auto folders = std::make_shared<platform::CLinuxShellFolders>(W(profile), W(profile));
+#endif
+    const auto oldFolders = platform::SetShellFolders(folders);
+    ResetState();
+    const fs::path setup = profile / "Downloads" / "MoveloSetup 3.0.exe";
+    const fs::path installDir = profile / fs::path(u8"Programme \u65e5\u672c") / "Vantorel Movelo";
+    CInstallPublic::Instance()->SetInstallDir(W(installDir));
+    auto settings = PeerSettings();
+    settings["args_file"] = U8(profile / "args.txt");
+    settings["linger_ms"] = "2000";  // long enough for the polling to see the last text
+    ASSERT_TRUE(testsupport::StagePeer(PeerKind::ProductSetup, setup, settings, &m_keys));
+
+    const std::wstring progress = ProgressPath();
+    EXPECT_EQ(progress.rfind(W(profile), 0), 0u) << "the temporary folder is under the profile";
+    CConfigOLInteract runner(W(setup), progress, L"Vantorel Movelo", m_progress.Fn());
+    EXPECT_TRUE(runner.Run());
+    runner.Wait();
+    EXPECT_EQ(runner.GetRunOutcome(), RUN_COMPLETED);
+    std::vector<std::string> args;
+    std::istringstream in(ReadFile(profile / "args.txt"));
+    for (std::string line; std::getline(in, line);) args.push_back(line);
+    ASSERT_FALSE(args.empty()) << "the setup did not run";
+    EXPECT_EQ(args[0], U8(setup));
+    EXPECT_TRUE(Contains(args, "/DIR=" + U8(installDir)));
+    EXPECT_TRUE(Contains(args, "/progress=" + platform::WideToUtf8(progress)));
+    EXPECT_TRUE(fs::exists(installDir / "MoveloApp.exe"));
+    EXPECT_EQ(m_progress.Values().back(), 100.0);
+    EXPECT_EQ(CInstallPublic::Instance()->GetPreviousInstallLocation(), W(installDir));
+    CInstallPublic::Release();
+    platform::SetShellFolders(oldFolders);
 }

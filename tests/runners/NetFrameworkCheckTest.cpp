@@ -1,8 +1,7 @@
-#include "runners/NetFrameworkCheck.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/Registry.h"
+#include "runners/NetFrameworkCheck.h"
 #include "support/ScratchPlatform.h"
 
 using namespace platform;
@@ -31,7 +30,8 @@ TEST(NetFrameworkCheck, ReadsTheReleaseNumberInTheProgramsView) {
     for (const Case& c : cases) {
         testsupport::ScratchPlatform scratch;  // a 64-bit machine: the default view is WOW6432Node
         for (const Value& v : c.values)
-            ASSERT_EQ(scratch.Registry().SetValue(RegHive::LocalMachine, kKey, v.name, 0, v.value, true), kErrorSuccess);
+            ASSERT_EQ(scratch.Registry().SetValue(RegHive::LocalMachine, kKey, v.name, 0, v.value, true),
+                      kErrorSuccess);
         EXPECT_EQ(IsNetFrameworkAtLeast(kNetFramework452Release), c.atLeast) << c.label;
     }
     // Recorded only in the 64-bit view: a 32-bit program does not see it.

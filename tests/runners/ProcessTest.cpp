@@ -1,6 +1,8 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestProcesses.h"
 #include "platform/NamedEvent.h"
 #include "platform/NamedObjectScope.h"
 #include "platform/Process.h"
@@ -17,20 +20,24 @@
 #include "platform/SignedImage.h"
 #include "platform/TextConv.h"
 #include "support/ScratchDir.h"
+#ifndef _WIN32
 #include "support/SigningKeys.h"
+#endif
 
 using namespace platform;
 namespace fs = std::filesystem;
+using runnertest::StartSleeperAs;
+using runnertest::ThisProcessId;
 using testsupport::ReadFile;
 using testsupport::ScratchDir;
 
 namespace {
 
-std::wstring W(const fs::path& path) {
+[[maybe_unused]] std::wstring W(const fs::path& path) {
     return Utf8ToWide(path.string());
 }
 
-std::vector<std::string> Lines(const std::string& text) {
+[[maybe_unused]] std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -39,6 +46,10 @@ std::vector<std::string> Lines(const std::string& text) {
 
 }  // namespace
 
+// Linux: a child's streams, descriptors, session and exit by signal, and the checked bytes run
+// through a memory file. (Windows: tests/platform/WindowsProcessTest.cpp and
+// WindowsSignatureTest.cpp, with programs of their own.)
+#ifndef _WIN32
 TEST(Process, ChildGetsItsArgumentsWholeAndNoTerminalStreamsOrDescriptorsOfOurs) {
     ScratchDir dir;
     const fs::path out = dir / "out.txt";
@@ -136,12 +147,13 @@ TEST(Process, SignedImageRunsTheCheckedBytesWhateverHappensToTheFileLater) {
     EXPECT_FALSE(CProcess::Start(*script, {W(dir / "script.exe")}));
 }
 
+#endif
+
 TEST(Process, ProcessListGivesImageNamesInIdOrderAndEndProcessEndsTheOneNamed) {
     ScratchDir dir;
-    const std::string name = "movelo-sleeper-" + std::to_string(::getpid()) + ".exe";
-    fs::copy_file("/bin/sleep", dir / name);
-    auto first = CProcess::StartFile(W(dir / name), {W(dir / name), L"60"});
-    auto second = CProcess::StartFile(W(dir / name), {W(dir / name), L"60"});
+    const std::string name = "movelo-sleeper-" + std::to_string(ThisProcessId()) + ".exe";
+    auto first = StartSleeperAs(dir / name);
+    auto second = StartSleeperAs(dir / name);
     ASSERT_TRUE(first && second);
 
     std::vector<ProcessEntry> list;
@@ -149,8 +161,12 @@ TEST(Process, ProcessListGivesImageNamesInIdOrderAndEndProcessEndsTheOneNamed) {
     std::vector<uint32_t> ids;
     for (const ProcessEntry& entry : list) {
         if (entry.strImageName == Utf8ToWide(name)) ids.push_back(entry.nId);
-        if (entry.nId == static_cast<uint32_t>(::getpid())) {
+        if (entry.nId == ThisProcessId()) {
+#ifdef _WIN32
+            EXPECT_EQ(entry.strImageName, L"runners_platform_tests.exe");
+#else
             EXPECT_EQ(entry.strImageName, L"runners_platform_tests");
+#endif
         }
     }
     for (size_t i = 1; i < list.size(); ++i) EXPECT_LT(list[i - 1].nId, list[i].nId);
@@ -167,10 +183,11 @@ TEST(Process, ProcessListGivesImageNamesInIdOrderAndEndProcessEndsTheOneNamed) {
 }
 
 TEST(Process, WaitForProcessOrEventTellsWhichCameFirst) {
-    const std::wstring old = SetNamedObjectScope(L"t" + std::to_wstring(::getpid()));
+    const std::wstring old = SetNamedObjectScope(L"t" + std::to_wstring(ThisProcessId()));
     auto event = CNamedEvent::Create(L"ProcessOrEvent");
     ASSERT_TRUE(event);
-    auto sleeper = CProcess::StartFile(L"/bin/sleep", {L"sleep", L"60"});
+    ScratchDir dir;
+    auto sleeper = StartSleeperAs(dir / "sleeper.exe");
     ASSERT_TRUE(sleeper);
     EXPECT_EQ(WaitForProcessOrEvent(*sleeper, *event, 50), WaitOutcome::TimedOut);
     event->Set();
@@ -183,6 +200,8 @@ TEST(Process, WaitForProcessOrEventTellsWhichCameFirst) {
     SetNamedObjectScope(old);
 }
 
+// Linux: detached starts and the PATH search. (Windows: WindowsProcessTest.cpp.)
+#ifndef _WIN32
 namespace {
 
 // The environment variable for one test.
@@ -296,3 +315,4 @@ TEST(Process, FindProgramOnPathTakesTheFirstExecutableInAnAbsoluteFolder) {
     }
     fs::current_path(before);
 }
+#endif

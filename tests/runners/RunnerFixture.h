@@ -3,7 +3,11 @@
 // as the trusted signing roots, a named-object scope of this test process, the installer state
 // and factory made fresh for each test, and a thread-safe log of the progress callbacks.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <map>
@@ -12,21 +16,30 @@
 #include <utility>
 #include <vector>
 
+#include "PeerSigning.h"
 #include "PeerStaging.h"
 #include "platform/NamedObjectScope.h"
+#include "platform/Paths.h"
 #include "platform/TextConv.h"
 #include "runners/CInnosetupOLInteract.h"
 #include "runners/OLInteractFactory.h"
 #include "state/InstallPublic.h"
 #include "support/ScratchPlatform.h"
-#include "support/SigningKeys.h"
 
 namespace runnertest {
 
 namespace fs = std::filesystem;
 
+// A path as wide text and as UTF-8 (on Windows the narrow form of a path is in the ANSI code page).
 inline std::wstring W(const fs::path& path) {
+#ifdef _WIN32
+    return path.wstring();
+#else
     return platform::Utf8ToWide(path.string());
+#endif
+}
+inline std::string U8(const fs::path& path) {
+    return platform::WideToUtf8(W(path));
 }
 
 class CProgressLog {
@@ -75,22 +88,40 @@ protected:
         CCInnosetupOLInteract::ResetProgressStamp();
     }
 
-    static std::wstring Scope() { return L"t" + std::to_wstring(::getpid()); }
-    fs::path Downloads() const { return m_scratch.Home() / "Downloads"; }
+#ifdef _WIN32
+    static std::wstring Scope() {
+        return L"t" + std::to_wstring(::_getpid());
+    }
+#else
+    static std::wstring Scope() {
+        return L"t" + std::to_wstring(::getpid());
+    }
+#endif
+    fs::path Downloads() const {
+        return m_scratch.Home() / "Downloads";
+    }
     // A folder with a space in its name, not there yet.
-    fs::path InstallDir() const { return m_scratch.Home() / "Programs Folder" / "Vantorel Movelo"; }
-    fs::path ArgsFile() const { return m_scratch.Dir() / "args.txt"; }
-    fs::path AnswerFile() const { return m_scratch.Dir() / "answers.txt"; }
-    std::wstring ProgressPath() { return CInstallPublic::Instance()->GetTempDir() + L"progress.txt"; }
+    fs::path InstallDir() const {
+        return m_scratch.Home() / "Programs Folder" / "Vantorel Movelo";
+    }
+    fs::path ArgsFile() const {
+        return m_scratch.Dir() / "args.txt";
+    }
+    fs::path AnswerFile() const {
+        return m_scratch.Dir() / "answers.txt";
+    }
+    std::wstring ProgressPath() {
+        return CInstallPublic::Instance()->GetTempDir() + L"progress.txt";
+    }
 
     std::map<std::string, std::string> PeerSettings(const std::string& mode = "normal") const {
         return {{"mode", mode},
                 {"step_ms", "10"},
-                {"registry_root", m_scratch.Dir().Path().string() + "/registry"},
+                {"registry_root", U8(m_scratch.Dir().Path() / "registry")},
                 {"machine", "amd64"},
                 {"object_scope", platform::WideToUtf8(Scope())},
-                {"args_file", ArgsFile().string()},
-                {"answer_file", AnswerFile().string()}};
+                {"args_file", U8(ArgsFile())},
+                {"answer_file", U8(AnswerFile())}};
     }
 
     // Reads a Config.ini whose section "Config" holds `lines`; keeps the install folder.
@@ -99,7 +130,7 @@ protected:
         testsupport::WriteFile(program / "skin_anima" / "Config.ini", "[Config]\r\n" + lines);
         CInstallPublic* state = CInstallPublic::Instance();
         const std::wstring installDir = state->GetInstallDir();
-        state->ReadConfig(W(program) + L"/");
+        state->ReadConfig(W(program) + platform::kPathSeparator);
         state->SetInstallDir(installDir);
     }
 

@@ -3,6 +3,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/FilePath.h"
 #include "platform/Registry.h"
 #include "platform/TextConv.h"
 #include "state/InstallPublic.h"
@@ -29,6 +30,17 @@ void RecordInstall(ScratchPlatform& scratch, const std::wstring& resolvedPath, c
                                           kKeyWow64_64Key, RegValue{RegType::String, location, 0}, true),
               kErrorSuccess);
 }
+
+// Where a user's programs go under the profile, and the separator that ends a folder.
+#ifdef _WIN32
+const std::string kProgramsUnderHome = "\\Program Files (x86)";
+constexpr wchar_t kSeparator = L'\\';
+constexpr char kAbsoluteRoots[] = "C:\\etc\\roots.pem";
+#else
+const std::string kProgramsUnderHome = "/.local/opt";
+constexpr wchar_t kSeparator = L'/';
+constexpr char kAbsoluteRoots[] = "/etc/roots.pem";
+#endif
 
 }  // namespace
 
@@ -70,7 +82,7 @@ TEST(InstallPublic, ReadConfigAppliesTheEntryRules) {
     EXPECT_EQ(state.GetRunnerClass(L"setup.exe"), L"A");
     EXPECT_EQ(state.GetRunnerClass(L"Editionver"), L"case differs");
     EXPECT_EQ(state.GetRunnerClass(L"other.exe"), L"");  // no "exe" entry
-    EXPECT_EQ(WideToUtf8(state.GetInstallDir()), scratch.Home().string() + "/.local/opt");
+    EXPECT_EQ(WideToUtf8(state.GetInstallDir()), scratch.Home().string() + kProgramsUnderHome);
 }
 
 TEST(InstallPublic, BadConfigFilesGiveTheDefaults) {
@@ -86,7 +98,7 @@ TEST(InstallPublic, BadConfigFilesGiveTheDefaults) {
         EXPECT_TRUE(state.ReadConfig(prog));
         EXPECT_EQ(state.GetSoftwareName(), L"");
         EXPECT_EQ(state.GetRunnerClass(L"x"), L"");
-        EXPECT_EQ(WideToUtf8(state.GetInstallDir()), scratch.Home().string() + "/.local/opt");
+        EXPECT_EQ(WideToUtf8(state.GetInstallDir()), scratch.Home().string() + kProgramsUnderHome);
     }
     ScratchPlatform scratch;
     CInstallPublic missing;
@@ -96,15 +108,16 @@ TEST(InstallPublic, BadConfigFilesGiveTheDefaults) {
 
 TEST(InstallPublic, SettingsSectionGivesAddressAndPathsRelativeToTheSkin) {
     ScratchPlatform scratch;
-    const std::wstring prog = WriteConfig(scratch,
-                                          "[Config]\r\nexe=CConfigOLInteract\r\n"
-                                          "[Settings]\r\nupdate_check_url=https://127.0.0.1:8443/u.ini\r\n"
-                                          "ca_bundle=ca.pem\r\nsigning_roots=/etc/roots.pem\r\n");
+    const std::wstring prog =
+        WriteConfig(scratch, std::string("[Config]\r\nexe=CConfigOLInteract\r\n"
+                                         "[Settings]\r\nupdate_check_url=https://127.0.0.1:8443/u.ini\r\n"
+                                         "ca_bundle=ca.pem\r\nsigning_roots=") +
+                                 kAbsoluteRoots + "\r\n");
     CInstallPublic state;
     state.ReadConfig(prog);
     EXPECT_EQ(state.GetUpdateCheckUrl(), L"https://127.0.0.1:8443/u.ini");
     EXPECT_EQ(WideToUtf8(state.GetCaBundle()), (scratch.Dir() / "prog/skin_anima/ca.pem").string());
-    EXPECT_EQ(state.GetSigningRoots(), L"/etc/roots.pem");
+    EXPECT_EQ(WideToUtf8(state.GetSigningRoots()), kAbsoluteRoots);
     EXPECT_EQ(state.GetRunnerClass(L"update_check_url"),
               L"CConfigOLInteract");  // settings stay out of "Config"
 
@@ -244,13 +257,13 @@ TEST(InstallPublic, FoldersEndWithASeparatorAndDownloadsIsCreated) {
     CInstallPublic state;
     const std::filesystem::path downloads = scratch.Home() / "Downloads";
     ASSERT_FALSE(std::filesystem::exists(downloads));
-    EXPECT_EQ(WideToUtf8(state.GetDownloadsDir()), downloads.string() + "/");
+    EXPECT_EQ(state.GetDownloadsDir(), downloads.wstring() + kSeparator);
     EXPECT_TRUE(std::filesystem::is_directory(downloads));
 
     const std::wstring temp = state.GetTempDir();
     ASSERT_FALSE(temp.empty());
-    EXPECT_EQ(temp.back(), L'/');
-    EXPECT_TRUE(std::filesystem::is_directory(WideToUtf8(temp)));
+    EXPECT_EQ(temp.back(), kSeparator);
+    EXPECT_TRUE(std::filesystem::is_directory(ToPath(temp)));
     EXPECT_EQ(&state.GetTempDir(), &state.GetTempDir());
     EXPECT_EQ(state.GetTempDir(), temp);
     EXPECT_EQ(state.GetProcessorCount(), 4);
@@ -269,4 +282,37 @@ TEST(InstallPublic, ConcurrentFirstAccessMakesOneInstanceAndReleaseStartsFresh) 
     CInstallPublic::Release();
     EXPECT_EQ(CInstallPublic::Instance()->GetResult(), 0);
     CInstallPublic::Release();
+}
+
+// A Config.ini saved as UTF-16 with text beyond U+FFFF (a surrogate pair in the file, and in a
+// Windows wide text): every entry reads back exactly, on both platforms.
+TEST(InstallPublic, AUtf16ConfigWithTextBeyondTheBasicPlaneReadsBackExactly) {
+    const std::wstring name = L"Movelo J\u00fcrgen \u65e5\u672c \U0001F600";
+    const std::wstring edition = L"\U0001D11E 3.0 \U00020BB7";
+    const std::wstring text = L"\uFEFF[Config]\r\ninsatll_software_name=" + name + L"\r\neditionver=" +
+                              edition + L"\r\ninstall_software_defaultdir_name=\\Vantorel \U0001F3B5\r\n";
+    // UTF-16LE, surrogate pairs written out whatever the width of wchar_t.
+    std::string bytes;
+    const auto unit = [&bytes](uint32_t u) {
+        bytes.push_back(static_cast<char>(u & 0xFF));
+        bytes.push_back(static_cast<char>(u >> 8));
+    };
+    for (const wchar_t c : text) {
+        const uint32_t code = static_cast<uint32_t>(c);
+        if (code >= 0xD800 && code < 0xE000 && sizeof(wchar_t) == 2) {
+            unit(code);  // already one half of a pair
+        } else if (code > 0xFFFF) {
+            unit(0xD800 + ((code - 0x10000) >> 10));
+            unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            unit(code);
+        }
+    }
+    ScratchPlatform scratch;
+    const std::wstring prog = WriteConfig(scratch, bytes);
+    CInstallPublic state;
+    EXPECT_TRUE(state.ReadConfig(prog));
+    EXPECT_EQ(state.GetSoftwareName(), name);
+    EXPECT_EQ(state.GetEditionVer(), edition);
+    EXPECT_EQ(state.GetDefaultDirName(), L"\\Vantorel \U0001F3B5");
 }

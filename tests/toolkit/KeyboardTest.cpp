@@ -2,7 +2,7 @@
 // hidden and disabled controls skipped), the first focus when a window opens and after the focused
 // control goes away, Enter and Esc for the default and cancel controls unless the focused control
 // takes the key, Space on check boxes and options, links and labels, the language list's keys,
-// the focus ring by pixels, and the accessible tree.
+// the focus ring by pixels, and the accessible tree (names from text, label, then tooltip).
 #include <cstdlib>
 
 #include "ToolkitFixture.h"
@@ -15,7 +15,7 @@ constexpr const wchar_t* kWin = L"Keys";
 const wchar_t* kForm =
     LR"(<Window size="400,300">
   <VerticalLayout name="root" bkcolor="#FFFFFFFF">
-    <Button name="close" float="true" pos="360,5,390,25" tabindex="1" cancel="true"/>
+    <Button name="close" float="true" pos="360,5,390,25" tabindex="1" cancel="true" tooltip="Close"/>
     <Label name="title" float="true" pos="10,5,200,25" text="Form"/>
     <CheckBox name="chk" float="true" pos="10,40,26,56"/>
     <Text name="chkLabel" float="true" pos="30,38,200,58" text="I agree" for="chk"/>
@@ -25,8 +25,8 @@ const wchar_t* kForm =
     <Button name="offBtn" float="true" pos="100,70,190,90" enabled="false"/>
     <Button name="noTab" float="true" pos="200,70,290,90" tabindex="-1"/>
     <Label name="fieldLabel" float="true" pos="10,100,90,120" text="Folder" for="field"/>
-    <Edit name="field" float="true" pos="100,100,390,120"/>
-    <Edit name="pathField" float="true" pos="100,130,390,150" wantreturn="true"/>
+    <Edit name="field" float="true" pos="100,100,390,120" tooltip="not the name: the label is"/>
+    <Edit name="pathField" float="true" pos="100,130,390,150" wantreturn="true" tooltip="Path"/>
     <Label name="langLabel" float="true" pos="10,160,90,180" text="Language" for="lang"/>
     <Combo name="lang" float="true" pos="100,160,250,180" itemheight="20">
       <ListLabelElement text="English"/>
@@ -36,13 +36,13 @@ const wchar_t* kForm =
       <ListLabelElement text="Dansk"/>
       <ListLabelElement text="Italiano"/>
     </Combo>
-    <Option name="optA" float="true" pos="10,200,26,216" group="g"/>
+    <Option name="optA" float="true" pos="10,200,26,216" group="g" tooltip="Small"/>
     <Option name="optB" float="true" pos="40,200,56,216" group="g"/>
     <Container name="area" float="true" pos="100,200,390,230" visible="false">
       <Button name="inArea" float="true" pos="0,0,80,30"/>
     </Container>
     <Button name="ok" float="true" pos="200,260,290,290" text="OK" default="true"/>
-    <Button name="other" float="true" pos="300,260,390,290" text="Other"/>
+    <Button name="other" float="true" pos="300,260,390,290" text="Other" tooltip="not the name: the text is"/>
   </VerticalLayout></Window>)";
 
 // Layout order among tabindex 0, then the tabindex 1 close button; hidden, disabled, plain texts
@@ -335,7 +335,7 @@ TEST_F(CKeyboardTest, TheAccessibleTreeGivesRolesNamesAndStates) {
     ASSERT_TRUE(tree.has_value());
     EXPECT_EQ(*tree,
               LR"(window "Keys"
-  button "" [focusable]
+  button "Close" [focusable]
   text "Form"
   checkbox "I agree" [focusable, checked]
   text "I agree"
@@ -345,7 +345,7 @@ TEST_F(CKeyboardTest, TheAccessibleTreeGivesRolesNamesAndStates) {
   button "" [focusable]
   text "Folder"
   edit "Folder" [focusable]
-  edit "" [focusable]
+  edit "Path" [focusable]
   text "Language"
   combobox "Language" [focusable]
     listitem "English"
@@ -354,7 +354,7 @@ TEST_F(CKeyboardTest, TheAccessibleTreeGivesRolesNamesAndStates) {
     listitem "Francais"
     listitem "Dansk"
     listitem "Italiano"
-  radiobutton "" [focusable]
+  radiobutton "Small" [focusable]
   radiobutton "" [focusable]
   button "" [focusable]
   button "OK" [focusable, focused, default]

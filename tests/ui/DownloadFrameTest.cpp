@@ -1,7 +1,8 @@
 // The download window against nginx on 127.0.0.1 and the stand-in setups: when the update check
 // starts, what its result decides, the pages of the flow and their buttons, the close rule, the
 // close question, a failed range resumed from its part file, the framework installer's
-// files-in-use question, and a gallery of every page in three languages.
+// files-in-use question, and a gallery of every page in three languages (with a name for every
+// button and focusable control).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <thread>
 
+#include "AccessibleNames.h"
 #include "DownloadWindowFixture.h"
 #include "download/DownloadFile.h"
 #include "download/DownloadTotals.h"
@@ -576,9 +578,14 @@ TEST_F(DownloadFrame, GalleryOfEveryPageInThreeLanguages) {
         SCOPED_TRACE(code);
         UseLanguage(code);
         const std::string suffix = code.empty() ? "en" : code;
+        // Each page's picture, and a name for each of its buttons and focusable controls.
         auto shot = [&](const wchar_t* window, const std::string& page) {
             EXPECT_TRUE(m_driver.Screenshot(
                 window, (ScreenshotDir() / ("gallery_" + page + "_" + suffix + ".png")).string()));
+            const std::wstring tree = m_driver.AccessibleTree(window).value_or(L"");
+            EXPECT_FALSE(tree.empty()) << page;
+            for (const std::wstring& line : uitest::UnnamedControls(tree))
+                ADD_FAILURE() << page << ": " << platform::WideToUtf8(line);
         };
 
         // The road of a successful installation, from the second before the update check.

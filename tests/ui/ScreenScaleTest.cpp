@@ -1,14 +1,15 @@
 // The installer's windows as the desktop sees them: the titles it shows (translated, with the
-// product's name), dialogs owned by the window they ask over, and the main window and dialogs at
-// screen scales 1 and 2, where the same controls are found at twice the coordinates; the scale
-// comes from the skin's "ui_scale" setting, read by start-up. Screenshots at both scales go to
-// screenshots/scale/.
+// product's name), dialogs owned by the window they ask over, a name for every control a screen
+// reader meets, and the main window and dialogs (the folder dialog among them) at screen scales
+// 1 and 2, where the same controls are found at twice the coordinates; the scale comes from the
+// skin's "ui_scale" setting, read by start-up. Screenshots at both scales go to screenshots/scale/.
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "AccessibleNames.h"
 #include "DialogOpener.h"
 #include "MainWindowTestSupport.h"
 #include "app/Startup.h"
@@ -16,6 +17,7 @@
 #include "toolkit/PngFile.h"
 #include "toolkit/UiScale.h"
 #include "ui/CloseDialog.h"
+#include "ui/FolderDialog.h"
 #include "ui/InstallCheckDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/QuitDialog.h"
@@ -46,6 +48,13 @@ std::wstring TitleOf(HWND hWnd) {
     ::GetWindowTextW(hWnd, buffer, static_cast<int>(std::size(buffer)));
     return buffer;
 }
+
+struct CDialogKind {
+    const char* name;
+    const wchar_t* className;
+    const wchar_t* titleKey;
+    std::function<int(HWND)> open;
+};
 
 class CScreenScaleTest : public CSkinnedWindowTest {
 protected:
@@ -99,6 +108,19 @@ protected:
         });
     }
 
+    // The language picked in the main window's list, as a person picks it: the window follows.
+    void PickLanguage(const char* code) {
+        UseLanguage(code);
+        Ui([&] {
+            auto* combo = static_cast<CComboUI*>(
+                toolkit::CTestDriver::ControlOf(::FindWindowW(kMain, nullptr), L"Languagecombo"));
+            for (int i = 0; i < combo->GetCount(); ++i) {
+                if (platform::WideToUtf8(combo->GetItemAt(i)->GetUserData()) == code)
+                    combo->SelectItem(i, false);
+            }
+        });
+    }
+
     // A window that opens the dialog modally from its "open" button; the dialog is up on return.
     void OpenOver(std::function<int(HWND)> open, const wchar_t* dialogClass) {
         CloseOpener();
@@ -117,6 +139,19 @@ protected:
         });
     }
 
+    // The installer's own folder dialog over a small folder tree of the test's own, so that
+    // what it lists does not depend on the machine.
+    CDialogKind FolderKind() {
+        const fs::path tree = m_platform.Dir() / "folders";
+        for (const char* dir : {"Apps", "Documents", "Vantorel Programs"}) fs::create_directories(tree / dir);
+        const std::wstring start = platform::Utf8ToWide(tree.string());
+        return CDialogKind{"folder", CFolderDialog::kClassName, kFolderTitleKey, [start](HWND parent) {
+                               CFolderDialog dialog;
+                               std::wstring folder;
+                               return dialog.Run(parent, L"Select the path:", start, folder) ? 1 : 0;
+                           }};
+    }
+
     fs::path ShotDir() {
         fs::path dir = ScreenshotDir() / "scale";
         fs::create_directories(dir);
@@ -124,13 +159,6 @@ protected:
     }
 
     std::unique_ptr<COpener> m_opener;
-};
-
-struct CDialogKind {
-    const char* name;
-    const wchar_t* className;
-    const wchar_t* titleKey;
-    std::function<int(HWND)> open;
 };
 
 const CDialogKind kDialogs[] = {
@@ -155,17 +183,8 @@ TEST_F(CScreenScaleTest, WindowsAreTitledWithTheProductInTheChosenLanguageAndDia
     ASSERT_NE(StartAndOpenMain(), nullptr);
     for (const char* code : {"de", "ja", "en"}) {
         SCOPED_TRACE(code);
-        UseLanguage(code);
+        PickLanguage(code);
         CLanguageManager* languages = CLanguageManager::Instance();
-        // The main window follows a language picked in it.
-        Ui([&] {
-            auto* combo = static_cast<CComboUI*>(
-                toolkit::CTestDriver::ControlOf(::FindWindowW(kMain, nullptr), L"Languagecombo"));
-            for (int i = 0; i < combo->GetCount(); ++i) {
-                if (platform::WideToUtf8(combo->GetItemAt(i)->GetUserData()) == code)
-                    combo->SelectItem(i, false);
-            }
-        });
         const std::wstring main = Ui([] { return TitleOf(::FindWindowW(kMain, nullptr)); });
         EXPECT_EQ(main, Ui([&] { return languages->TranslateW(kSetupTitleKey); }));
         EXPECT_NE(main.find(L"Vantorel Movelo"), std::wstring::npos);
@@ -181,17 +200,76 @@ TEST_F(CScreenScaleTest, WindowsAreTitledWithTheProductInTheChosenLanguageAndDia
         }));
         ASSERT_TRUE(m_driver.Click(L"CQuitDialog", L"Cancelbtn"));
 
-        OpenOver(kDialogs[2].open, kDialogs[2].className);
-        const std::wstring check = Ui([] { return TitleOf(::FindWindowW(L"CInstallCheckDialog", nullptr)); });
-        EXPECT_EQ(check, Ui([&] { return languages->TranslateW(kInstallCheckTitleKey); }));
-        EXPECT_NE(check.find(L"Vantorel Movelo"), std::wstring::npos);
-        ASSERT_TRUE(m_driver.Click(L"CInstallCheckDialog", L"closebtn"));
+        // Dialogs opened from a window of their own: the install check (no owner) and the
+        // folder dialog (owned by the window it chooses for).
+        for (const CDialogKind& kind : {kDialogs[2], FolderKind()}) {
+            SCOPED_TRACE(kind.name);
+            OpenOver(kind.open, kind.className);
+            const std::wstring title = Ui([&] { return TitleOf(::FindWindowW(kind.className, nullptr)); });
+            EXPECT_EQ(title, Ui([&] { return languages->TranslateW(kind.titleKey); }));
+            EXPECT_NE(title.find(L"Vantorel Movelo"), std::wstring::npos);
+            EXPECT_NE(title, main);
+            if (std::string(kind.name) == "folder") {
+                EXPECT_TRUE(Ui([&] {
+                    return ::GetWindow(::FindWindowW(kind.className, nullptr), GW_OWNER) ==
+                           m_opener->GetHWND();
+                }));
+            }
+            ASSERT_TRUE(m_driver.Click(kind.className, L"closebtn"));
+        }
     }
     // Each translation differs from the English title (the catalogues carry them).
     UseLanguage("de");
-    EXPECT_NE(Ui([] { return CLanguageManager::Instance()->TranslateW(kQuitTitleKey); }),
-              std::wstring(kQuitTitleKey));
+    for (const wchar_t* key : {kQuitTitleKey, kFolderTitleKey}) {
+        EXPECT_NE(Ui([&] { return CLanguageManager::Instance()->TranslateW(key); }), std::wstring(key));
+    }
     UseLanguage("en");
+}
+
+// Every button and every control that takes the focus has a name a screen reader can say, in
+// the language picked: the picture-only ones by their translated tooltips, which follow the
+// language when it changes while the window is open.
+TEST_F(CScreenScaleTest, EveryButtonAndFocusableControlOfEveryWindowHasATranslatedName) {
+    ASSERT_NE(StartAndOpenMain(), nullptr);
+    ASSERT_TRUE(m_driver.Click(kMain, L"CustomInstall"));  // its area's controls too
+    auto named = [&](const wchar_t* window, const std::vector<std::wstring>& lines) {
+        SCOPED_TRACE(platform::WideToUtf8(window));
+        const std::wstring tree = m_driver.AccessibleTree(window).value_or(L"");
+        ASSERT_FALSE(tree.empty());
+        for (const std::wstring& line : UnnamedControls(tree)) ADD_FAILURE() << platform::WideToUtf8(line);
+        for (const std::wstring& line : lines) {
+            EXPECT_NE(tree.find(line), std::wstring::npos) << platform::WideToUtf8(line) << " in\n"
+                                                           << platform::WideToUtf8(tree);
+        }
+    };
+    // English, two others, and English again: a name translated once is translated from its
+    // key again, not from the last language's words.
+    for (const char* code : {"en", "de", "ja", "en"}) {
+        SCOPED_TRACE(code);
+        PickLanguage(code);
+        const auto tr = [](const wchar_t* key) { return CLanguageManager::Instance()->TranslateW(key); };
+        const auto button = [&](const wchar_t* key) {
+            return L"button \"" + Ui([&] { return tr(key); }) + L"\"";
+        };
+        named(kMain, {button(L"Minimise"), button(L"Close"), button(L"Choose a folder")});
+
+        ASSERT_TRUE(m_driver.Click(kMain, L"closebtn"));
+        named(L"CQuitDialog", {button(L"Close")});
+        ASSERT_TRUE(m_driver.Click(L"CQuitDialog", L"Cancelbtn"));
+
+        for (const CDialogKind& kind : {kDialogs[1], kDialogs[2], FolderKind()}) {
+            OpenOver(kind.open, kind.className);
+            std::vector<std::wstring> lines{button(L"Close")};
+            if (std::string(kind.name) == "folder") {
+                for (const wchar_t* key : {L"Up one folder", L"OK", L"Cancel"}) lines.push_back(button(key));
+                lines.push_back(L"edit \"" + Ui([&] { return tr(L"Folder path"); }) + L"\"");
+                lines.push_back(L"list \"" + Ui([&] { return tr(L"Folders"); }) + L"\"");
+            }
+            named(kind.className, lines);
+            ASSERT_TRUE(m_driver.Click(kind.className, L"closebtn"));
+        }
+        CloseOpener();
+    }
 }
 
 // Places inside controls of the main window, as fractions of the control's rectangle, chosen
@@ -285,8 +363,14 @@ TEST_F(CScreenScaleTest,
         ASSERT_TRUE(m_driver.WaitIdle());
         EXPECT_EQ(m_driver.QuitCount(), quits + 1);
 
-        for (const CDialogKind& kind : kDialogs) {
+        std::vector<CDialogKind> dialogs(std::begin(kDialogs), std::end(kDialogs));
+        dialogs.push_back(FolderKind());
+        for (const CDialogKind& kind : dialogs) {
             OpenOver(kind.open, kind.className);
+            // The folder list has the focus: a selected row shows it among the rows.
+            if (std::string(kind.name) == "folder") {
+                ASSERT_TRUE(m_driver.PressKey(kind.className, VK_DOWN));
+            }
             const SIZE dialog = m_driver.GetScreenSize(kind.className).value_or(SIZE{});
             const RECT dialogLayout = m_driver.GetWindowRect(kind.className).value_or(RECT{});
             EXPECT_EQ(dialog.cx, std::lround((dialogLayout.right - dialogLayout.left) * run.scale))

@@ -1,9 +1,5 @@
 #include "platform/RegistryStore.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cwctype>
 #include <filesystem>
@@ -11,6 +7,8 @@
 #include <iterator>
 #include <optional>
 
+#include "platform/AtomicFile.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FileOpen.h"
 #include "platform/FilePath.h"
 #include "platform/RegistryText.h"
@@ -58,38 +56,14 @@ class CHiveLock {
 public:
     explicit CHiveLock(const fs::path& lockPath)
         : m_fd(OpenFile(lockPath, FileMode::ReadWrite, FileLinks::Follow, FileAccessRights::OwnerOnly)) {
-        if (m_fd >= 0) ::flock(m_fd, LOCK_EX);
+        m_bHeld = m_fd.Get() >= 0 && LockWholeFile(m_fd.Get());
     }
-    ~CHiveLock() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    bool Held() const { return m_fd >= 0; }
+    bool Held() const { return m_bHeld; }
 
 private:
-    int m_fd;
+    CFileDescriptor m_fd;
+    bool m_bHeld = false;
 };
-
-bool WriteAtomically(const fs::path& file, const std::string& bytes) {
-    fs::path temp = file;
-    temp += ".new." + std::to_string(::getpid());
-    const int fd = OpenFile(temp, FileMode::Write);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    const bool ok = done == bytes.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    std::error_code ec;
-    if (ok) fs::rename(temp, file, ec);
-    if (!ok || ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
-}
 
 RegKeyNode* FindKey(RegHiveText& hive, const std::wstring& fullPath) {
     const std::wstring want = Lower(fullPath);
@@ -174,7 +148,7 @@ long ModifyHive(const std::wstring& root, const std::wstring& file,
     if (LoadHive(file, text) == LoadStatus::Broken) return kErrorInvalidData;
     const long status = change(text);
     if (status != kErrorSuccess) return status;
-    return WriteAtomically(hive, FormatRegistryText(text)) ? kErrorSuccess : kErrorAccessDenied;
+    return WriteFileAtomically(hive, FormatRegistryText(text)) ? kErrorSuccess : kErrorAccessDenied;
 }
 
 }  // namespace
