@@ -23,7 +23,9 @@ namespace {
 
 constexpr std::time_t kServerTime = 1700000000;
 constexpr auto kChildLimit = std::chrono::seconds(120);
-constexpr auto kLogLimit = std::chrono::seconds(30);
+// nginx logs a cut connection on its next write; should the killed client's socket linger (seen
+// once under Wine on a loaded machine), its send_timeout of 60 s ends it all the same.
+constexpr auto kLogLimit = std::chrono::seconds(90);
 constexpr int kConnections = 2;
 
 void SetModified(const std::filesystem::path& path, std::time_t time) {
