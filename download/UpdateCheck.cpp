@@ -1,6 +1,8 @@
 #include "download/UpdateCheck.h"
 
 #include <curl/curl.h>
+// curl.h brings <windows.h> on Windows, whose A/W macro would rename our reader to the system's.
+#undef GetPrivateProfileSection
 
 #include <cstdio>
 #include <filesystem>

@@ -3,10 +3,15 @@
 # or finds their libraries) and runs their tests under Wine in a fresh prefix, within a time limit
 # of its own, so that a hang under Wine cannot use up the whole run. Ends with one line:
 # "Windows suite: N passed, N failed".
-# Usage: scripts/test-windows.sh [build-dir]   (default: build-win)
+# The download tests' servers (nginx, the fault server) run on the Linux side: the test-server
+# broker of the Linux build (tests/servers/TestServerBroker.cpp) is started here before the tests
+# and stopped after them, also on failure; the Windows tests reach it on loopback.
+# Usage: scripts/test-windows.sh [build-dir]   (default: build-win; the Linux build is
+# MOVELO_LINUX_BUILD, default build, configured here when it is not yet)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-win}
+linux_build=${MOVELO_LINUX_BUILD:-$root/build}
 limit=${MOVELO_WINDOWS_TIME_LIMIT:-2700}
 start=$SECONDS
 
@@ -15,12 +20,19 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DMOVELO_WIN_DEPS="$deps" \
   -DMOVELO_BENCH=OFF -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" >/dev/null
 cmake --build "$build" -j 2
+[ -f "$linux_build/build.ninja" ] || cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$linux_build" -j 2 --target movelo-test-broker
 
 # One fresh prefix per run, and one wineserver kept alive across the test programs.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/movelo-wine-XXXXXX")
 export WINEPREFIX=$scratch/prefix WINEDEBUG=-all
 wineserver=/usr/lib/wine/wineserver64
+broker_pid=
 cleanup() {
+  if [ -n "$broker_pid" ]; then
+    kill "$broker_pid" 2>/dev/null || true
+    wait "$broker_pid" 2>/dev/null || true
+  fi
   "$wineserver" -k >/dev/null 2>&1 || true
   rm -rf "$scratch"
 }
@@ -28,6 +40,22 @@ trap cleanup EXIT
 mkdir -p "$WINEPREFIX"
 "$wineserver" -p  # detaches, and stays until cleanup ends it
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+
+# The servers for the download tests; the broker writes its port once it listens.
+mkdir -p "$scratch/broker"
+"$linux_build/bin/movelo-test-broker" "$scratch/broker" "$scratch/broker.port" >"$scratch/broker.log" 2>&1 &
+broker_pid=$!
+for _ in $(seq 300); do
+  if [ -s "$scratch/broker.port" ] || ! kill -0 "$broker_pid" 2>/dev/null; then break; fi
+  sleep 0.1
+done
+if [ ! -s "$scratch/broker.port" ]; then
+  echo "test-server broker did not start:" >&2
+  cat "$scratch/broker.log" >&2
+  echo "Windows suite: 0 passed, 1 failed"
+  exit 1
+fi
+export MOVELO_TEST_BROKER=127.0.0.1:$(cat "$scratch/broker.port")
 
 left=$((limit - (SECONDS - start)))
 ((left > 60)) || left=60

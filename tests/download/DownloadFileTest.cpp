@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +15,7 @@
 #include <thread>
 
 #include "HttpsFixture.h"
+#include "SparseFile.h"
 #include "download/PartMerger.h"
 
 using testsupport::EFault;
@@ -195,7 +198,13 @@ TEST_F(DownloadFileTest, WholeFileThatEndsEarlyFailsTheRange) {
     EXPECT_FALSE(range.IsDone());
     EXPECT_EQ(watch.Failed(), FailedWith(FailureClass::Interrupted, 0, CDownloadFile::kMaxFailedAttempts));
     EXPECT_EQ(Part(range), content.substr(0, 2500));
+#ifdef _WIN32
+    // Schannel reports the server's close that ends a body without length as an error, so the
+    // attempt that brought half is the first of the three failed ones.
+    EXPECT_EQ(server.CountRequests("GET"), 3u);
+#else
     EXPECT_EQ(server.CountRequests("GET"), 4u);  // one that brought half, three that brought nothing
+#endif
 }
 
 TEST_F(DownloadFileTest, MoreThanAskedStopsAtTheRangeLength) {
@@ -310,13 +319,19 @@ TEST_F(DownloadFileTest, UnwritablePartEndsEachAttemptAtOnce) {
     ASSERT_TRUE(range.Start());
     ASSERT_TRUE(watch.WaitFailed());  // within the wait, not after three 180-second time-outs
     range.Stop();
-    EXPECT_EQ(watch.Failed(), FailedWith(FailureClass::CannotWrite, EISDIR));
+#ifdef _WIN32
+    const int folderError = EACCES;  // CreateFileW refuses a folder as access denied
+#else
+    const int folderError = EISDIR;
+#endif
+    EXPECT_EQ(watch.Failed(), FailedWith(FailureClass::CannotWrite, folderError));
     EXPECT_EQ(server.CountRequests("GET"), 3u);
 }
 
 // A file-size limit on this test process makes the part refuse bytes past 3000, as a full disk
 // would: only what reached the part counts, each attempt ends at once, and once the limit is gone
-// the next Start fetches exactly the bytes the part lacks.
+// the next Start fetches exactly the bytes the part lacks. Windows has no such limit on a process.
+#ifndef _WIN32
 TEST_F(DownloadFileTest, WriteFailureMidRangeKeepsWhatReachedThePart) {
     auto& server = StartFaultServer();
     const std::string content = PatternBytes(5000);
@@ -350,6 +365,7 @@ TEST_F(DownloadFileTest, WriteFailureMidRangeKeepsWhatReachedThePart) {
     EXPECT_EQ(Part(range), content);
     EXPECT_EQ(server.Requests().back().strRange, "bytes=3000-4999");
 }
+#endif
 
 TEST_F(DownloadFileTest, StopThenStartResumesFromThePart) {
     auto& server = StartFaultServer();
@@ -442,6 +458,38 @@ TEST_F(DownloadFileTest, CompletePartIsFinishedWithoutATransfer) {
     EXPECT_TRUE(range.IsDone());
     EXPECT_EQ(server.CountRequests("GET"), 0u);
     EXPECT_EQ(server.CountRequests("HEAD"), 1u);  // the size is still learned, for the progress share
+}
+
+// A part past 2 GiB, beyond any 32-bit signed offset, resumes at its end: the request asks for the
+// bytes after it and they land after it. The served file and the part are sparse, so the test
+// writes a few megabytes.
+TEST_F(DownloadFileTest, PartPast2GiBResumesAtItsEnd) {
+    constexpr uint64_t kSize = (uint64_t{1} << 31) + (3u << 20);
+    constexpr uint64_t kHeld = (uint64_t{1} << 31) + (1u << 20) + 7;
+    auto& nginx = StartNginx();
+    const std::string head = PatternBytes(4096, 5), tail = PatternBytes(kSize - kHeld, 13);
+    const std::filesystem::path source = nginx.Root() / "big.exe";
+    ASSERT_TRUE(sparsefile::WriteAt(source, 0, head));
+    ASSERT_TRUE(sparsefile::WriteAt(source, kHeld, tail));
+    ASSERT_EQ(std::filesystem::file_size(source), kSize);
+
+    CDownloadFile range(nginx.Url("big.exe"), InDownloads("big.exe"));
+    CRangeWatch watch;
+    range.SetRange(0, kSize, kSize);
+    watch.Attach(range);
+    const std::filesystem::path part = platform::WideToUtf8(range.GetPartPath());
+    ASSERT_TRUE(sparsefile::WriteAt(part, 0, head));
+    ASSERT_TRUE(sparsefile::WriteAt(part, kHeld - 1, std::string(1, '\0')));
+    ASSERT_EQ(std::filesystem::file_size(part), kHeld);
+
+    ASSERT_TRUE(range.Start());
+    ASSERT_TRUE(watch.WaitFinished());
+    range.Stop();
+    EXPECT_EQ(std::filesystem::file_size(part), kSize);
+    EXPECT_TRUE(sparsefile::ReadAt(part, kHeld, tail.size()) == tail) << "the fetched bytes are not at the part's end";
+    EXPECT_EQ(sparsefile::ReadAt(part, 0, head.size()), head);
+    const std::string asked = "GET /big.exe 206 \"bytes=" + std::to_string(kHeld) + "-" + std::to_string(kSize - 1) + "\"";
+    EXPECT_NE(nginx.AccessLogText().find(asked), std::string::npos) << nginx.AccessLogText();
 }
 
 }  // namespace

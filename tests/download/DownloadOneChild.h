@@ -1,7 +1,8 @@
 #pragma once
 // The download_one program (the production download path: probe, PlanRanges, ranges, merger) as a
 // child process of the test, so that a test can wait for it to end, or kill it mid-transfer as a
-// crash, SIGKILL or a power cut would. Its standard output and error go to a file.
+// crash, SIGKILL or a power cut would (on Windows TerminateProcess). Its standard output and error
+// go to a file.
 #include <sys/types.h>
 
 #include <chrono>
@@ -24,10 +25,15 @@ public:
     // Waits for the end, at most `limit` (then it is killed). The exit code; -1 for a child killed
     // or past the limit.
     int Wait(std::chrono::seconds limit);
-    // SIGKILL, then collects the child.
+    // SIGKILL (TerminateProcess), then collects the child.
     void Kill();
 
 private:
+#ifdef _WIN32
+    void* m_hProcess = nullptr;
+    unsigned long m_nExitCode = 0;
+#else
     pid_t m_pid = -1;
     int m_nStatus = 0;
+#endif
 };

@@ -69,6 +69,16 @@ TEST_P(PartMergerCopyTest, PartsLargerThanOneCopyStep) {
     EXPECT_TRUE(ReadFile(P("big.exe")) == big + tail);
 }
 
+// The bytes a text-mode stream changes: 0x0A gains a 0x0D before it, and 0x1A ends a read.
+TEST_P(PartMergerCopyTest, LineEndAndEndOfFileBytesArriveUnchanged) {
+    const std::string first("\x1a\n\r\n\x1a\r", 6), second("\r\n\0\x1a\n", 5), third("\n", 1);
+    WriteFile(P("t.exe_0"), first);
+    WriteFile(P("t.exe_1"), second);
+    WriteFile(P("t.exe_2"), third);
+    MergeAndWait({{W("t.exe"), W("t.exe_0")}, {W("t.exe"), W("t.exe_1")}, {W("t.exe"), W("t.exe_2")}}, GetParam());
+    EXPECT_EQ(ReadFile(P("t.exe")), first + second + third);
+}
+
 INSTANTIATE_TEST_SUITE_P(Copy, PartMergerCopyTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Kernel" : "Buffer"; });
 

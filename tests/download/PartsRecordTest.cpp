@@ -170,9 +170,11 @@ TEST_F(PartsRecordFile, OnlyARegularFileOfBoundedSizeIsRead) {
     PartsRecord record;
     const std::filesystem::path real = m_dir.Path() / "elsewhere";
     testsupport::WriteFile(real, FormatPartsRecord(FiveRanges()));
+#ifndef _WIN32  // Wine makes no symbolic links; the folder and the size still count there
     std::filesystem::create_symlink(real, RecordFile());
     EXPECT_EQ(ReadPartsRecord(Target(), record), PartsRecordError::Missing) << "a link is not our record";
     std::filesystem::remove(RecordFile());
+#endif
     std::filesystem::create_directory(RecordFile());
     EXPECT_EQ(ReadPartsRecord(Target(), record), PartsRecordError::Missing);
     std::filesystem::remove(RecordFile());

@@ -105,11 +105,13 @@ protected:
         platform::CloseInstallLog();
         CInstallPublic::Release();
     }
+
+    // A member, so the log in it is closed before the folder goes: Windows keeps an open file.
+    testsupport::ScratchPlatform scratch{platform::kProcessorArchitectureAmd64, 2};
 };
 
 TEST_P(ResumeDecision, KeepsOnlyPartsOfTheSameFileAndPlan) {
     const ResumeCase& c = GetParam();
-    testsupport::ScratchPlatform scratch(platform::kProcessorArchitectureAmd64, 2);
     ASSERT_TRUE(platform::OpenInstallLog(platform::Utf8ToWide((scratch.Dir() / "logs").string())));
     const std::filesystem::path target = scratch.Dir() / "big.exe";
     const std::wstring wideTarget = platform::Utf8ToWide(target.string());

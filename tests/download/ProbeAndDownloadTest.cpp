@@ -62,7 +62,7 @@ protected:
         } else {
             EXPECT_EQ(code, 0) << m_strChildLog;
             std::ofstream(m_scratch.Dir() / "expected.bin", std::ios::binary | std::ios::trunc) << expected;
-            EXPECT_EQ(Sha256OfFile(output), Sha256OfFile(m_scratch.Dir() / "expected.bin"));
+            EXPECT_EQ(FileDigest(output), FileDigest(m_scratch.Dir() / "expected.bin"));
         }
     }
 
@@ -87,7 +87,7 @@ TEST_P(NginxProbeTest, GivesTheFileOrNothing) {
     testsupport::CNginxServer::Options options;
     options.plainHttpPort = testsupport::FindFreePort();
     const std::string plain = "http://127.0.0.1:" + std::to_string(options.plainHttpPort);
-    const std::string files = (m_scratch.Dir() / "nginx" / "www" / "files").string() + "/";
+    const std::string files = testsupport::ServerPath(m_scratch.Dir() / "nginx" / "www" / "files") + "/";
     options.serverConfig =
         "location = /r301.exe { return 301 /files/setup.exe; }\n"
         "location = /r302.exe { return 302 /files/setup.exe; }\n"
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Above 100 MiB a file is cut into ranges; a server with ranges switched off must still give the
 // whole file, over one connection.
 TEST_F(ProbeAndDownloadTest, LargeFileWithoutRangesComesOverOneConnection) {
-    const std::string files = (m_scratch.Dir() / "nginx" / "www" / "files").string() + "/";
+    const std::string files = testsupport::ServerPath(m_scratch.Dir() / "nginx" / "www" / "files") + "/";
     auto& nginx = StartNginx("location /noranges/ { alias " + files + "; max_ranges 0; }");
     const uint64_t size = 104857600 + 4097;
     const std::filesystem::path source = nginx.Root() / "files" / "big.exe";
@@ -192,7 +192,7 @@ TEST_F(ProbeAndDownloadTest, LargeFileWithoutRangesComesOverOneConnection) {
     std::filesystem::create_directories(Downloads());
     const std::filesystem::path output = Downloads() / "big.exe";
     EXPECT_EQ(DownloadOne(nginx.Url("noranges/big.exe"), output, 2), 0) << m_strChildLog;
-    EXPECT_EQ(Sha256OfFile(output), Sha256OfFile(source));
+    EXPECT_EQ(FileDigest(output), FileDigest(source));
 
     std::istringstream log(nginx.AccessLogText());
     int wholeAnswers = 0;

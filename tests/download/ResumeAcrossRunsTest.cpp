@@ -23,7 +23,9 @@ namespace {
 
 constexpr std::time_t kServerTime = 1700000000;
 constexpr auto kChildLimit = std::chrono::seconds(120);
-constexpr auto kLogLimit = std::chrono::seconds(30);
+// nginx logs a cut connection on its next write; should the killed client's socket linger (seen
+// once under Wine on a loaded machine), its send_timeout of 60 s ends it all the same.
+constexpr auto kLogLimit = std::chrono::seconds(90);
 constexpr int kConnections = 2;
 
 void SetModified(const std::filesystem::path& path, std::time_t time) {
@@ -55,7 +57,7 @@ protected:
     // nginx serving the file at /files/ at full speed and at /slow/ held to `rate` per connection,
     // so that a run can be cut off part of the way.
     void Serve(const std::string& content, const std::string& rate = "512k") {
-        const std::string files = (m_scratch.Dir() / "nginx" / "www" / "files").string() + "/";
+        const std::string files = testsupport::ServerPath(m_scratch.Dir() / "nginx" / "www" / "files") + "/";
         StartNginx("location /slow/ { alias " + files + "; limit_rate " + rate + "; }\n");
         Replace(content, kServerTime);
     }
@@ -66,7 +68,7 @@ protected:
         SetModified(file, time);
         std::ofstream(m_scratch.Dir() / "served.bin", std::ios::binary | std::ios::trunc) << content;
     }
-    std::string ServedSha() const { return Sha256OfFile(m_scratch.Dir() / "served.bin"); }
+    std::string ServedDigest() const { return FileDigest(m_scratch.Dir() / "served.bin"); }
 
     std::filesystem::path Output() const { return Downloads() / "setup.exe"; }
     std::wstring OutputW() const { return platform::Utf8ToWide(Output().string()); }
@@ -145,7 +147,7 @@ protected:
 
     // After a complete run: the joined file is the served one, and neither parts nor record stay.
     void ExpectJoinedAndTidy(size_t ranges) {
-        EXPECT_EQ(Sha256OfFile(Output()), ServedSha()) << "the joined file is not the served file";
+        EXPECT_EQ(FileDigest(Output()), ServedDigest()) << "the joined file is not the served file";
         EXPECT_FALSE(std::filesystem::exists(PartsRecordPath(OutputW()))) << "the record outlived the join";
         for (size_t i = 0; i < ranges; ++i) EXPECT_FALSE(std::filesystem::exists(Part(i))) << Part(i);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "HttpsFixture.h"
 
@@ -118,13 +119,39 @@ TEST_F(UpdateCheckTest, PlainHttpGivesNothing) {
         << nginx.AccessLogText();
 }
 
+// A certificate authority that signed nothing the test servers hold.
+constexpr const char* kUnrelatedCa =
+    "-----BEGIN CERTIFICATE-----\n"
+    "MIIBrTCCAVOgAwIBAgIUGe1w2oBNxDnPVdMPldaTnW4RQgMwCgYIKoZIzj0EAwIw\n"
+    "IzEhMB8GA1UEAwwYTW92ZWxvIFVucmVsYXRlZCBUZXN0IENBMCAXDTI2MTIxNzAx\n"
+    "NTAwMloYDzIxMjYxMTIzMDE1MDAyWjAjMSEwHwYDVQQDDBhNb3ZlbG8gVW5yZWxh\n"
+    "dGVkIFRlc3QgQ0EwWTATBgcqhkjOPQIBBggqhkjOPQMBBwNCAASFjKwB3b+xhNi+\n"
+    "Fma4BxHeEoJ0zUGq/Udw2Max97REg2ZsksrZmMA2sU9u3TuPEtA5l7LzgUozpj03\n"
+    "e7mNf7kio2MwYTAdBgNVHQ4EFgQUcPVefW9XyNRT57gJ7gQinTA+yscwHwYDVR0j\n"
+    "BBgwFoAUcPVefW9XyNRT57gJ7gQinTA+yscwDwYDVR0TAQH/BAUwAwEB/zAOBgNV\n"
+    "HQ8BAf8EBAMCAQYwCgYIKoZIzj0EAwIDSAAwRQIgCEUknyz4PW0mBZRB9BWNYd6B\n"
+    "tug3Q6a4c8hqxD/xDRgCIQDrddn0ZoQtPz4mlfCmMhJ2wWbYgk89uFjcRdsx0qj0\n"
+    "vA==\n"
+    "-----END CERTIFICATE-----\n";
+
+// The system store (an empty ca_bundle) and a CA file of another authority both refuse the test
+// server. Schannel under Wine checks nothing without a CA file, so there only the file is asked;
+// real Windows refuses the test CA from its store as Linux does.
 TEST_F(UpdateCheckTest, UntrustedServerGivesNothing) {
     auto& nginx = StartNginx();
     WriteFile(nginx.Root() / "u.ini", "[Movelo]\nCheckUpdateDownLoadUrl=" + nginx.Url("u.ini") + "\n");
-    CInstallPublic::Instance()->SetCaBundle(L"");  // the system store does not know the test CA
-    EXPECT_EQ(FetchText(nginx.Url("u.ini")), "");
-    EXPECT_EQ(ProbeRemoteFile(nginx.Url("u.ini")), 0u);
-    EXPECT_TRUE(RunUpdateCheck(nginx.Url("u.ini")).empty());
+    WriteFile(m_scratch.Dir() / "unrelated-ca.pem", kUnrelatedCa);
+    std::vector<std::wstring> bundles = {platform::Utf8ToWide((m_scratch.Dir() / "unrelated-ca.pem").string())};
+#ifndef _WIN32
+    bundles.push_back(L"");
+#endif
+    for (const std::wstring& bundle : bundles) {
+        SCOPED_TRACE(platform::WideToUtf8(bundle));
+        CInstallPublic::Instance()->SetCaBundle(bundle);
+        EXPECT_EQ(FetchText(nginx.Url("u.ini")), "");
+        EXPECT_EQ(ProbeRemoteFile(nginx.Url("u.ini")), 0u);
+        EXPECT_TRUE(RunUpdateCheck(nginx.Url("u.ini")).empty());
+    }
 }
 
 TEST_F(UpdateCheckTest, EmptyBodyProbesNothing) {

@@ -175,7 +175,7 @@ void CFaultServer::ReleaseStalls() {
 }
 
 std::string CFaultServer::Url(const std::string& path) const {
-    return "https://127.0.0.1:" + std::to_string(m_nPort) + "/" + path;
+    return std::string("https://") + kServerHost + ":" + std::to_string(m_nPort) + "/" + path;
 }
 
 std::vector<FaultRequest> CFaultServer::Requests() const {

@@ -4,23 +4,28 @@
 // length or without Last-Modified or refused, stalling, a part that starts at the wrong byte, more
 // bytes than asked, and lengths that are not the file's. It runs in the test process on 127.0.0.1
 // (a thread per connection, one request per connection) and records every request it reads. The
-// destructor stops it, also mid-stall.
+// destructor stops it, also mid-stall. On Windows the same server runs in the test-server broker
+// on the Linux side, for as long as this object lives (support/BrokerSession.h).
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/ServerPath.h"
 #include "support/TestCertificates.h"
 
 struct ssl_ctx_st;
 using ssl_ctx_st_ptr = ssl_ctx_st*;
 
 namespace testsupport {
+
+class CBrokerSession;
 
 enum class EFault {
     Normal,           // GET: honours "bytes=a-b" with 206 (200 without Range); HEAD: length, date, ranges
@@ -76,13 +81,19 @@ public:
     void ReleaseStalls();
 
     int Port() const { return m_nPort; }
-    std::string Url(const std::string& path) const;  // "https://127.0.0.1:<port>/<path>"
+    std::string Url(const std::string& path) const;  // "https://<kServerHost>:<port>/<path>"
     std::vector<FaultRequest> Requests() const;
     size_t CountRequests(const std::string& method) const;
     // Waits (at most `seconds`) until `count` requests of that method have been read.
     bool WaitForRequests(const std::string& method, size_t count, int seconds) const;
 
 private:
+    const CTestCertificates& m_certs;
+    int m_nPort = 0;
+#ifdef _WIN32
+    std::unique_ptr<CBrokerSession> m_pSession;
+    bool m_bStopped = false;
+#else
     struct Answer;
     void AcceptLoop();
     void Serve(int fd);
@@ -90,11 +101,9 @@ private:
     std::string ContentFor(const std::string& path) const;
     bool WaitWhileStalled();
 
-    const CTestCertificates& m_certs;
     ssl_ctx_st_ptr m_pContext = nullptr;
     int m_nListen = -1;
     int m_nWake[2] = {-1, -1};
-    int m_nPort = 0;
     std::thread m_thAccept;
 
     mutable std::mutex m_mtx;
@@ -110,6 +119,7 @@ private:
     EFault m_eGetDefault = EFault::Normal;
     std::deque<EFault> m_queGetFaults;
     EFault m_eHead = EFault::Normal;
+#endif
 };
 
 }  // namespace testsupport

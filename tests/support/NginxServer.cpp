@@ -72,12 +72,14 @@ CNginxServer::CNginxServer(const CTestCertificates& certs, const std::filesystem
 
 CNginxServer::~CNginxServer() { Stop(); }
 
+bool CNginxServer::Running() const { return m_pid > 0; }
+
 std::string CNginxServer::Url(const std::string& path) const {
-    return "https://127.0.0.1:" + std::to_string(m_nPort) + "/" + path;
+    return std::string("https://") + kServerHost + ":" + std::to_string(m_nPort) + "/" + path;
 }
 
 std::string CNginxServer::HttpUrl(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(m_options.plainHttpPort) + "/" + path;
+    return std::string("http://") + kServerHost + ":" + std::to_string(m_options.plainHttpPort) + "/" + path;
 }
 
 std::string CNginxServer::AccessLogText() const { return ReadFile(AccessLog()); }

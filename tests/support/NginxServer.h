@@ -3,6 +3,8 @@
 // configuration, pid file, logs and temporary folders in a folder of the caller's, listening on
 // 127.0.0.1 on a free port, in the foreground ("daemon off"), so the test owns the process.
 // The destructor stops it (also when the test fails); it also ends if the test process dies.
+// On Windows the same nginx runs on the Linux side, started by the test-server broker for as long
+// as this object lives (support/BrokerSession.h); the folder is the test's, seen through Wine.
 //
 // nginx serves the files of the document root with byte ranges, Content-Length and Last-Modified
 // (the files' modification times). The access log records method, path, status, Range header,
@@ -10,11 +12,15 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "support/ServerPath.h"
 #include "support/TestCertificates.h"
 
 namespace testsupport {
+
+class CBrokerSession;
 
 class CNginxServer {
 public:
@@ -41,12 +47,12 @@ public:
     bool StartOnPort(int port);
     // Ends nginx and waits for it: SIGTERM, then SIGKILL after 10 s. Safe to call twice.
     void Stop();
-    bool Running() const { return m_pid > 0; }
+    bool Running() const;
 
     int Port() const { return m_nPort; }
-    // "https://127.0.0.1:<port>/<path>"; `path` is given without its leading "/".
+    // "https://<kServerHost>:<port>/<path>"; `path` is given without its leading "/".
     std::string Url(const std::string& path) const;
-    // "http://127.0.0.1:<plainHttpPort>/<path>".
+    // "http://<kServerHost>:<plainHttpPort>/<path>".
     std::string HttpUrl(const std::string& path) const;
     const std::filesystem::path& Root() const { return m_root; }
     std::filesystem::path AccessLog() const { return m_dir / "access.log"; }
@@ -55,17 +61,25 @@ public:
 
 private:
     bool StartOnce(int port);
-    void WriteConfig(int port) const;
 
     const CTestCertificates& m_certs;
     std::filesystem::path m_dir;
     std::filesystem::path m_root;
     Options m_options;
-    pid_t m_pid = -1;
     int m_nPort = 0;
+#ifdef _WIN32
+    std::unique_ptr<CBrokerSession> m_pSession;
+    bool m_bRunning = false;
+    std::string m_strFailure;  // why the broker could not start it
+#else
+    void WriteConfig(int port) const;
+
+    pid_t m_pid = -1;
+#endif
 };
 
-// A port on 127.0.0.1 that nothing listens on at the moment of the call.
+// A port on 127.0.0.1 that nothing listens on at the moment of the call (on Windows, as the
+// broker finds it).
 int FindFreePort();
 
 }  // namespace testsupport
