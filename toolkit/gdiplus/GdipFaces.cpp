@@ -82,7 +82,9 @@ std::vector<std::wstring> Candidates(const FontSpec& font) {
     };
     const std::vector<std::wstring> named = SplitFamilies(font.families);
     const std::vector<std::wstring> language = LanguageFaces(font.language);
-    const std::vector<std::wstring> anyCjk = {L"Microsoft YaHei", L"Yu Gothic", L"Malgun Gothic"};
+    // CJK in a text of another language: Windows's faces, then the host's that Wine finds.
+    const std::vector<std::wstring> anyCjk = {L"Microsoft YaHei",     L"Yu Gothic",        L"Malgun Gothic",
+                                              L"WenQuanYi Micro Hei", L"Noto Sans CJK SC", L"IPAGothic"};
     for (std::size_t i = 0; i < named.size(); ++i) {
         if (IsLatinFace(named[i])) add(L"Segoe UI");
         if (IsCjkFace(named[i])) {

@@ -2,9 +2,11 @@
 // GDI+ side only (includes <windows.h>): the process's GDI+ session and the objects the GDI+
 // files share. Never included by a file that sees toolkit/WinDef.h.
 #include <windows.h>
-// GDI+ needs the COM declarations that WIN32_LEAN_AND_MEAN leaves out.
-#include <gdiplus.h>
+// GDI+ needs the COM declarations that WIN32_LEAN_AND_MEAN leaves out, before its own header.
 #include <objidl.h>
+#include <propidl.h>
+// (kept after them: a comment keeps the include sorter from moving it)
+#include <gdiplus.h>
 
 #include <memory>
 #include <string>
