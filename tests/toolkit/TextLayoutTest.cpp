@@ -103,16 +103,20 @@ TEST(TextLayoutTest, WordBreakWrapsWithinTheWidthAndEllipsisCutsTheLine) {
     const auto cut = Drawn(text, narrow, DT_SINGLELINE);
     EXPECT_LE(Ink(*cut).bottom - Ink(*cut).top, line.cy);
 
-    // With the ellipsis: one line that ends inside the box, drawn otherwise than the plain cut
-    // (the last letters give way to the ellipsis).
+    // With the ellipsis: one line that ends inside the box in the ellipsis, whose last dot is
+    // the only ink in the rightmost column: low on the line and small (a cut letter is taller).
     const auto ellipsis = Drawn(text, narrow, DT_SINGLELINE | DT_END_ELLIPSIS);
     const RECT ellipsisInk = Ink(*ellipsis);
     EXPECT_LE(ellipsisInk.bottom - ellipsisInk.top, line.cy);
     EXPECT_LE(ellipsisInk.right, narrow.right);
-    bool differs = false;
-    for (int y = 0; y < 100 && !differs; ++y)
-        for (int x = 0; x < 200 && !differs; ++x) differs = cut->PixelAt(x, y) != ellipsis->PixelAt(x, y);
-    EXPECT_TRUE(differs);
+    RECT lastColumn{ellipsisInk.right - 1, ellipsisInk.bottom, ellipsisInk.right, ellipsisInk.top};
+    for (int y = ellipsisInk.top; y < ellipsisInk.bottom; ++y) {
+        if ((ellipsis->PixelAt(lastColumn.left, y) >> 24) == 0) continue;
+        lastColumn.top = std::min<LONG>(lastColumn.top, y);
+        lastColumn.bottom = std::max<LONG>(lastColumn.bottom, y + 1);
+    }
+    EXPECT_LE(lastColumn.bottom - lastColumn.top, line.cy / 4);
+    EXPECT_GE(lastColumn.top, (ellipsisInk.top + ellipsisInk.bottom) / 2);
 
     // A text that fits is drawn the same with or without the ellipsis flag.
     const auto fits = Drawn(L"Setup", narrow, DT_SINGLELINE);

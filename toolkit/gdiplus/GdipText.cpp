@@ -29,6 +29,38 @@ Gdiplus::RectF LineBounds(Gdiplus::Graphics& graphics, const Gdiplus::Font& font
     return bounds;
 }
 
+// GDI+'s own ellipsis trimming does nothing under Wine, so the ellipsis is placed here, the same
+// on both: the longest start of the text (whole characters, trailing spaces dropped) that fits
+// with the ellipsis after it, on one line or in the box's lines.
+std::wstring WithEllipsis(Gdiplus::Graphics& graphics, const Gdiplus::Font& font, const std::wstring& text,
+                          int width, int height, const Gdiplus::StringFormat& wrapFormat, bool wrap) {
+    const auto fits = [&](const std::wstring& candidate) {
+        if (!wrap) return LineBounds(graphics, font, candidate, candidate.size()).Width <= width + 0.01f;
+        Gdiplus::RectF bounds;
+        graphics.MeasureString(candidate.c_str(), static_cast<INT>(candidate.size()), &font,
+                               Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(width), 1000000.0f),
+                               &wrapFormat, &bounds);
+        return bounds.Height <= height + 0.01f;
+    };
+    if (fits(text)) return text;
+    const auto candidate = [&text](std::size_t length) {
+        if (InsidePair(text, length)) --length;
+        std::wstring start = text.substr(0, length);
+        while (!start.empty() && (start.back() == L' ' || start.back() == L'\t')) start.pop_back();
+        return start + L'\u2026';
+    };
+    std::size_t low = 0;
+    std::size_t high = text.size() - 1;
+    while (low < high) {
+        const std::size_t middle = (low + high + 1) / 2;
+        if (fits(candidate(middle)))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return candidate(low);
+}
+
 }  // namespace
 
 void MeasureLine(const FontSpec& font, const std::wstring& text, int& width, int& height) {
@@ -108,25 +140,29 @@ void DrawTextOn(Gdiplus::Graphics& graphics, const FontSpec& font, const std::ws
         auto fitted = LineFormat();
         INT flags = fitted->GetFormatFlags();
         if (!format.wrap) flags |= Gdiplus::StringFormatFlagsNoWrap;
-        // Wrapped and cut: only whole lines in the box, the last one ending in the ellipsis.
+        // Wrapped and cut: only whole lines in the box (the ellipsis ends the last one).
         if (format.wrap && format.ellipsis) flags |= Gdiplus::StringFormatFlagsLineLimit;
         fitted->SetFormatFlags(flags);
         fitted->SetAlignment(format.horizontal == 1   ? Gdiplus::StringAlignmentCenter
                              : format.horizontal == 2 ? Gdiplus::StringAlignmentFar
                                                       : Gdiplus::StringAlignmentNear);
-        if (format.ellipsis) fitted->SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
+        fitted->SetTrimming(Gdiplus::StringTrimmingNone);
+        const std::wstring shown =
+            format.ellipsis ? WithEllipsis(graphics, *made, text, width, height, *fitted, format.wrap) : text;
         const Gdiplus::REAL layoutHeight =
             format.wrap && format.ellipsis ? static_cast<Gdiplus::REAL>(height) : 1000000.0f;
         Gdiplus::RectF layout(0, 0, static_cast<Gdiplus::REAL>(width), layoutHeight);
         Gdiplus::RectF bounds;
-        graphics.MeasureString(text.c_str(), length, made.get(), layout, fitted.get(), &bounds);
+        graphics.MeasureString(shown.c_str(), static_cast<INT>(shown.size()), made.get(), layout,
+                               fitted.get(), &bounds);
         const int h = static_cast<int>(std::ceil(bounds.Height));
         double y = box.top;
         if (format.vertical == 1) y += (height - h) / 2.0;
         if (format.vertical == 2) y += height - h;
         layout.X = static_cast<Gdiplus::REAL>(box.left);
         layout.Y = static_cast<Gdiplus::REAL>(static_cast<int>(y));
-        graphics.DrawString(text.c_str(), length, made.get(), layout, fitted.get(), &brush);
+        graphics.DrawString(shown.c_str(), static_cast<INT>(shown.size()), made.get(), layout, fitted.get(),
+                            &brush);
     }
     graphics.Restore(state);
 }
