@@ -271,6 +271,7 @@ std::string FaceForFirstCharacter(const FontSpec& font, const std::wstring& text
 
 void ForgetFaces() {
     Faces().Forget();
+    ForgetFonts();
 }
 
 }  // namespace toolkit::gdip

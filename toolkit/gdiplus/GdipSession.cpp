@@ -2,8 +2,22 @@
 #include "toolkit/gdiplus/GdipSession.h"
 
 #include <mutex>
+#include <unordered_map>
 
 namespace toolkit::gdip {
+
+namespace {
+
+constexpr std::size_t kFontCapacity = 64;
+
+// Fonts made, by face, size and style; the text renderer's lock guards them.
+std::unordered_map<std::wstring, std::unique_ptr<Gdiplus::Font>>& Fonts() {
+    static auto* fonts =
+        new std::unordered_map<std::wstring, std::unique_ptr<Gdiplus::Font>>();  // lives to the end
+    return *fonts;
+}
+
+}  // namespace
 
 bool Started() {
     static std::once_flag once;
@@ -26,21 +40,31 @@ std::unique_ptr<Gdiplus::Bitmap> WrapPixels(const Pixels& pixels) {
     return bitmap;
 }
 
-std::unique_ptr<Gdiplus::Font> MakeFont(const FontSpec& font, const std::wstring& text) {
+const Gdiplus::Font* MakeFont(const FontSpec& font, const std::wstring& text) {
     if (!Started()) return nullptr;
+    auto* fonts = &Fonts();
     INT style = Gdiplus::FontStyleRegular;
     if (font.bold) style |= Gdiplus::FontStyleBold;
     if (font.italic) style |= Gdiplus::FontStyleItalic;
     if (font.underline) style |= Gdiplus::FontStyleUnderline;
     const Gdiplus::REAL size = static_cast<Gdiplus::REAL>(font.size > 0 ? font.size : 1);
     const std::wstring face = ChooseFace(font, text);
+    const std::wstring key = face + L'|' + std::to_wstring(font.size) + L'|' + std::to_wstring(style);
+    auto found = fonts->find(key);
+    if (found != fonts->end()) return found->second.get();
     auto made = std::make_unique<Gdiplus::Font>(face.c_str(), size, style, Gdiplus::UnitPixel);
-    if (made->GetLastStatus() == Gdiplus::Ok) return made;
-    // A face without this style (a bold-less family): GDI+'s own sans-serif face.
-    made = std::make_unique<Gdiplus::Font>(Gdiplus::FontFamily::GenericSansSerif(), size, style,
-                                           Gdiplus::UnitPixel);
-    if (made->GetLastStatus() == Gdiplus::Ok) return made;
-    return nullptr;
+    if (made->GetLastStatus() != Gdiplus::Ok) {
+        // A face without this style (a bold-less family): GDI+'s own sans-serif face.
+        made = std::make_unique<Gdiplus::Font>(Gdiplus::FontFamily::GenericSansSerif(), size, style,
+                                               Gdiplus::UnitPixel);
+        if (made->GetLastStatus() != Gdiplus::Ok) return nullptr;
+    }
+    if (fonts->size() >= kFontCapacity) fonts->clear();
+    return fonts->emplace(key, std::move(made)).first->second.get();
+}
+
+void ForgetFonts() {
+    Fonts().clear();
 }
 
 std::unique_ptr<Gdiplus::StringFormat> LineFormat() {

@@ -21,8 +21,10 @@ bool Started();
 // A GDI+ bitmap over caller-owned pixels (no copy); an opaque one reads its pixels as RGB.
 std::unique_ptr<Gdiplus::Bitmap> WrapPixels(const Pixels& pixels);
 
-// The GDI+ font for the spec and the text it will draw (its face chosen by GdipFaces.cpp).
-std::unique_ptr<Gdiplus::Font> MakeFont(const FontSpec& font, const std::wstring& text);
+// The GDI+ font for the spec and the text it will draw (its face chosen by GdipFaces.cpp); null
+// when GDI+ cannot make one. Kept for later calls: valid until the next call. Text-lock only.
+const Gdiplus::Font* MakeFont(const FontSpec& font, const std::wstring& text);
+void ForgetFonts();
 
 // The one way text is laid out, so that measuring and drawing agree: no padding, trailing
 // spaces counted, grey-scale anti-aliasing (a layered window's pixels have no fixed background,

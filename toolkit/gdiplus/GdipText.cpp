@@ -67,7 +67,7 @@ void MeasureLine(const FontSpec& font, const std::wstring& text, int& width, int
     width = 0;
     height = 0;
     if (text.empty()) return;
-    const auto made = MakeFont(font, text);
+    const Gdiplus::Font* made = MakeFont(font, text);
     if (!made) return;
     const Gdiplus::RectF bounds = LineBounds(MeasuringGraphics(), *made, text, text.size());
     width = static_cast<int>(std::ceil(bounds.Width));
@@ -79,7 +79,7 @@ int OffsetOfIndex(const FontSpec& font, const std::wstring& text, int nIndex) {
     std::size_t index = static_cast<std::size_t>(nIndex);
     if (index > text.size()) index = text.size();
     if (InsidePair(text, index)) ++index;
-    const auto made = MakeFont(font, text);  // the face of the whole text, as it is drawn
+    const Gdiplus::Font* made = MakeFont(font, text);  // the face of the whole text, as it is drawn
     if (!made) return 0;
     const Gdiplus::RectF bounds = LineBounds(MeasuringGraphics(), *made, text, index);
     return index == text.size() ? static_cast<int>(std::ceil(bounds.Width))
@@ -88,7 +88,7 @@ int OffsetOfIndex(const FontSpec& font, const std::wstring& text, int nIndex) {
 
 int IndexAtOffset(const FontSpec& font, const std::wstring& text, int x) {
     if (text.empty() || x <= 0) return 0;
-    const auto made = MakeFont(font, text);
+    const Gdiplus::Font* made = MakeFont(font, text);
     if (!made) return 0;
     Gdiplus::Graphics& graphics = MeasuringGraphics();
     std::size_t best = 0;
@@ -111,7 +111,7 @@ void DrawTextOn(Gdiplus::Graphics& graphics, const FontSpec& font, const std::ws
     const int width = box.right - box.left;
     const int height = box.bottom - box.top;
     if (text.empty() || width <= 0 || height <= 0) return;
-    const auto made = MakeFont(font, text);
+    const Gdiplus::Font* made = MakeFont(font, text);
     if (!made) return;
     const Gdiplus::GraphicsState state = graphics.Save();
     PrepareForText(graphics);
@@ -132,7 +132,7 @@ void DrawTextOn(Gdiplus::Graphics& graphics, const FontSpec& font, const std::ws
         if (format.vertical == 1) y += (height - h) / 2.0;
         if (format.vertical == 2) y += height - h;
         const auto lineFormat = OneLineFormat();
-        graphics.DrawString(text.c_str(), length, made.get(),
+        graphics.DrawString(text.c_str(), length, made,
                             Gdiplus::PointF(static_cast<Gdiplus::REAL>(static_cast<int>(x)),
                                             static_cast<Gdiplus::REAL>(static_cast<int>(y))),
                             lineFormat.get(), &brush);
@@ -153,15 +153,15 @@ void DrawTextOn(Gdiplus::Graphics& graphics, const FontSpec& font, const std::ws
             format.wrap && format.ellipsis ? static_cast<Gdiplus::REAL>(height) : 1000000.0f;
         Gdiplus::RectF layout(0, 0, static_cast<Gdiplus::REAL>(width), layoutHeight);
         Gdiplus::RectF bounds;
-        graphics.MeasureString(shown.c_str(), static_cast<INT>(shown.size()), made.get(), layout,
-                               fitted.get(), &bounds);
+        graphics.MeasureString(shown.c_str(), static_cast<INT>(shown.size()), made, layout, fitted.get(),
+                               &bounds);
         const int h = static_cast<int>(std::ceil(bounds.Height));
         double y = box.top;
         if (format.vertical == 1) y += (height - h) / 2.0;
         if (format.vertical == 2) y += height - h;
         layout.X = static_cast<Gdiplus::REAL>(box.left);
         layout.Y = static_cast<Gdiplus::REAL>(static_cast<int>(y));
-        graphics.DrawString(shown.c_str(), static_cast<INT>(shown.size()), made.get(), layout, fitted.get(),
+        graphics.DrawString(shown.c_str(), static_cast<INT>(shown.size()), made, layout, fitted.get(),
                             &brush);
     }
     graphics.Restore(state);
