@@ -1,13 +1,12 @@
 #include "toolkit/PaintManagerUI.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <mutex>
 
 #include "toolkit/DeviceContext.h"
 #include "toolkit/NativeWindow.h"
+#include "toolkit/ProgramFolder.h"
 #include "toolkit/RenderEngine.h"
 #include "toolkit/TextRenderer.h"
 #include "toolkit/UiScale.h"
@@ -66,12 +65,7 @@ HINSTANCE CPaintManagerUI::GetInstance() {
 }
 
 std::wstring CPaintManagerUI::GetInstancePath() {
-    char buffer[PATH_MAX] = {};
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (length <= 0) return L"./";
-    std::string path(buffer, static_cast<std::size_t>(length));
-    path.erase(path.find_last_of('/') + 1);
-    return toolkit::FromUtf8(path);
+    return toolkit::FromUtf8(toolkit::ProgramFolder());
 }
 
 void CPaintManagerUI::SetResourcePath(LPCTSTR pStrPath) {

@@ -144,15 +144,24 @@ TEST_F(CDrawingTest, JapaneseAndChineseTextHaveGlyphs) {
 
 TEST_F(CDrawingTest, HanCharactersTakeTheFaceOfTheTextsLanguage) {
     // Characters whose Japanese and Chinese shapes differ, in a kana and a Chinese context.
+    // On Windows the language's own Windows faces come first; where none is installed (Wine
+    // has none of Microsoft's faces) the Linux faces of that language, which Wine finds on the host.
+#ifdef _WIN32
+    const std::vector<std::string> japanese = {"Yu Gothic", "Meiryo", "MS Gothic", "IPA"};
+    const std::vector<std::string> chinese = {"Microsoft YaHei", "SimHei", "SimSun", "WenQuanYi"};
+#else
+    const std::vector<std::string> japanese = {"IPA"};
+    const std::vector<std::string> chinese = {"WenQuanYi"};
+#endif
     const struct {
         const char* language;
         const wchar_t* text;
-        const char* face;  // the start of the family chosen
+        const std::vector<std::string>& faces;  // the family chosen starts with one of these
     } cases[] = {
-        {"ja", L"直角の写真", "IPA"},
-        {"ja", L"説明", "IPA"},
-        {"zh-CN", L"直角写真", "WenQuanYi"},
-        {"zh-CN", L"说明", "WenQuanYi"},
+        {"ja", L"直角の写真", japanese},
+        {"ja", L"説明", japanese},
+        {"zh-CN", L"直角写真", chinese},
+        {"zh-CN", L"说明", chinese},
     };
     for (const wchar_t* family : {L"DejaVu Sans", CTextRenderer::kDefaultFamily}) {
         const CGdiFont font(family, 14, false, false, false);
@@ -160,17 +169,22 @@ TEST_F(CDrawingTest, HanCharactersTakeTheFaceOfTheTextsLanguage) {
             SCOPED_TRACE(c.language);
             Ui([&] { CTextRenderer::SetLanguage(c.language); });
             const std::string used = Ui([&] { return CTextRenderer::FamilyUsed(font, c.text); });
-            EXPECT_EQ(used.rfind(c.face, 0), 0u) << used;
+            bool expected = false;
+            for (const std::string& face : c.faces) expected = expected || used.rfind(face, 0) == 0;
+            EXPECT_TRUE(expected) << used;
             EXPECT_EQ(Ui([&] { return CTextRenderer::MissingGlyphs(font, c.text); }), 0);
         }
     }
-    // Latin text keeps the layout's own family whatever the language.
+    // Latin text keeps the face it has without a language (TextLayoutTest says which).
+    const auto latin = [this] {
+        return Ui([] {
+            return CTextRenderer::FamilyUsed(CGdiFont(L"DejaVu Sans", 14, false, false, false), L"Setup");
+        });
+    };
+    Ui([] { CTextRenderer::SetLanguage(""); });
+    const std::string withoutLanguage = latin();
     Ui([] { CTextRenderer::SetLanguage("ja"); });
-    EXPECT_EQ(Ui([] {
-                  return CTextRenderer::FamilyUsed(CGdiFont(L"DejaVu Sans", 14, false, false, false),
-                                                   L"Setup");
-              }),
-              "DejaVu Sans");
+    EXPECT_EQ(latin(), withoutLanguage);
     Ui([] { CTextRenderer::SetLanguage(""); });
 }
 
