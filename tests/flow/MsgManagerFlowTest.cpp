@@ -391,8 +391,9 @@ TEST_F(MsgManagerFlow, ARunsLogHoldsALineForEachStep) {
         "setup: ended with code 0",
         "result: installed in " + U8(InstallDir()),
     };
+    // As the log stores text: a Windows path's backslashes come doubled.
     for (const std::string& line : expected)
-        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+        EXPECT_NE(log.find(platform::EscapeLogText(line)), std::string::npos) << line << "\n" << log;
     EXPECT_NE(log.find("result=trusted"), std::string::npos);
     // A range that got all its bytes is logged as complete, not as libcurl's word for the stop.
     EXPECT_NE(log.find("result=complete"), std::string::npos) << log;

@@ -3,8 +3,8 @@
 # the trusted publisher of the PKI that sign-windows-test-programs.sh left in PKI_DIR. Authenticode
 # covers the bytes after the image, so the padding must be there before signing (on Linux the test
 # pads and then appends its signature at run time). The padding is a fixed pseudo-random stream
-# (AES-CTR over zeros): ranges joined in a wrong order do not match it, and it takes well under a
-# second to make.
+# (AES-CTR over zeros): ranges joined in a wrong order do not match it. Padding and signing take
+# about a second.
 #
 # Usage: sign-padded-windows-peer.sh OUT.exe PROGRAM.exe BYTES PKI_DIR
 set -euo pipefail
