@@ -6,7 +6,8 @@
 //   download_one URL OUTPUT CA_FILE [CONNECTIONS]
 //
 // CONNECTIONS stands in for the machine's processor count (default: the real one). Prints the
-// size, seconds and MB/s on success; exit code 0 on success, 1 on failure.
+// size, seconds and MB/s on success; exit code 0 on success, 1 on failure. The arguments are
+// taken as UTF-8; Windows hands them over wide (the ANSI code page cannot hold every path).
 #include <curl/curl.h>
 
 #include <chrono>
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "download/PartMerger.h"
 #include "download/PlanRanges.h"
@@ -34,9 +37,7 @@ struct Progress {
     bool targetReached = false;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int DownloadOne(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr, "usage: %s URL OUTPUT CA_FILE [CONNECTIONS]\n", argv[0]);
         return 2;
@@ -98,8 +99,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "download_one: the parts could not be joined\n");
         return 1;
     }
-    std::printf("%u bytes in %zu ranges, %.3f s, %.1f MB/s\n", size, ranges.size(), seconds, size / seconds / 1e6);
+    std::printf("%u bytes in %zu ranges, %.3f s, %.1f MB/s\n", size, ranges.size(), seconds,
+                size / seconds / 1e6);
     CInstallPublic::Release();
     curl_global_cleanup();
     return 0;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** wideArgv) {
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) args.push_back(platform::WideToUtf8(wideArgv[i]));
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return DownloadOne(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) {
+    return DownloadOne(argc, argv);
+}
+#endif

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/FilePath.h"
 #include "platform/TextConv.h"
 #include "servers/FaultServer.h"
 #include "state/InstallPublic.h"
@@ -16,7 +17,7 @@ protected:
     void SetUp() override {
         m_certs = std::make_unique<testsupport::CTestCertificates>(m_scratch.Dir() / "certs");
         ASSERT_TRUE(m_certs->Ok()) << "openssl could not make the test certificates";
-        CInstallPublic::Instance()->SetCaBundle(platform::Utf8ToWide(m_certs->CaFile().string()));
+        CInstallPublic::Instance()->SetCaBundle(platform::FromPath(m_certs->CaFile()));
     }
     void TearDown() override {
         // Servers first, so nothing answers while the state goes away.
@@ -43,7 +44,7 @@ protected:
     std::filesystem::path Downloads() const { return m_scratch.Home() / "Downloads"; }
     std::wstring InDownloads(const std::string& name) const {
         std::filesystem::create_directories(Downloads());
-        return platform::Utf8ToWide((Downloads() / name).string());
+        return platform::FromPath(Downloads() / name);
     }
 
     testsupport::ScratchPlatform m_scratch;

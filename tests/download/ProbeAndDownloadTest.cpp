@@ -204,3 +204,18 @@ TEST_F(ProbeAndDownloadTest, LargeFileWithoutRangesComesOverOneConnection) {
 }
 
 }  // namespace
+
+// The child gets its paths as text beyond the ANSI code page (on Windows as wide arguments) and
+// stores the file, its parts and its record there.
+TEST_F(ProbeAndDownloadTest, StoresIntoAFolderNamedBeyondTheCodePage) {
+    auto& nginx = StartNginx();
+    const std::string content = PatternBytes(kFileSize);
+    WriteFile(nginx.Root() / "files" / "setup.exe", content);
+    const std::filesystem::path folder = m_scratch.Dir().Path() / std::filesystem::path(u8"J\u00fcrgen \u65e5\u672c");
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path output = folder / "setup.exe";
+    ASSERT_EQ(DownloadOne(nginx.Url("files/setup.exe"), output), 0) << m_strChildLog;
+    EXPECT_EQ(ReadFile(output), content);
+    // Nothing else is left beside it: no part, no record.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+}

@@ -1,4 +1,4 @@
-// The download job against nginx on 127.0.0.1: which files a probed map gives, which are reused
+// The download job against nginx on loopback: which files a probed map gives, which are reused
 // and which planned, how the ranges follow each other for the join, what a failed take-up leaves
 // behind, and the installing order of a reused file beside a downloaded one.
 #include <gtest/gtest.h>
@@ -47,8 +47,8 @@ protected:
 
     // nginx over the staged files, and the same files again where byte ranges are not served.
     void StartServers(const std::string& extra = "") {
-        StartServer("location /noranges/ { alias " + (m_www / "files").string() + "/; max_ranges 0; }\n" +
-                    extra);
+        StartServer("location /noranges/ { alias " + testsupport::ServerPath(m_www / "files") +
+                    "/; max_ranges 0; }\n" + extra);
     }
     std::string Url(const std::string& folder, const char* file) const { return m_nginx->Url(folder + file); }
     // The update check's map for these addresses, with its sizes, server times and range answers.
@@ -156,7 +156,7 @@ TEST_F(DownloadJobTest, TakeUpPicksReusesAndPlansInTheJoinOrder) {
             EXPECT_EQ(file.text, c.files[i].text);
             EXPECT_EQ(file.action, c.files[i].action);
             const std::string name = platform::FileNameOfUrl(file.url);
-            EXPECT_EQ(file.target, platform::Utf8ToWide((Downloads() / name).string()));
+            EXPECT_EQ(file.target, W(Downloads() / name));
             EXPECT_EQ(file.size, std::filesystem::file_size(m_www / "files" / name));
             if (file.action == A::Reuse) continue;
             plannedBytes += file.size;
@@ -187,7 +187,7 @@ TEST_F(DownloadJobTest, FailedTakeUpSaysWhatWasMissingAndLeavesNothingToStart) {
     StageServedPeer(PeerKind::FrameworkInstaller, kFrameworkFile, 0);
     ConfigureDownloadedPeer(kFrameworkFile,
                             {{"object_scope", platform::WideToUtf8(platform::NamedObjectScope())},
-                             {"args_file", (m_scratch.Dir() / "netfx-args.txt").string()}});
+                             {"args_file", U8(m_scratch.Dir() / "netfx-args.txt")}});
     StartServers();
     const std::string product = Url("files/", kProductFile);
     const std::string framework = Url("files/", kFrameworkFile);
@@ -249,7 +249,7 @@ TEST_F(DownloadJobTest, FailedTakeUpSaysWhatWasMissingAndLeavesNothingToStart) {
 TEST_F(DownloadJobTest, ReusedFileInstallsBeforeTheDownloadedOne) {
     StageServedPeer(PeerKind::ProductSetup, kProductFile, 0);
     StageServedPeer(PeerKind::FrameworkInstaller, kFrameworkFile, 0);
-    ConfigureDownloadedPeer(kProductFile, {{"registry_root", (m_scratch.Dir() / "registry").string()},
+    ConfigureDownloadedPeer(kProductFile, {{"registry_root", U8(m_scratch.Dir() / "registry")},
                                            {"machine", "amd64"},
                                            {"step_ms", "5"},
                                            {"linger_ms", "50"}});

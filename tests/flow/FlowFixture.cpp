@@ -5,12 +5,21 @@
 #include "download/DownloadTotals.h"
 #include "download/PartMerger.h"
 #include "flow/MsgManager.h"
+#include "platform/FilePath.h"
 #include "platform/TextConv.h"
 #include "runners/OLInteractFactory.h"
 #include "state/InstallPublic.h"
 #include "support/ScratchDir.h"
 
 using namespace testsupport;
+
+std::wstring W(const std::filesystem::path& path) {
+    return platform::FromPath(path);
+}
+
+std::string U8(const std::filesystem::path& path) {
+    return platform::WideToUtf8(platform::FromPath(path));
+}
 
 void FlowFixture::SetUp() {
     m_www = m_scratch.Dir() / "www";
@@ -31,10 +40,10 @@ void FlowFixture::SetUp() {
               "NDP452-KB2901954-Web.exe=CCInnosetupOLInteract,.NET Framework 4.5.2\r\n");
     CInstallPublic::Release();
     CInstallPublic* state = CInstallPublic::Instance();
-    state->ReadConfig(platform::Utf8ToWide((m_scratch.Dir() / "prog").string()) + L"/");
-    state->SetInstallDir(platform::Utf8ToWide(InstallDir().string()));
-    state->SetCaBundle(platform::Utf8ToWide(m_certs->CaFile().string()));
-    state->SetSigningRoots(platform::Utf8ToWide(m_keys->TrustedRoots().string()));
+    state->ReadConfig(W(m_scratch.Dir() / "prog") + L"/");
+    state->SetInstallDir(W(InstallDir()));
+    state->SetCaBundle(W(m_certs->CaFile()));
+    state->SetSigningRoots(W(m_keys->TrustedRoots()));
     DownloadTotals::Reset();
 }
 
@@ -63,15 +72,33 @@ std::string FlowFixture::UpdateCheckUrl() const {
 
 std::string FlowFixture::ProductSection() const {
     return "[Movelo]\r\n"
-           "CheckUpdateDownLoadUrl=" + m_nginx->Url(std::string("files/") + kProductFile) + "\r\n"
-           "FrameworkUrl=" + m_nginx->Url(std::string("files/") + kFrameworkFile) + "\r\n"
-           "DownLoadUrl=" + m_nginx->Url("offline.html") + "\r\n";
+           "CheckUpdateDownLoadUrl=" +
+           m_nginx->Url(std::string("files/") + kProductFile) +
+           "\r\n"
+           "FrameworkUrl=" +
+           m_nginx->Url(std::string("files/") + kFrameworkFile) +
+           "\r\n"
+           "DownLoadUrl=" +
+           m_nginx->Url("offline.html") + "\r\n";
 }
 
 void FlowFixture::StageServedPeer(PeerKind kind, const std::string& name, size_t extraBytes, Signer signer) {
     const std::filesystem::path target = m_www / "files" / name;
+#ifdef _WIN32
+    if (extraBytes > 0) {
+        ASSERT_EQ(kind, PeerKind::ProductSetup);
+        ASSERT_EQ(extraBytes, kPaddedPeerBytes);
+        ASSERT_EQ(signer, Signer::Trusted);
+        std::filesystem::create_directories(target.parent_path());
+        std::filesystem::copy_file(PaddedSignedSetup(), target,
+                                   std::filesystem::copy_options::overwrite_existing);
+    } else {
+        ASSERT_TRUE(StagePeer(kind, target, {}, m_keys.get(), signer));
+    }
+    std::filesystem::remove(std::filesystem::path(target) += ".ini");
+#else
     ASSERT_TRUE(StagePeer(kind, target, {}, nullptr));
-    std::filesystem::remove(target.string() + ".ini");
+    std::filesystem::remove(std::filesystem::path(target) += ".ini");
     if (extraBytes > 0) {
         std::ofstream out(target, std::ios::binary | std::ios::app);
         std::string block(1 << 20, '\0');
@@ -80,15 +107,17 @@ void FlowFixture::StageServedPeer(PeerKind kind, const std::string& name, size_t
             out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), extraBytes - done)));
     }
     ASSERT_TRUE(m_keys->Sign(target, signer));
+#endif
 }
 
-void FlowFixture::ConfigureDownloadedPeer(const std::string& name, const std::map<std::string, std::string>& config) {
+void FlowFixture::ConfigureDownloadedPeer(const std::string& name,
+                                          const std::map<std::string, std::string>& config) {
     std::filesystem::create_directories(Downloads());
-    std::ofstream ini(Downloads() / (name + ".ini"), std::ios::trunc);
+    std::ofstream ini(Downloads() / (name + ".ini"), std::ios::binary | std::ios::trunc);
     ini << "[Peer]\n";
     for (const auto& [key, value] : config) ini << key << "=" << value << "\n";
 }
 
 std::filesystem::path FlowFixture::TempDir() const {
-    return platform::WideToUtf8(CInstallPublic::Instance()->GetTempDir());
+    return platform::ToPath(CInstallPublic::Instance()->GetTempDir());
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A whole installation's surroundings for the manager: a scratch machine (profile, registry
 // store), a Config.ini of the test's own, a code-signing PKI trusted by the installer, and nginx on
-// 127.0.0.1 serving the update-check file, a signed stand-in product setup above 100 MiB (so it is
-// cut into ranges) and a signed stand-in framework installer.
+// loopback serving the update-check file, a signed stand-in product setup above 100 MiB (so it is
+// cut into ranges) and a signed stand-in framework installer. On Windows nginx runs on the Linux
+// side (support/NginxServer.h) and the peers were signed when they were built (PeerSigning.h).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,8 +14,12 @@
 #include "PeerStaging.h"
 #include "support/NginxServer.h"
 #include "support/ScratchPlatform.h"
-#include "support/SigningKeys.h"
 #include "support/TestCertificates.h"
+
+// A path as the installer's wide text and as UTF-8 (on Windows a path's narrow form is in the
+// ANSI code page).
+std::wstring W(const std::filesystem::path& path);
+std::string U8(const std::filesystem::path& path);
 
 class FlowFixture : public ::testing::Test {
 protected:
@@ -32,7 +37,8 @@ protected:
     // The usual product section listing both setup programs and the offline page.
     std::string ProductSection() const;
 
-    // Stages a peer into the document root; `extraBytes` of padding go before the signature.
+    // Stages a peer into the document root; `extraBytes` of padding go before the signature (on
+    // Windows only the build's padded product setup, signed by the trusted publisher, has any).
     void StageServedPeer(testsupport::PeerKind kind, const std::string& name, size_t extraBytes,
                          testsupport::Signer signer = testsupport::Signer::Trusted);
     // Writes the peer's config beside where the installer will download it.

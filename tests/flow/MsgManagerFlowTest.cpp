@@ -1,7 +1,6 @@
-// The whole download-and-install flow through the message manager, against nginx on 127.0.0.1 and
-// the stand-in setup programs.
+// The whole download-and-install flow through the message manager, against nginx on loopback and
+// the stand-in setup programs; the same on Linux and under Wine.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +11,7 @@
 #include "download/DownloadTotals.h"
 #include "download/PlanRanges.h"
 #include "download/SpeedWindow.h"
+#include "platform/FilePath.h"
 #include "platform/InstallLog.h"
 #include "platform/NamedObjectScope.h"
 #include "platform/TextConv.h"
@@ -26,9 +26,12 @@ namespace {
 
 constexpr size_t kProductPadding = 101u << 20;  // above 100 MiB: cut into ranges
 
+// In whole seconds: the server's Last-Modified has no finer unit.
 int64_t WriteTimeOf(const std::filesystem::path& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : -1;
+    std::error_code ec;
+    const auto time = std::filesystem::last_write_time(path, ec);
+    if (ec) return -1;
+    return std::chrono::floor<std::chrono::seconds>(time.time_since_epoch()).count();
 }
 
 std::vector<std::filesystem::path> PartFilesIn(const std::filesystem::path& folder) {
@@ -36,7 +39,8 @@ std::vector<std::filesystem::path> PartFilesIn(const std::filesystem::path& fold
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
         const size_t underscore = name.rfind('_');
-        if (underscore != std::string::npos && name.find_first_not_of("0123456789", underscore + 1) == std::string::npos &&
+        if (underscore != std::string::npos &&
+            name.find_first_not_of("0123456789", underscore + 1) == std::string::npos &&
             underscore + 1 < name.size())
             parts.push_back(entry.path());
     }
@@ -51,7 +55,7 @@ protected:
         FlowFixture::SetUp();
         if (HasFatalFailure()) return;
         m_oldScope = platform::SetNamedObjectScope(L"flow" + std::to_wstring(::getpid()));
-        ASSERT_TRUE(platform::OpenInstallLog(platform::Utf8ToWide((m_scratch.Dir() / "logs").string())));
+        ASSERT_TRUE(platform::OpenInstallLog(W(m_scratch.Dir() / "logs")));
         StageServedPeer(PeerKind::ProductSetup, kProductFile, kProductPadding);
         StageServedPeer(PeerKind::FrameworkInstaller, kFrameworkFile, 0);
         testsupport::WriteFile(m_www / "offline.html", "<html>offline</html>");
@@ -64,17 +68,17 @@ protected:
     }
 
     void ConfigureDownloadedPeers(const std::string& productMode = "normal", int productExitCode = 1) {
-        ConfigureDownloadedPeer(kProductFile,
-                                {{"registry_root", (m_scratch.Dir() / "registry").string()},
-                                 {"machine", "amd64"},
-                                 {"mode", productMode},
-                                 {"exit_code", std::to_string(productExitCode)},
+        ConfigureDownloadedPeer(kProductFile, {{"registry_root", U8(m_scratch.Dir() / "registry")},
+                                               {"machine", "amd64"},
+                                               {"mode", productMode},
+                                               {"exit_code", std::to_string(productExitCode)},
+                                               {"step_ms", "5"},
+                                               {"linger_ms", "50"},
+                                               {"args_file", U8(m_scratch.Dir() / "product-args.txt")}});
+        ConfigureDownloadedPeer(kFrameworkFile,
+                                {{"object_scope", platform::WideToUtf8(platform::NamedObjectScope())},
                                  {"step_ms", "5"},
-                                 {"linger_ms", "50"},
-                                 {"args_file", (m_scratch.Dir() / "product-args.txt").string()}});
-        ConfigureDownloadedPeer(kFrameworkFile, {{"object_scope", platform::WideToUtf8(platform::NamedObjectScope())},
-                                                 {"step_ms", "5"},
-                                                 {"args_file", (m_scratch.Dir() / "netfx-args.txt").string()}});
+                                 {"args_file", U8(m_scratch.Dir() / "netfx-args.txt")}});
     }
 
     // Runs one whole flow with a fresh manager; returns once the final step came.
@@ -85,7 +89,8 @@ protected:
         ASSERT_TRUE(driver.WaitUntil(
             [&] {
                 const auto steps = driver.Steps();
-                return !steps.empty() && (steps.back().step == STEP_INSTALL_DONE || steps.back().step == STEP_INSTALL_FAILED);
+                return !steps.empty() &&
+                       (steps.back().step == STEP_INSTALL_DONE || steps.back().step == STEP_INSTALL_FAILED);
             },
             120s))
             << "no final step";
@@ -93,7 +98,7 @@ protected:
     }
 
     std::string LogText() const {
-        return testsupport::ReadFile(platform::WideToUtf8(platform::InstallLogPath()));
+        return testsupport::ReadFile(platform::ToPath(platform::InstallLogPath()));
     }
 
     std::wstring m_oldScope;
@@ -121,8 +126,8 @@ TEST_F(MsgManagerFlow, WholeRoadFromUpdateCheckToInstalledProduct) {
     EXPECT_EQ(steps[0].step, STEP_MERGE);
     EXPECT_TRUE(steps[0].table.empty());
     EXPECT_EQ(steps[1].step, STEP_DOWNLOAD);
-    const std::wstring product = platform::Utf8ToWide((Downloads() / kProductFile).string());
-    const std::wstring framework = platform::Utf8ToWide((Downloads() / kFrameworkFile).string());
+    const std::wstring product = W(Downloads() / kProductFile);
+    const std::wstring framework = W(Downloads() / kFrameworkFile);
     ASSERT_EQ(steps[1].table.size(), 2u);
     EXPECT_EQ(steps[1].table.count(product), 1u);
     EXPECT_EQ(steps[1].table.count(framework), 1u);
@@ -133,8 +138,10 @@ TEST_F(MsgManagerFlow, WholeRoadFromUpdateCheckToInstalledProduct) {
     // The product setup was cut into ranges; each range's file left no part behind.
     EXPECT_GT(driver.Files().size(), 2u);
     EXPECT_TRUE(PartFilesIn(Downloads()).empty());
-    EXPECT_EQ(std::filesystem::file_size(Downloads() / kProductFile), std::filesystem::file_size(m_www / "files" / kProductFile));
-    EXPECT_EQ(testsupport::ReadFile(Downloads() / kFrameworkFile), testsupport::ReadFile(m_www / "files" / kFrameworkFile));
+    EXPECT_EQ(std::filesystem::file_size(Downloads() / kProductFile),
+              std::filesystem::file_size(m_www / "files" / kProductFile));
+    EXPECT_EQ(testsupport::ReadFile(Downloads() / kFrameworkFile),
+              testsupport::ReadFile(m_www / "files" / kFrameworkFile));
     // Each joined file carries the server's modification time.
     EXPECT_EQ(WriteTimeOf(Downloads() / kProductFile), WriteTimeOf(m_www / "files" / kProductFile));
     EXPECT_EQ(WriteTimeOf(Downloads() / kFrameworkFile), WriteTimeOf(m_www / "files" / kFrameworkFile));
@@ -142,15 +149,16 @@ TEST_F(MsgManagerFlow, WholeRoadFromUpdateCheckToInstalledProduct) {
     EXPECT_TRUE(std::filesystem::is_regular_file(InstallDir() / "MoveloApp.exe"));
     EXPECT_FALSE(std::filesystem::exists(TempDir() / "progress.txt"));
     EXPECT_FALSE(std::filesystem::exists(TempDir() / "progress.txt1"));
-    EXPECT_EQ(CInstallPublic::Instance()->GetOfflineUrl(), platform::Utf8ToWide(m_nginx->Url("offline.html")));
+    EXPECT_EQ(CInstallPublic::Instance()->GetOfflineUrl(),
+              platform::Utf8ToWide(m_nginx->Url("offline.html")));
 
     // Download records about twice a second, then one closing record, then installation records in
     // queue order, which is ascending target path: the product setup's ("MoveloSetup...") first.
     const auto records = driver.Records();
     size_t closing = records.size();
     for (size_t i = 0; i < records.size(); ++i)
-        if (records[i].info.nKind == KIND_DOWNLOAD && records[i].info.dPercent == 100.0 && records[i].info.strRemain == "00:00:00" &&
-            records[i].info.strSpeed == "0.00B/s") {
+        if (records[i].info.nKind == KIND_DOWNLOAD && records[i].info.dPercent == 100.0 &&
+            records[i].info.strRemain == "00:00:00" && records[i].info.strSpeed == "0.00B/s") {
             closing = i;
             break;
         }
@@ -300,7 +308,8 @@ TEST_F(MsgManagerFlow, ServerStoppingMidFileFailsARangeAndResumeCompletesFromThe
     manager.ResumeDownloadsAsync();
     ASSERT_TRUE(driver.WaitForStep(STEP_INSTALL_DONE, 120s));
     EXPECT_TRUE(PartFilesIn(Downloads()).empty());
-    EXPECT_EQ(testsupport::ReadFile(Downloads() / kProductFile), testsupport::ReadFile(m_www / "files" / kProductFile));
+    EXPECT_EQ(testsupport::ReadFile(Downloads() / kProductFile),
+              testsupport::ReadFile(m_www / "files" / kProductFile));
 }
 
 // When nothing can be downloaded, the take-up names why: the check's own failure, or the probe's
@@ -309,7 +318,8 @@ TEST_F(MsgManagerFlow, FailedCheckOrProbeArrivesWithItsClassAndDetail) {
     StartServer();
     const std::string product = m_nginx->Url(std::string("files/") + kProductFile);
     const std::string framework = m_nginx->Url(std::string("files/") + kFrameworkFile);
-    const std::string deadUrl = "https://127.0.0.1:" + std::to_string(testsupport::FindFreePort()) + "/u.ini";
+    const std::string deadUrl = "https://" + std::string(testsupport::kServerHost) + ":" +
+                                std::to_string(testsupport::FindFreePort()) + "/u.ini";
     struct Case {
         const char* name;
         const char* checkText;  // the update-check file; null: none is served
@@ -374,15 +384,16 @@ TEST_F(MsgManagerFlow, ARunsLogHoldsALineForEachStep) {
         "probe: " + product +
             " status=200 size=" + std::to_string(std::filesystem::file_size(m_www / "files" / kProductFile)),
         "range: " + std::string(kProductFile) + " bytes=0-",
-        "join: " + (Downloads() / kProductFile).string() + " parts=",
+        "join: " + U8(Downloads() / kProductFile) + " parts=",
         "signature: " + std::string(kProductFile) + " signer=",
         "signature: " + std::string(kFrameworkFile) + " signer=",
-        "setup: start " + (Downloads() / kProductFile).string() + " /progress=",
+        "setup: start " + U8(Downloads() / kProductFile) + " /progress=",
         "setup: ended with code 0",
-        "result: installed in " + InstallDir().string(),
+        "result: installed in " + U8(InstallDir()),
     };
+    // As the log stores text: a Windows path's backslashes come doubled.
     for (const std::string& line : expected)
-        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+        EXPECT_NE(log.find(platform::EscapeLogText(line)), std::string::npos) << line << "\n" << log;
     EXPECT_NE(log.find("result=trusted"), std::string::npos);
     // A range that got all its bytes is logged as complete, not as libcurl's word for the stop.
     EXPECT_NE(log.find("result=complete"), std::string::npos) << log;
@@ -404,7 +415,7 @@ TEST_F(MsgManagerFlow, RefusedSignatureFailsTheInstallationButTheOtherRunnersRun
     CFlowDriver driver(manager);
     RunWholeFlow(manager, driver);
     EXPECT_EQ(driver.Steps().back().step, STEP_INSTALL_FAILED);
-    EXPECT_FALSE(std::filesystem::exists(m_scratch.Dir() / "netfx-args.txt"));  // never started
+    EXPECT_FALSE(std::filesystem::exists(m_scratch.Dir() / "netfx-args.txt"));      // never started
     EXPECT_TRUE(std::filesystem::is_regular_file(InstallDir() / "MoveloApp.exe"));  // the product setup ran
     EXPECT_EQ(manager.GetFailure(),
               Failure(FailureClass::Untrusted, kFrameworkFile, 0, ".NET Framework 4.5.2"))
@@ -418,7 +429,8 @@ TEST_F(MsgManagerFlow, RefusedSignatureFailsTheInstallationButTheOtherRunnersRun
 TEST_F(MsgManagerFlow, NothingUsableGivesOneCallbackWithAnEmptyMap) {
     StartServer();
     WriteUpdateCheckFile("[Other]\r\nCheckUpdateDownLoadUrl=" + m_nginx->Url("files/x.exe") + "\r\n");
-    const std::string urls[] = {UpdateCheckUrl(), "https://127.0.0.1:" + std::to_string(testsupport::FindFreePort()) + "/u.ini"};
+    const std::string urls[] = {UpdateCheckUrl(), "https://" + std::string(testsupport::kServerHost) + ":" +
+                                                      std::to_string(testsupport::FindFreePort()) + "/u.ini"};
     for (const std::string& url : urls) {
         CMsgManager manager;
         std::atomic<int> calls{0};

@@ -1,6 +1,4 @@
 // The manager's own rules, with real ranges and real part files but no transfer.
-#include "flow/MsgManager.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +7,8 @@
 #include "FlowDriver.h"
 #include "download/DownloadFile.h"
 #include "download/PartMerger.h"
+#include "flow/MsgManager.h"
+#include "platform/FilePath.h"
 #include "platform/TextConv.h"
 #include "state/InstallPublic.h"
 #include "support/ScratchPlatform.h"
@@ -38,14 +38,16 @@ TEST_F(MsgManagerTest, RangesFinishingTogetherStartOneMerge) {
     constexpr int kRanges = 6;
     constexpr uint32_t kLength = 1000;
     for (int round = 0; round < 15; ++round) {
-        const std::filesystem::path target = m_scratch.Dir() / ("round" + std::to_string(round)) / "setup.exe";
+        const std::filesystem::path target =
+            m_scratch.Dir() / ("round" + std::to_string(round)) / "setup.exe";
         std::filesystem::create_directories(target.parent_path());
         CMsgManager manager;
         std::vector<std::shared_ptr<CDownloadFile>> ranges;
         for (int i = 0; i < kRanges; ++i) {
-            auto range = std::make_shared<CDownloadFile>(kDeadUrl, platform::Utf8ToWide(target.string()));
+            auto range = std::make_shared<CDownloadFile>(kDeadUrl, platform::FromPath(target));
             range->SetRange(i * kLength, kLength, kLength);
-            testsupport::WriteFile(target.string() + "_" + std::to_string(i), std::string(kLength, static_cast<char>('a' + i)));
+            testsupport::WriteFile(std::filesystem::path(target) += "_" + std::to_string(i),
+                                   std::string(kLength, static_cast<char>('a' + i)));
             manager.AddDownload(range);
             ranges.push_back(range);
         }
@@ -65,14 +67,17 @@ TEST_F(MsgManagerTest, RangesFinishingTogetherStartOneMerge) {
         for (int i = 0; i < 500; ++i) {
             {
                 std::lock_guard<std::mutex> lock(mtx);
-                if (!steps.empty() && (steps.back() == STEP_INSTALL_DONE || steps.back() == STEP_INSTALL_FAILED)) break;
+                if (!steps.empty() &&
+                    (steps.back() == STEP_INSTALL_DONE || steps.back() == STEP_INSTALL_FAILED))
+                    break;
             }
             std::this_thread::sleep_for(10ms);
         }
         for (auto& range : ranges) range->Stop();
         std::lock_guard<std::mutex> lock(mtx);
         // No runner is configured here, so the product check fails the installation.
-        ASSERT_EQ(steps, (std::vector<E_MSG_STEP>{STEP_MERGE, STEP_DOWNLOAD, STEP_INSTALL_FAILED})) << "round " << round;
+        ASSERT_EQ(steps, (std::vector<E_MSG_STEP>{STEP_MERGE, STEP_DOWNLOAD, STEP_INSTALL_FAILED}))
+            << "round " << round;
         EXPECT_EQ(closing, 1);
         EXPECT_EQ(std::filesystem::file_size(target), kRanges * kLength);
         EXPECT_EQ(testsupport::ReadFile(target).substr(kLength * 2, 3), "ccc");
@@ -101,7 +106,7 @@ TEST_F(MsgManagerTest, InstallRecordsCarryNameAndPercentOnly) {
 TEST_F(MsgManagerTest, ARangeThatGivesUpRaisesTheErrorSignalOnce) {
     const std::filesystem::path target = m_scratch.Dir() / "setup.exe";
     CMsgManager manager;
-    auto range = std::make_shared<CDownloadFile>(kDeadUrl, platform::Utf8ToWide(target.string()));
+    auto range = std::make_shared<CDownloadFile>(kDeadUrl, platform::FromPath(target));
     range->SetRange(0, 100, 100);
     manager.AddDownload(range);
     std::atomic<int> errors{0};
@@ -161,7 +166,8 @@ TEST(MsgManagerInstance, OneSharedManagerUntilReleased) {
     CMsgManager::Release();  // safe when never made
     std::vector<CMsgManager*> seen(6);
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&, i] { seen[i] = CMsgManager::Instance(); });
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] { seen[i] = CMsgManager::Instance(); });
     for (auto& t : threads) t.join();
     for (CMsgManager* p : seen) EXPECT_EQ(p, seen[0]);
     EXPECT_EQ(seen[0]->GetState(), STATE_IDLE);

@@ -19,6 +19,12 @@ std::filesystem::path SignedPeer(PeerKind kind, Signer signer) {
 
 }  // namespace
 
+#ifdef _WIN32
+std::filesystem::path PaddedSignedSetup() {
+    return std::filesystem::path(MOVELO_SIGNED_PEERS) / "setup" / "padded.exe";
+}
+#endif
+
 std::filesystem::path PeerProgram(PeerKind kind) {
     return kind == PeerKind::ProductSetup ? MOVELO_PEER_SETUP : MOVELO_PEER_NETFX;
 }

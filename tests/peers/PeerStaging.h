@@ -15,6 +15,13 @@ enum class PeerKind { ProductSetup, FrameworkInstaller };
 // The built peer program.
 std::filesystem::path PeerProgram(PeerKind kind);
 
+#ifdef _WIN32
+// The product setup with this much padding after the program, signed by the trusted publisher at
+// build time: Authenticode covers the padding, so it cannot be added to a signed copy.
+inline constexpr size_t kPaddedPeerBytes = MOVELO_PADDED_PEER_BYTES;
+std::filesystem::path PaddedSignedSetup();
+#endif
+
 // Copies the peer to `target` (executable, replacing what was there), signs it with `signer`
 // when `keys` is given (left unsigned otherwise), and writes the config. True on success.
 bool StagePeer(PeerKind kind, const std::filesystem::path& target,
