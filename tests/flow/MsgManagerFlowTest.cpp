@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "FlowDriver.h"
@@ -14,6 +16,7 @@
 #include "platform/FilePath.h"
 #include "platform/InstallLog.h"
 #include "platform/NamedObjectScope.h"
+#include "platform/Paths.h"
 #include "platform/TextConv.h"
 #include "state/InstallPublic.h"
 #include "support/ScratchDir.h"
@@ -297,7 +300,16 @@ TEST_F(MsgManagerFlow, ServerStoppingMidFileFailsARangeAndResumeCompletesFromThe
     // The range's transfer broke off again and again: the page names that, and the file.
     EXPECT_EQ(error.failure.kind, FailureClass::Interrupted) << DescribeFailure(error.failure);
     EXPECT_EQ(error.failure.attempts, CDownloadFile::kMaxFailedAttempts);
-    EXPECT_EQ(error.failure.file, kProductFile);
+    // Both files download at once, so the first to give up may be either (under Wine the
+    // framework installer is often still on its way); it must be one that was left unfinished.
+    std::set<std::string> unfinished;
+    for (const auto& file : driver.Files()) {
+        if (!file->IsDone())
+            unfinished.insert(platform::WideToUtf8(platform::FileNameOfPath(file->GetTargetPath())));
+    }
+    EXPECT_TRUE(error.failure.file == kProductFile || error.failure.file == kFrameworkFile)
+        << error.failure.file;
+    EXPECT_TRUE(unfinished.count(error.failure.file) == 1) << error.failure.file;
     manager.StopDownloadsAsync();
     std::this_thread::sleep_for(300ms);
     for (const auto& step : driver.Steps()) EXPECT_NE(step.step, STEP_MERGE);
