@@ -72,7 +72,7 @@ std::vector<std::wstring> LanguageFaces(const std::string& language) {
     return {};
 }
 
-// Every face worth trying for the spec, best first, not yet checked for being installed.
+// Every face worth trying for the requested font, best first, not yet checked for being installed.
 std::vector<std::wstring> Candidates(const FontSpec& font) {
     std::vector<std::wstring> list;
     auto add = [&list](const std::wstring& face) {

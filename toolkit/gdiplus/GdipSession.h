@@ -21,7 +21,7 @@ bool Started();
 // A GDI+ bitmap over caller-owned pixels (no copy); an opaque one reads its pixels as RGB.
 std::unique_ptr<Gdiplus::Bitmap> WrapPixels(const Pixels& pixels);
 
-// The GDI+ font for the spec and the text it will draw (its face chosen by GdipFaces.cpp); null
+// The GDI+ font for the requested font and the text it will draw (its face chosen by GdipFaces.cpp); null
 // when GDI+ cannot make one. Kept for later calls: valid until the next call. Text-lock only.
 const Gdiplus::Font* MakeFont(const FontSpec& font, const std::wstring& text);
 void ForgetFonts();
@@ -35,7 +35,7 @@ void PrepareForText(Gdiplus::Graphics& graphics);
 // A graphics object on a one-pixel bitmap for measuring, kept for the process (UI thread).
 Gdiplus::Graphics& MeasuringGraphics();
 
-// The face that draws the text for the spec: the first installed face of the spec's list (mapped
+// The face that draws the text for the requested font: the first installed face of its list (mapped
 // to Windows faces) that has every character, else the one with most of them.
 std::wstring ChooseFace(const FontSpec& font, const std::wstring& text);
 
