@@ -7,7 +7,7 @@
 #include "toolkit/Display.h"
 
 int main() {
-    if (!toolkit::UseSdlDisplay()) {
+    if (!toolkit::UseDesktopDisplay()) {
         // Nobody could see or answer a window: end as a refused start does, with nothing shown.
         std::fprintf(stderr, "Vantorel Movelo setup needs a graphical display.\n");
         return 0;

@@ -52,7 +52,7 @@ int Screenshot(const std::string& path) {
 }
 
 int ShowWindow() {
-    if (!toolkit::UseSdlDisplay(nullptr)) {
+    if (!toolkit::UseDesktopDisplay()) {
         std::printf("Vantorel Movelo %s (no display to show the window on)\n", kVersion.c_str());
         return 0;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // What a display backend provides: native windows that show a window's back buffer, input
 // events, waiting for events with a wake-up from other threads, the screen's geometry, its scale
-// and the clipboard. Geometry and input positions are in screen pixels (see UiScale.h). Two
-// exist: real windows (sdl/) and headless (memory only). Every operation runs on the UI thread,
+// and the clipboard. Geometry and input positions are in screen pixels (see UiScale.h). Three
+// exist: real windows (sdl/ elsewhere, win32/ on Windows) and headless (memory only). Every operation runs on the UI thread,
 // except Wake.
 #include <memory>
 #include <string>
@@ -30,6 +30,9 @@ public:
     // Makes this window a dialog of its owner (before it is first shown): a window manager keeps
     // it above the owner and gives it no taskbar entry of its own.
     virtual void SetOwner(IBackendWindow* pOwner) = 0;
+    // The platform's own handle of this window (a Win32 HWND on Windows), for system dialogs
+    // that it owns; null when the backend has none to give.
+    virtual void* PlatformHandle() { return nullptr; }
 };
 
 class IBackend {

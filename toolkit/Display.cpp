@@ -3,6 +3,7 @@
 #include "toolkit/HeadlessBackend.h"
 #include "toolkit/MessageQueue.h"
 #include "toolkit/NativeWindow.h"
+#include "toolkit/DesktopBackend.h"
 #include "toolkit/sdl/SdlBackend.h"
 
 namespace toolkit {
@@ -25,6 +26,16 @@ bool UseSdlDisplay(const char* pszVideoDriver) {
     return true;
 }
 
+bool UseDesktopDisplay() {
+    if (AnyWindow()) return false;
+    CMessageQueue& queue = CMessageQueue::Get();
+    queue.SetBackend(nullptr);
+    auto backend = CreateDesktopBackend();
+    if (!backend) return false;
+    queue.SetBackend(std::move(backend));
+    return true;
+}
+
 bool UseHeadlessDisplay() {
     if (AnyWindow()) return false;
     CMessageQueue::Get().SetBackend(std::make_unique<CHeadlessBackend>());
@@ -39,6 +50,12 @@ void CloseDisplay() {
     CMessageQueue& queue = CMessageQueue::Get();
     queue.Reset();
     queue.SetBackend(nullptr);
+}
+
+void* PlatformWindowHandle(HWND hWnd) {
+    auto window = CNativeWindow::Find(hWnd);
+    IBackendWindow* native = window ? window->BackendWindow() : nullptr;
+    return native ? native->PlatformHandle() : nullptr;
 }
 
 std::string DisplayName() {

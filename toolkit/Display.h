@@ -4,8 +4,13 @@
 // UI thread only.
 #include <string>
 
+#include "toolkit/WinDef.h"
+
 namespace toolkit {
 
+// Real windows on the user's desktop: Win32 windows on Windows; elsewhere SDL, trying x11 then
+// wayland. False (nothing changed) when none can be made or windows exist.
+bool UseDesktopDisplay();
 // Real windows (toolkit/sdl/) with the named video driver ("x11", "wayland", "dummy"; null tries
 // x11 then wayland). False (nothing changed) when the driver does not start or windows exist.
 bool UseSdlDisplay(const char* pszVideoDriver = nullptr);
@@ -14,6 +19,9 @@ bool UseSdlDisplay(const char* pszVideoDriver = nullptr);
 bool UseHeadlessDisplay();
 // Destroys every remaining window, drops queued messages and timers, and closes the backend.
 void CloseDisplay();
+// The platform's own handle of a window (a Win32 HWND on Windows), to own a system dialog; null
+// when the window has none (the headless and SDL backends).
+void* PlatformWindowHandle(HWND hWnd);
 // "headless", "sdl-x11", "sdl-dummy", ...; empty before the first choice.
 std::string DisplayName();
 

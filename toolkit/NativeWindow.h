@@ -63,6 +63,8 @@ public:
     void SetRegion(const CGdiRegion* pRegion);
     const std::optional<CGdiRegion>& Region() const { return m_region; }
     void SetIcon(const std::string& strPngPath);
+    // The backend's window; null while none exists (headless windows have one too).
+    IBackendWindow* BackendWindow() const { return m_pNative.get(); }
 
     // Painting: the flag that makes the queue send WM_PAINT.
     void Invalidate() { m_bInvalid = true; }

@@ -1,0 +1,7 @@
+// Off Windows the desktop's windows are SDL's, on x11 and then wayland.
+#include "toolkit/DesktopBackend.h"
+#include "toolkit/sdl/SdlBackend.h"
+
+std::unique_ptr<IBackend> CreateDesktopBackend() {
+    return CreateSdlBackend(nullptr);
+}
