@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows suite: builds the Windows programs with mingw-w64 (scripts/windows-deps.sh builds
 # or finds their libraries) and runs their tests under Wine in a fresh prefix, within a time limit
-# of its own, so that a hang under Wine cannot use up the whole run. Ends with one line:
+# of their own (the build is not counted: a cold build's time is not a hang), so that a hang under
+# Wine cannot use up the whole run. Ends with one line:
 # "Windows suite: N passed, N failed".
 # The download tests' servers (nginx, the fault server) run on the Linux side: the test-server
 # broker of the Linux build (tests/servers/TestServerBroker.cpp) is started here before the tests
@@ -12,8 +13,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-win}
 linux_build=${MOVELO_LINUX_BUILD:-$root/build}
-limit=${MOVELO_WINDOWS_TIME_LIMIT:-2700}
-start=$SECONDS
+limit=${MOVELO_WINDOWS_TIME_LIMIT:-1800}
 
 deps=$(bash "$root/scripts/windows-deps.sh")
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -23,6 +23,7 @@ cmake --build "$build" -j 2
 [ -f "$linux_build/build.ninja" ] || cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$linux_build" -j 2 --target movelo-test-broker
 
+start=$SECONDS
 # One fresh prefix per run, and one wineserver kept alive across the test programs.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/movelo-wine-XXXXXX")
 export WINEPREFIX=$scratch/prefix WINEDEBUG=-all
