@@ -5,9 +5,9 @@
 // window at the saved position, a second instance, the compatibility mark, and the crash report
 // of a process that crashes on a thread of its own; on Windows, a thread that cannot enter a
 // single-threaded COM apartment.
-#include <unistd.h>
 #ifndef _WIN32
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include <atomic>
@@ -20,7 +20,6 @@
 #endif
 #include "app/Startup.h"
 #include "platform/InstanceGuard.h"
-#include "platform/NamedObjectScope.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Services.h"
 #include "ui/MainWindow.h"
@@ -39,10 +38,23 @@ const wchar_t* const kDownload = L"DownloadFrame";  // its class: the title is t
 
 class CStartupTest : public CSkinnedWindowTest {
 protected:
+    void SetUp() override {
+        CSkinnedWindowTest::SetUp();
+        ReleaseProcessGuard();
+    }
+    // On Windows the guard is one named mapping per session, which the process holds until it
+    // ends: an earlier run's guard goes to a name of no meaning, as the end of its process would
+    // release it. (On Linux each run has a runtime folder, and so a guard, of its own.)
+    static void ReleaseProcessGuard() {
+#ifdef _WIN32
+        CInstallPublicPtr::Guard()->OpenInstanceGuard(L"movelo-startup-test-released");
+#endif
+    }
     // Runs the program's start-up on a fresh UI thread and waits for the main window.
     void StartInstaller() {
         m_bReturned = false;
         m_nExit = -1;
+        ReleaseProcessGuard();
         StartDriver([this] {
             m_nExit = RunInstaller(ProgramFolder());
             m_bReturned = true;
@@ -62,10 +74,7 @@ protected:
         const fs::path home = m_platform.Dir() / ("run" + std::to_string(++m_nRuns));
         fs::create_directories(home);
 #ifdef _WIN32
-        // There the guard is a named mapping: a scope of its own stands for the new process.
         platform::SetShellFolders(std::make_shared<platform::CWindowsShellFolders>(home.wstring()));
-        platform::SetNamedObjectScope(L"startup" + std::to_wstring(::getpid()) + L"_" +
-                                      std::to_wstring(m_nRuns));
 #else
         platform::SetShellFolders(std::make_shared<platform::CLinuxShellFolders>(
             platform::Utf8ToWide(home.string()), platform::Utf8ToWide(m_platform.Dir().Path().string())));
@@ -118,7 +127,12 @@ TEST_F(CStartupTest, InstallingOpensTheDownloadWindowWhereTheMainWindowStood) {
 }
 
 TEST_F(CStartupTest, APreviousInstallationIsAskedAboutAndOnlyYesGoesOn) {
+    // A location the main window accepts as the install folder on each platform.
+#ifdef _WIN32
+    RegisterPreviousInstall(L"C:\\old\\Vantorel Movelo");
+#else
     RegisterPreviousInstall(L"/srv/old/Vantorel Movelo");
+#endif
     struct Case {
         const wchar_t* answer;  // a button, or "Alt+F4" / "WM_CLOSE" (the window manager's close)
         bool goesOn;
