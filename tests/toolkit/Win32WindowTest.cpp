@@ -2,12 +2,15 @@
 // toolkit's windows shown by the Win32 backend, read back from the real screen, driven by real
 // input through SendInput, with dialogs, timers, the wake-up and the clipboard.
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
 #include "ToolkitFixture.h"
 #include "toolkit/DesktopBackend.h"
 #include "toolkit/Display.h"
+#include "toolkit/NativeWindow.h"
+#include "toolkit/UiScale.h"
 #include "win32/RealDesktop.h"
 
 namespace toolkittest {
@@ -17,7 +20,9 @@ using realdesktop::ScreenPixel;
 
 // Waits for what the screen or another process shows (they follow the UI thread on their own).
 bool Eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 400; ++i) {
+    // A hang guard, not a time target: a program's first window under Wine in a fresh prefix
+    // can take ten seconds and more to appear.
+    for (int i = 0; i < 1200; ++i) {
         if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
@@ -91,6 +96,10 @@ TEST_F(CWin32WindowTest, ShowsPaintsTakesARealClickAndDragsByTheBackground) {
             return CaptionOutsideButtons(window, uMsg, lParam, handled);
         };
         ::SetWindowTextW(window->GetHWND(), L"Vantorel \u00DCbung");
+        // Rounded as the installer's windows are (WindowImplBase does this from the skin).
+        HRGN region = ::CreateRoundRectRgn(0, 0, 301, 201, 16, 16);
+        ::SetWindowRgn(window->GetHWND(), region, TRUE);
+        ::DeleteObject(region);
     });
 
     // A real layered popup, titled for the taskbar.
@@ -107,9 +116,23 @@ TEST_F(CWin32WindowTest, ShowsPaintsTakesARealClickAndDragsByTheBackground) {
     // The screen shows it where it was put, in its colours, cut at the rounded corners.
     EXPECT_TRUE(Eventually([&] { return ScreenPixel(100 + 250, 100 + 150) == 0x00FF00; }));
     EXPECT_TRUE(Eventually([&] { return ScreenPixel(100 + 30, 100 + 70) == 0x0000FF; }));
-    EXPECT_NE(ScreenPixel(100, 100), 0x00FF00u);
-    EXPECT_NE(ScreenPixel(399, 299), 0x00FF00u);
+    // (The round shape came after the first picture.)
+    EXPECT_TRUE(Eventually([&] { return ScreenPixel(100, 100) != 0x00FF00; }));
+    EXPECT_TRUE(Eventually([&] { return ScreenPixel(399, 299) != 0x00FF00; }));
     EXPECT_EQ(ScreenPixel(100 + 150, 100), 0x00FF00u);  // the top edge between the corners
+    // Per-pixel alpha reaches the screen: a pixel on the curve is partly window, partly desktop
+    // (under Wine on Xvfb, without a compositor, Wine blends it over the black root itself).
+    const std::uint32_t edge = ScreenPixel(102, 102);
+    EXPECT_GT(edge & 0xFF00, 0u) << std::hex << edge;
+    EXPECT_LT(edge & 0xFF00, 0xFF00u) << std::hex << edge;
+
+    // The icon from a PNG, for the taskbar and Alt+Tab.
+    EXPECT_FALSE(realdesktop::HasIcon(native));
+    const testsupport::ScratchDir dir;
+    WritePicture(dir.Path() / "icon.png", 32, 32, 0xFFFF8000);
+    m_pDriver->Call(
+        [&] { CNativeWindow::Find(window->GetHWND())->SetIcon((dir.Path() / "icon.png").string()); });
+    EXPECT_TRUE(realdesktop::HasIcon(native));
 
     // A real click on the button.
     Click(100 + 70, 100 + 80);
@@ -164,7 +187,7 @@ TEST_F(CWin32WindowTest, ModalDialogRunsOverItsOwnerWhichTakesNoInputMeanwhile) 
         };
     });
 
-    EXPECT_TRUE(Eventually([&] { return ScreenPixel(50 + 70, 50 + 80) == 0x0000FF; }));
+    EXPECT_TRUE(Eventually([&] { return ScreenPixel(50 + 30, 50 + 70) == 0x0000FF; }));
     Click(50 + 70, 50 + 80);  // the modal loop now runs inside this click
     ASSERT_TRUE(Eventually([&] { return ScreenPixel(450 + 60, 100 + 40) == 0xFFFF00; }));
     void* ownerNative = Native(owner);
@@ -264,6 +287,35 @@ TEST(Win32Backend, WakeFromAnotherThreadEndsAWait) {
     backend->Wake();
     // A hang guard, not a time target.
     EXPECT_EQ(waiter.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+}
+
+// On a desktop set to 144 DPI the windows come out at scale 1.5: half as big again on the real
+// screen, and a real click lands on the control at its layout place. Windows reads the DPI when
+// a process starts, so the windows are made in a child of this program.
+TEST_F(CWin32WindowTest, WindowsTakeTheScaleOfTheDesktopDpi) {
+    if (std::getenv("MOVELO_DPI_CHILD") == nullptr) {
+        m_pDriver.reset();
+        const int before = realdesktop::SetUserDpi(144);
+        const int code = realdesktop::RunThisProgram(
+            L"--gtest_filter=CWin32WindowTest.WindowsTakeTheScaleOfTheDesktopDpi", L"MOVELO_DPI_CHILD", L"1");
+        realdesktop::SetUserDpi(before);
+        EXPECT_EQ(code, 0) << "the child's failures are printed above";
+        return;
+    }
+    ASSERT_TRUE(m_pDriver->Start(nullptr));
+    EXPECT_EQ(m_pDriver->Call([] { return toolkit::CurrentScale(); }), 1.5);
+    CRecordingWindow* window = Open(L"Scaled", kGreenWithButton, 100, 100, 300, 200);
+    const realdesktop::NativeRect rc = realdesktop::WindowRect(Native(window));
+    EXPECT_EQ(rc.left, 150);
+    EXPECT_EQ(rc.top, 150);
+    EXPECT_EQ(rc.right - rc.left, 450);
+    EXPECT_EQ(rc.bottom - rc.top, 300);
+    // The button (layout 20..120 x 60..100 in the window) covers screen 180..330 x 240..300.
+    EXPECT_TRUE(Eventually([&] { return ScreenPixel(150 + 40, 150 + 100) == 0x0000FF; }));
+    EXPECT_TRUE(Eventually([&] { return ScreenPixel(150 + 400, 150 + 250) == 0x00FF00; }));
+    Click(150 + 170, 150 + 140);
+    EXPECT_TRUE(
+        m_pDriver->WaitUntil([&] { return window->Senders(L"click") == std::vector<std::wstring>{L"btn"}; }));
 }
 
 }  // namespace

@@ -125,11 +125,57 @@ std::wstring TitleOf(void* window) {
     return title;
 }
 
+bool HasIcon(void* window) {
+    return SendMessageW(static_cast<HWND>(window), WM_GETICON, ICON_BIG, 0) != 0;
+}
+
 bool HasTaskbarButton(void* window) {
     auto hwnd = static_cast<HWND>(window);
     const LONG_PTR ex = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
     if (ex & WS_EX_APPWINDOW) return true;
     return OwnerOf(window) == nullptr && (ex & WS_EX_TOOLWINDOW) == 0;
+}
+
+int SetUserDpi(int nDpi) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return 0;
+    DWORD before = 0;
+    DWORD size = sizeof(before);
+    DWORD type = 0;
+    if (RegQueryValueExW(key, L"LogPixels", nullptr, &type, reinterpret_cast<BYTE*>(&before), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD)
+        before = 0;
+    if (nDpi > 0) {
+        const DWORD value = static_cast<DWORD>(nDpi);
+        RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+    } else {
+        RegDeleteValueW(key, L"LogPixels");
+    }
+    RegCloseKey(key);
+    return static_cast<int>(before);
+}
+
+int RunThisProgram(const std::wstring& args, const std::wstring& name, const std::wstring& value) {
+    wchar_t path[MAX_PATH] = {};
+    if (GetModuleFileNameW(nullptr, path, MAX_PATH) == 0) return -1;
+    std::wstring command = L"\"" + std::wstring(path) + L"\" " + args;
+    SetEnvironmentVariableW(name.c_str(), value.c_str());  // inherited by the child
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    const BOOL started = CreateProcessW(path, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                        &startup, &process);
+    SetEnvironmentVariableW(name.c_str(), nullptr);
+    if (!started) return -1;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
 }
 
 }  // namespace realdesktop

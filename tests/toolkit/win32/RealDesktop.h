@@ -31,7 +31,16 @@ NativeRect WindowRect(void* window);
 bool IsLayeredPopup(void* window);
 void* OwnerOf(void* window);
 std::wstring TitleOf(void* window);
+// Whether the window has a big icon (WM_GETICON).
+bool HasIcon(void* window);
 // Whether the window would get a taskbar button (an unowned window without WS_EX_TOOLWINDOW).
 bool HasTaskbarButton(void* window);
+
+// The desktop's DPI as the user chose it (HKCU\Control Panel\Desktop, LogPixels), read by
+// processes when they start; the value before, or 0 when there was none. nDpi 0 removes it.
+int SetUserDpi(int nDpi);
+// Runs this test program again with the arguments and one more environment variable (name=value)
+// and answers its exit code; -1 when it could not start.
+int RunThisProgram(const std::wstring& args, const std::wstring& name, const std::wstring& value);
 
 }  // namespace realdesktop
