@@ -16,6 +16,7 @@
 #include "platform/TextConv.h"
 #include "toolkit/WinApi.h"
 #include "ui/FolderDialog.h"
+#include "ui/SystemFolderPicker.h"
 
 extern char** environ;
 
@@ -128,6 +129,9 @@ bool RunDesktopChooser(HWND hOwner, const std::vector<std::string>& command, std
 
 bool CDesktopFolderChooser::Choose(HWND hOwner, const std::wstring& title, const std::wstring& startFolder,
                                    std::wstring& folder) {
+    // The system's picker where the platform has one (Windows); a cancel there is the answer.
+    if (std::optional<bool> chosen = ChooseWithSystemPicker(hOwner, title, startFolder, folder))
+        return *chosen;
     const std::vector<std::string> command =
         ChooserCommand(platform::WideToUtf8(title), platform::WideToUtf8(startFolder));
     if (command.empty()) {
