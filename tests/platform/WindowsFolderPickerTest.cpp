@@ -88,6 +88,10 @@ void Press(HWND hDialog, int id) {
 class WindowsFolderPicker : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Under Wine a dialog needs a display (X); the suite also runs these with one.
+        if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr &&
+            ::GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) == 0)
+            GTEST_SKIP() << "no display for Wine's windows";
         m_folder = m_dir.Path() / L"J\u00fcrgen \u65e5\u672c";
         fs::create_directories(m_folder / L"inner");
     }
@@ -193,4 +197,15 @@ TEST_F(WindowsFolderPicker, CancelFolderPickersClosesAnOpenPicker) {
     platform::CancelFolderPickers();
     ASSERT_EQ(pick.wait_for(60s), std::future_status::ready);
     EXPECT_EQ(pick.get().status, FolderPick::Status::Cancelled);
+}
+
+// Where no dialog can be made at all (Wine without a display), the picker says it is unavailable,
+// so that the installer falls back to its own dialog rather than taking it as a cancel.
+TEST(WindowsFolderPickerWithoutDisplay, AnswersUnavailableWithAReason) {
+    if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr ||
+        ::GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) != 0)
+        GTEST_SKIP() << "a display is there";
+    const FolderPick pick = platform::PickFolder(nullptr, L"Ordner", L"");
+    EXPECT_EQ(pick.status, FolderPick::Status::Unavailable);
+    EXPECT_FALSE(pick.reason.empty());
 }
