@@ -1,11 +1,11 @@
 #include "app/Startup.h"
 
-#include <curl/curl.h>
-
+#include "app/TransferLibrary.h"
 #include "download/PartMerger.h"
 #include "flow/MsgManager.h"
 #include "platform/CrashReport.h"
 #include "platform/InstallLog.h"
+#include "platform/ProcessSetup.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
@@ -69,18 +69,21 @@ bool CStartup::Prepare() {
     CPaintManagerUI::SetResourcePath((m_strProgramFolder + L"skin_anima/").c_str());
     platform::InstallCrashReportHandler(platform::DefaultCrashReportPath());
     WriteCompatibilityMark();
-    m_bTransferStarted = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+    m_bTransferStarted = StartTransferLibrary();
     // Before anything that logs, so that every event of the run is in the file.
     platform::OpenInstallLog(platform::DefaultInstallLogFolder());
     CInstallPublic::Instance()->ReadConfig(m_strProgramFolder);
     LogSettings(CInstallPublic::Instance(), m_strProgramFolder);
+    // Before the scale is read: an unaware process would be told the system's scale, not the monitor's.
+    platform::LogEvent("app", "DPI awareness " + platform::MakeProcessDpiAware());
     // The owner's scale wins over the desktop's; before the first window, which fixes it.
     const double setting = CInstallPublic::Instance()->GetUiScale();
     if (setting > 0) toolkit::SetScaleOverride(setting);
     platform::LogEventF("ui", "screen scale %.2f from %s", toolkit::CurrentScale(),
                         setting > 0 ? "the ui_scale setting" : "the desktop");
-    // DPI awareness and COM have no counterpart here: both steps keep their place and succeed.
-    m_bComStarted = true;
+    std::string reason;
+    m_bComStarted = platform::EnterComApartment(reason);
+    if (!m_bComStarted) platform::LogEvent("app", "COM did not start: " + reason + "; no window is shown");
     return m_bComStarted;
 }
 
@@ -140,12 +143,13 @@ void CStartup::RunDownloadWindow() {
 }
 
 void CStartup::Shutdown() {
-    m_bComStarted = false;  // COM has nothing to release here
+    if (m_bComStarted) platform::LeaveComApartment();
+    m_bComStarted = false;
     CInstallPublic::Release();
     CPartMerger::Release();
     CMsgManager::Release();
     // Last, unlike the classic order: every worker that could be inside the library has ended.
-    if (m_bTransferStarted) curl_global_cleanup();
+    if (m_bTransferStarted) StopTransferLibrary();
     m_bTransferStarted = false;
     platform::LogEvent("app", "end");
     platform::CloseInstallLog();

@@ -3,7 +3,9 @@
 //
 // Start-up, in this order: the skin folder as the toolkit's resource path, the crash report
 // handler, the compatibility mark (only when its registry key exists), the transfer library,
-// the configuration (Config.ini), DPI behaviour and COM (nothing to do here; they succeed), then
+// the configuration (Config.ini), DPI awareness and COM (platform/ProcessSetup.h: on Windows
+// per-monitor awareness and a single-threaded apartment, left again at shutdown; a thread that
+// cannot have one ends start-up with nothing shown; elsewhere both succeed), then
 // the single-instance guard: a second instance goes straight to shutdown and shows nothing.
 // Windows, each running the message loop to its end: the main window; when it asked to install
 // (result code 1) and a previous installation is registered, the previous-installation dialog

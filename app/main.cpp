@@ -1,18 +1,7 @@
-// The installer's entry point: real windows on the desktop's display, then the start-up
-// sequence of CStartup. The exit code is 0 on every path.
-#include <cstdio>
-
-#include "app/Startup.h"
-#include "platform/ProgramFolder.h"
-#include "toolkit/Display.h"
+// The installer's entry point where programs start at main (Windows starts at wWinMain,
+// app/win32/WinMain.cpp). The exit code is 0 on every path.
+#include "app/DesktopEntry.h"
 
 int main() {
-    if (!toolkit::UseDesktopDisplay()) {
-        // Nobody could see or answer a window: end as a refused start does, with nothing shown.
-        std::fprintf(stderr, "Vantorel Movelo setup needs a graphical display.\n");
-        return 0;
-    }
-    RunInstaller(platform::ProgramFolder());
-    toolkit::CloseDisplay();
-    return 0;
+    return RunInstallerOnDesktop();
 }

@@ -225,7 +225,9 @@ TEST_F(CDialogsTest, TheDialogsTextsDragItButItsButtonsDoNot) {
     EXPECT_EQ(Answer(), 2);
 }
 
-// A desktop chooser found in PATH (the own folder dialog has tests of its own).
+#ifndef _WIN32
+// A desktop chooser found in PATH (the own folder dialog has tests of its own). Linux only: zenity
+// and kdialog are Linux desktops' tools; Windows has no such tool (ui/win32/DesktopFolderTool.cpp).
 class CFolderChoiceTest : public CDialogsTest {
 protected:
     void TearDown() override {
@@ -279,6 +281,7 @@ TEST_F(CFolderChoiceTest, ADesktopChooserRunsAsAChildWhileTheOwnerWaits) {
     ASSERT_TRUE(m_driver.WaitUntil([this] { return m_opener->m_bAnswered; }));
     EXPECT_EQ(Answer(), 0) << "the chooser was cancelled";
 }
+#endif
 
 // Screenshots for a person to look at: each dialog in English and in the longest languages.
 TEST_F(CDialogsTest, Screenshots) {

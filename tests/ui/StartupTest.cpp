@@ -3,17 +3,24 @@
 // installing without and with a previous installation (each answer of its dialog, and closing
 // it by Alt+F4 or the window manager, which answers "no"), the download
 // window at the saved position, a second instance, the compatibility mark, and the crash report
-// of a process that crashes on a thread of its own.
+// of a process that crashes on a thread of its own; on Windows, a thread that cannot enter a
+// single-threaded COM apartment.
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <csignal>
 #include <thread>
 
 #include "MainWindowTestSupport.h"
+#ifdef _WIN32
+#include "ComProbe.h"
+#endif
 #include "app/Startup.h"
 #include "platform/InstanceGuard.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Services.h"
 #include "ui/MainWindow.h"
 
@@ -25,16 +32,29 @@ using namespace DuiLib;
 const wchar_t* const kMain = CMainWindow::kClassName;
 const wchar_t* const kDownload = L"DownloadFrame";  // its class: the title is translated
 
-[[gnu::noinline]] void CrashOnPurpose(volatile int* target) {
+[[gnu::noinline, maybe_unused]] void CrashOnPurpose(volatile int* target) {
     *target = 1;
 }
 
 class CStartupTest : public CSkinnedWindowTest {
 protected:
+    void SetUp() override {
+        CSkinnedWindowTest::SetUp();
+        ReleaseProcessGuard();
+    }
+    // On Windows the guard is one named mapping per session, which the process holds until it
+    // ends: an earlier run's guard goes to a name of no meaning, as the end of its process would
+    // release it. (On Linux each run has a runtime folder, and so a guard, of its own.)
+    static void ReleaseProcessGuard() {
+#ifdef _WIN32
+        CInstallPublicPtr::Guard()->OpenInstanceGuard(L"movelo-startup-test-released");
+#endif
+    }
     // Runs the program's start-up on a fresh UI thread and waits for the main window.
     void StartInstaller() {
         m_bReturned = false;
         m_nExit = -1;
+        ReleaseProcessGuard();
         StartDriver([this] {
             m_nExit = RunInstaller(ProgramFolder());
             m_bReturned = true;
@@ -53,8 +73,12 @@ protected:
         // this process gets a runtime folder (and so a guard) of its own, as a new process would.
         const fs::path home = m_platform.Dir() / ("run" + std::to_string(++m_nRuns));
         fs::create_directories(home);
+#ifdef _WIN32
+        platform::SetShellFolders(std::make_shared<platform::CWindowsShellFolders>(home.wstring()));
+#else
         platform::SetShellFolders(std::make_shared<platform::CLinuxShellFolders>(
             platform::Utf8ToWide(home.string()), platform::Utf8ToWide(m_platform.Dir().Path().string())));
+#endif
         StartInstaller();
         ASSERT_TRUE(WaitForWindow(kMain));
         m_driver.AdvanceTime(CMainWindow::kSelectLanguageDelayMs);
@@ -103,7 +127,12 @@ TEST_F(CStartupTest, InstallingOpensTheDownloadWindowWhereTheMainWindowStood) {
 }
 
 TEST_F(CStartupTest, APreviousInstallationIsAskedAboutAndOnlyYesGoesOn) {
+    // A location the main window accepts as the install folder on each platform.
+#ifdef _WIN32
+    RegisterPreviousInstall(L"C:\\old\\Vantorel Movelo");
+#else
     RegisterPreviousInstall(L"/srv/old/Vantorel Movelo");
+#endif
     struct Case {
         const wchar_t* answer;  // a button, or "Alt+F4" / "WM_CLOSE" (the window manager's close)
         bool goesOn;
@@ -160,7 +189,7 @@ TEST_F(CStartupTest, ASecondInstanceEndsAtOnceAndShowsNothing) {
 
 TEST_F(CStartupTest, TheCompatibilityMarkIsWrittenOnlyWhenItsKeyExists) {
     using platform::RegHive;
-    const std::wstring exe = platform::Utf8ToWide(fs::read_symlink("/proc/self/exe").string());
+    const std::wstring exe = platform::ExecutablePath();
     platform::RegValue value;
     {
         CStartup startup(ProgramFolder());
@@ -192,6 +221,45 @@ TEST_F(CStartupTest, TheCompatibilityMarkIsWrittenOnlyWhenItsKeyExists) {
     EXPECT_EQ(value.text, L"kept");
 }
 
+#ifdef _WIN32
+// Windows: the UI thread enters a single-threaded COM apartment (the shell's dialogs need one); a
+// thread already in a multithreaded one cannot, and start-up ends there with nothing shown and
+// COM left as it was. (Elsewhere COM has no counterpart and always starts.)
+TEST_F(CStartupTest, WithoutASingleThreadedApartmentNothingIsShownAndComIsLeftAsItWas) {
+    std::atomic<ComApartment> afterwards{ComApartment::None};
+    StartDriver([this, &afterwards] {
+        ASSERT_TRUE(EnterMultithreadedCom());
+        m_nExit = RunInstaller(ProgramFolder());
+        afterwards = CurrentComApartment();  // start-up did not leave what it never entered
+        LeaveCom();
+        m_bReturned = true;
+    });
+    ASSERT_TRUE(WaitReturned());
+    EXPECT_EQ(m_nExit, 0);
+    EXPECT_EQ(afterwards.load(), ComApartment::Multithreaded);
+    EXPECT_EQ(m_driver.Call([] { return ::FindWindowW(nullptr, nullptr); }), nullptr) << "no window was made";
+}
+
+TEST_F(CStartupTest, StartUpEntersASingleThreadedApartmentAndLeavesIt) {
+    std::atomic<ComApartment> before{ComApartment::Multithreaded};
+    std::atomic<ComApartment> during{ComApartment::None};
+    std::atomic<ComApartment> after{ComApartment::Multithreaded};
+    StartDriver([&, this] {
+        CStartup startup(ProgramFolder());
+        before = CurrentComApartment();
+        EXPECT_TRUE(startup.Prepare());
+        during = CurrentComApartment();
+        startup.Shutdown();
+        after = CurrentComApartment();
+        m_bReturned = true;
+    });
+    ASSERT_TRUE(WaitReturned());
+    EXPECT_EQ(before.load(), ComApartment::None);
+    EXPECT_EQ(during.load(), ComApartment::SingleThreaded);
+    EXPECT_EQ(after.load(), ComApartment::None);
+}
+#else
+// Linux only: the child is forked; the Windows crash dump has its tests in tests/platform.
 TEST_F(CStartupTest, ACrashOnAnyThreadWritesTheReportAndEndsTheProcess) {
     const fs::path report = m_platform.Home() / ".local/state/vantorel-movelo/Quaybreak_dmp.txt";
     const pid_t child = ::fork();
@@ -211,6 +279,7 @@ TEST_F(CStartupTest, ACrashOnAnyThreadWritesTheReportAndEndsTheProcess) {
     EXPECT_NE(text.find("signal 11 (SEGV)"), std::string::npos) << text.substr(0, 400);
     EXPECT_NE(text.find("backtrace:"), std::string::npos);
 }
+#endif
 
 }  // namespace
 }  // namespace uitest
