@@ -153,9 +153,9 @@ if [ -n "$location" ]; then
   [ -n "$unix_location" ] && [ -f "$unix_location/MoveloApp.exe" ] && installed=1
   say "Uninstall entry: $uninstall, InstallLocation=$location ($unix_location)"
 fi
-logs=$drive_c/users/$(id -un)/AppData/Local/Vantorel/Movelo/logs
-last_log=$(ls -1t "$logs"/install-*.log 2>/dev/null | head -n1 || true)
-[ -z "$last_log" ] && last_log=$(find "$drive_c/users" -name 'install-*.log' -newer "$drive_log" 2>/dev/null | head -n1)
+# The installer's logs are in the Windows user's local application data.
+last_log=$(find "$drive_c/users" -path '*/logs/install-*.log' -printf '%T@ %p\n' 2>/dev/null |
+  sort -n | tail -n1 | cut -d' ' -f2-)
 [ -n "$last_log" ] && say "The installer's log of this run: $last_log"
 
 if [ "$untrusted" = 1 ]; then
