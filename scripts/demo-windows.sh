@@ -39,7 +39,9 @@ www=$state/www
 stage=$state/stage
 mkdir -p "$www/version-checking/zq" "$www/download" "$www/untrusted" "$stage"
 
-demo_strip() { x86_64-w64-mingw32-strip -o "$2" "$1"; }
+# strip writes the time into the PE header: the program's own time keeps the output the same
+# until the program is built again.
+demo_strip() { SOURCE_DATE_EPOCH=$(stat -c %Y "$1") x86_64-w64-mingw32-strip -o "$2" "$1"; }
 demo_pack() { "$linux_build/bin/demo/movelo-demo-pack" "$@"; }
 demo_sign() {
   local chain=ca
