@@ -74,8 +74,9 @@ bool CStartup::Prepare() {
     platform::OpenInstallLog(platform::DefaultInstallLogFolder());
     CInstallPublic::Instance()->ReadConfig(m_strProgramFolder);
     LogSettings(CInstallPublic::Instance(), m_strProgramFolder);
-    // Before the scale is read: an unaware process would be told the system's scale, not the monitor's.
-    platform::LogEvent("app", "DPI awareness " + platform::MakeProcessDpiAware());
+    // Set by the manifest or the desktop backend before any window; an unaware process would be
+    // told the system's scale, not the monitor's.
+    platform::LogEvent("app", "DPI awareness " + platform::DescribeDpiAwareness());
     // The owner's scale wins over the desktop's; before the first window, which fixes it.
     const double setting = CInstallPublic::Instance()->GetUiScale();
     if (setting > 0) toolkit::SetScaleOverride(setting);

@@ -1,7 +1,8 @@
 #pragma once
 // Process-wide set-up that only Windows needs, kept out of the program's own code: COM for the
-// UI thread (the shell's dialogs need a single-threaded apartment) and per-monitor DPI awareness.
-// Elsewhere both succeed and do nothing.
+// UI thread (the shell's dialogs need a single-threaded apartment), and what the process's DPI
+// awareness is.
+// Elsewhere there is nothing to set.
 #include <string>
 
 namespace platform {
@@ -12,8 +13,9 @@ namespace platform {
 bool EnterComApartment(std::string& reason);
 void LeaveComApartment();
 
-// Makes the process per-monitor DPI aware when its manifest could not (older Windows read only
-// part of it); harmless when the awareness is set already. Returns what is in effect, for the log.
-std::string MakeProcessDpiAware();
+// The DPI awareness in effect, for the log. The manifest asks for per-monitor awareness, and the
+// toolkit's desktop backend sets it when it starts where the manifest was not read (Windows 8.1
+// and 7 read only part of it).
+std::string DescribeDpiAwareness();
 
 }  // namespace platform

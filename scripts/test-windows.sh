@@ -7,6 +7,8 @@
 # The download tests' servers (nginx, the fault server) run on the Linux side: the test-server
 # broker of the Linux build (tests/servers/TestServerBroker.cpp) is started here before the tests
 # and stopped after them, also on failure; the Windows tests reach it on loopback.
+# The window tests show real Win32 windows: one Xvfb (no window manager) is started for the suite
+# before the wineserver, so that Wine's display driver finds it, and stopped with it.
 # Usage: scripts/test-windows.sh [build-dir]   (default: build-win; the Linux build is
 # MOVELO_LINUX_BUILD, default build, configured here when it is not yet)
 set -euo pipefail
@@ -29,15 +31,36 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/movelo-wine-XXXXXX")
 export WINEPREFIX=$scratch/prefix WINEDEBUG=-all
 wineserver=/usr/lib/wine/wineserver64
 broker_pid=
+xvfb_pid=
 cleanup() {
   if [ -n "$broker_pid" ]; then
     kill "$broker_pid" 2>/dev/null || true
     wait "$broker_pid" 2>/dev/null || true
   fi
   "$wineserver" -k >/dev/null 2>&1 || true
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+
+# Xvfb picks a free display number itself and writes it once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  if grep -q . "$scratch/display" 2>/dev/null || ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
+  sleep 0.1
+done
+if ! grep -q . "$scratch/display" 2>/dev/null; then
+  echo "Xvfb did not start:" >&2
+  cat "$scratch/xvfb.log" >&2
+  echo "Windows suite: 0 passed, 1 failed"
+  exit 1
+fi
+export DISPLAY=:$(head -n1 "$scratch/display")
+
 mkdir -p "$WINEPREFIX"
 "$wineserver" -p  # detaches, and stays until cleanup ends it
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true

@@ -34,8 +34,8 @@ namespace toolkit {
 class CTestDriver {
 public:
     struct COptions {
-        bool bHeadless = true;               // false: real windows on pszSdlDriver
-        const char* pszSdlDriver = nullptr;  // "x11", "dummy", ...; null tries x11 then wayland
+        bool bHeadless = true;               // false: real windows (on pszSdlDriver when named)
+        const char* pszSdlDriver = nullptr;  // "x11", "dummy", ...; null: the desktop's own windows
         bool bManualClock = true;            // timers fire only when AdvanceTime moves the clock
         int nTimeoutMs = 20000;
         double dScale = 0;  // the screen scale of the windows (UiScale.h); 0: the display's own

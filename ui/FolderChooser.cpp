@@ -4,6 +4,7 @@
 
 #include "ui/DesktopFolderTool.h"
 #include "ui/FolderDialog.h"
+#include "ui/SystemFolderPicker.h"
 
 namespace {
 
@@ -14,6 +15,9 @@ std::shared_ptr<IFolderChooser> g_chooser;  // guarded by g_mtxChooser; null: th
 
 bool CDesktopFolderChooser::Choose(HWND hOwner, const std::wstring& title, const std::wstring& startFolder,
                                    std::wstring& folder) {
+    // The system's picker where the platform has one (Windows); a cancel there is the answer.
+    if (std::optional<bool> chosen = ChooseWithSystemPicker(hOwner, title, startFolder, folder))
+        return *chosen;
     if (std::optional<bool> chosen = ChooseWithDesktopTool(hOwner, title, startFolder, folder))
         return *chosen;
     CFolderDialog dialog;

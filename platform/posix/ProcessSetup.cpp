@@ -1,4 +1,4 @@
-// No COM and no DPI awareness to set here: the desktop gives the scale (toolkit/UiScale.h).
+// No COM and no DPI awareness here: the desktop gives the scale (toolkit/UiScale.h).
 #include "platform/ProcessSetup.h"
 
 namespace platform {
@@ -9,8 +9,8 @@ bool EnterComApartment(std::string&) {
 
 void LeaveComApartment() {}
 
-std::string MakeProcessDpiAware() {
-    return "nothing to set on this platform";
+std::string DescribeDpiAwareness() {
+    return "not a setting on this platform";
 }
 
 }  // namespace platform

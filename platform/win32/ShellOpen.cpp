@@ -1,35 +1,27 @@
 // The desktop opener on Windows: the shell's "open" verb for addresses, folders and the product,
-// so each goes where the user's file associations send it.
+// so each goes where the user's file associations send it. An elevated installer has the
+// desktop's shell start the product, so that it runs as the desktop user and not elevated.
 #include "platform/ShellOpen.h"
 
 #include <windows.h>
 // After windows.h, which it needs.
-#include <objbase.h>
 #include <shellapi.h>
 
+#include "platform/InstallLog.h"
 #include "platform/Paths.h"
 #include "platform/ShellOpenRule.h"
 #include "platform/WebAddress.h"
+#include "platform/win32/ComApartment.h"
+#include "platform/win32/DesktopShellStart.h"
 
 using platform::LogShellRefusal;
 using platform::ShellTarget;
 
 namespace {
 
-// The shell may hand the work to COM objects, which want an apartment on this thread.
-class CComApartment {
-public:
-    CComApartment() : m_hr(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-    ~CComApartment() {
-        if (SUCCEEDED(m_hr)) ::CoUninitialize();
-    }
-
-private:
-    HRESULT m_hr;
-};
-
 bool ShellOpen(ShellTarget kind, const std::wstring& target, const std::wstring& folder, int nShowCmd) {
-    CComApartment apartment;
+    // The shell may hand the work to COM objects, which want an apartment on this thread.
+    platform::CComApartment apartment;
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     // No error boxes of the shell's own, and the call ends only once the start is handed over, so
@@ -53,7 +45,19 @@ bool CDesktopShellOpen::OpenAddress(const std::wstring& address, int nShowCmd) {
 
 bool CDesktopShellOpen::StartProgram(const std::wstring& path, const std::wstring& folder, int nShowCmd) {
     if (!platform::IsAbsolutePath(path)) return false;
-    return ShellOpen(ShellTarget::Program, path, folder, nShowCmd);
+    // Not elevated, we are the desktop user already; when unsure, the shell route is tried, as
+    // the product must not run with an administrator token by mistake.
+    std::string why = "the installer is not elevated";
+    if (platform::ProcessElevation() != platform::Elevation::NotElevated) {
+        if (platform::StartThroughDesktopShell(path, folder, nShowCmd, why)) {
+            platform::LogEvent("shell", "program started as the desktop user through the desktop shell");
+            return true;
+        }
+        why = "elevated, but the desktop shell could not start it: " + why;
+    }
+    if (!ShellOpen(ShellTarget::Program, path, folder, nShowCmd)) return false;
+    platform::LogEvent("shell", "program started through ShellExecuteEx: " + why);
+    return true;
 }
 
 bool CDesktopShellOpen::OpenFolder(const std::wstring& folder, int nShowCmd) {

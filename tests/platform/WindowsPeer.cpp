@@ -10,6 +10,8 @@
 //                                          takes the instance guard, signals <ready> (1: taken,
 //                                          by exit code 3 when not), holds it until <release>
 //   peer <scope> crash <report> segv|abort installs the crash report handler, then crashes
+//   peer <scope> record <file> <arg>       writes the argument (UTF-8) into the file: a stand-in
+//                                          browser for the shell's address associations
 //   peer                                   the product: writes "started.txt" into its working
 //                                          folder, holding that folder and its own path
 #include <windows.h>
@@ -58,6 +60,11 @@ int wmain(int argc, wchar_t** argv) {
         std::wstring text;
         for (int i = 4; i < argc; ++i) text += std::wstring(argv[i]) + L"\n";
         return section && section->Write(0, text.c_str(), (text.size() + 1) * sizeof(wchar_t)) ? 0 : 1;
+    }
+    if (command == L"record" && argc == 5) {
+        std::ofstream out(std::filesystem::path(name), std::ios::binary);
+        out << WideToUtf8(argv[4]);
+        return out.good() ? 0 : 1;
     }
     if (command == L"exit") return std::stoi(name);
     if (command == L"sleep") {
