@@ -71,10 +71,10 @@ if [ -n "$language" ] && ! grep -qF -- "=$language"$'\r' "$root/skin_anima/Langu
 fi
 
 say() { printf '\n==> %s\n' "$*"; }
-# shellcheck source=demo-release-server.sh
+# shellcheck source=scripts/demo-release-server.sh
 source "$root/scripts/demo-release-server.sh"
 if [ "$windows" = 1 ]; then
-  # shellcheck source=demo-windows.sh
+  # shellcheck source=scripts/demo-windows.sh
   source "$root/scripts/demo-windows.sh"
   exit
 fi
