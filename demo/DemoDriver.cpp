@@ -19,11 +19,6 @@
 // Exit codes: 0 installed, 3 the installation-failed page was reached, 1 the installer reached
 // neither page (a time limit passed, or the download failed with no outage asked for), 2 wrong
 // usage.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -38,6 +33,9 @@
 #include <vector>
 
 #include "app/Startup.h"
+#include "demo/DemoMain.h"
+#include "demo/LoopbackProbe.h"
+#include "platform/FilePath.h"
 #include "platform/ProcessList.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TextConv.h"
@@ -67,9 +65,9 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
         if (name == "--screenshots")
-            options.screenshots = argv[i + 1];
+            options.screenshots = platform::Utf8ToPath(argv[i + 1]);
         else if (name == "--outage-file")
-            options.outageFile = argv[i + 1];
+            options.outageFile = platform::Utf8ToPath(argv[i + 1]);
         else if (name == "--language")
             options.language = platform::Utf8ToWide(argv[i + 1]);
         else
@@ -77,19 +75,6 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     }
     if (argc % 2 == 0 || options.screenshots.empty()) return std::nullopt;
     return options;
-}
-
-// True when something accepts connections on 127.0.0.1:port.
-bool Accepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0;
-    ::close(fd);
-    return ok;
 }
 
 // The port of an address such as "https://127.0.0.1:47443/path"; 443 when it names none.
@@ -148,18 +133,40 @@ public:
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // it maps and paints its window
         const fs::path shot = NextShotPath("product-started");
-        // The screen as it is, cut down to what is on it (the product's window on a bare screen).
-        const std::string command =
-            "import -window root png:- 2>/dev/null | convert - -trim +repage '" + shot.string() + "'";
-        if (std::system(command.c_str()) == 0) std::printf("  %s\n", shot.filename().c_str());
+        if (ScreenShot(shot)) std::printf("  %s\n", shot.filename().string().c_str());
         platform::EndProcess(platform::ProcessEntry{started, kProductImage}, 5000);
     }
 
-    const std::wstring& InstallDir() const { return m_strInstallDir; }
-    bool Finished() const { return m_bFinished; }
-    bool InstallFailed() const { return m_bInstallFailed; }
+    // The screen as it is, cut down to what is on it (the product's window on a bare screen).
+    bool ScreenShot(const fs::path& shot) {
+#ifdef _WIN32
+        // Under Wine the screen is the X display the demo script watches: it takes the picture
+        // of a page it is asked for by a file "<picture>.wanted", and removes that file.
+        fs::path wanted = shot;
+        wanted += ".wanted";
+        std::ofstream(wanted).put('\n');
+        std::error_code ec;
+        return WaitFor([&] { return !fs::exists(wanted, ec); }, 20) && fs::exists(shot, ec);
+#else
+        const std::string command =
+            "import -window root png:- 2>/dev/null | convert - -trim +repage '" + shot.string() + "'";
+        return std::system(command.c_str()) == 0;
+#endif
+    }
+
+    const std::wstring& InstallDir() const {
+        return m_strInstallDir;
+    }
+    bool Finished() const {
+        return m_bFinished;
+    }
+    bool InstallFailed() const {
+        return m_bInstallFailed;
+    }
     // The failed page's reason line, in English (the page itself shows the chosen language).
-    const std::string& Reason() const { return m_strReason; }
+    const std::string& Reason() const {
+        return m_strReason;
+    }
 
 private:
     bool MainWindow() {
@@ -258,7 +265,8 @@ private:
         fs::remove(m_options.outageFile, ec);
         const int port = PortOf(m_driver.Call(
             [] { return platform::WideToUtf8(CInstallPublic::Instance()->GetUpdateCheckUrl()); }));
-        if (!WaitFor([&] { return Accepts(port); }, 30)) return Fail("the release server did not come back");
+        if (!WaitFor([&] { return demo::AcceptsOnLoopback(port); }, 30))
+            return Fail("the release server did not come back");
         std::printf("  release server back; Retry\n");
         m_driver.Click(kDownload, L"Restartdownload");
         return WaitFor([&] { return !Visible(L"Restartdownload"); }, 10) ||
@@ -291,8 +299,12 @@ private:
         const std::wstring text = m_driver.GetText(kDownload, L"DownloadPercent").value_or(L"");
         return text.empty() ? -1 : std::wcstol(text.c_str(), nullptr, 10);
     }
-    bool Visible(const wchar_t* control) { return m_driver.IsVisible(kDownload, control).value_or(false); }
-    bool Exists(const wchar_t* window) { return m_driver.FindWindow(window) != nullptr; }
+    bool Visible(const wchar_t* control) {
+        return m_driver.IsVisible(kDownload, control).value_or(false);
+    }
+    bool Exists(const wchar_t* window) {
+        return m_driver.FindWindow(window) != nullptr;
+    }
 
     bool WaitFor(const std::function<bool()>& condition, int seconds) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -311,8 +323,8 @@ private:
 
     void Shot(const wchar_t* window, const std::string& page) {
         const fs::path path = NextShotPath(page);
-        if (m_driver.Screenshot(window, path.string()))
-            std::printf("  %s\n", path.filename().c_str());
+        if (m_driver.Screenshot(window, platform::WideToUtf8(platform::FromPath(path))))
+            std::printf("  %s\n", path.filename().string().c_str());
         else
             std::printf("  (no picture of %s)\n", page.c_str());
         std::fflush(stdout);
@@ -334,7 +346,9 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int DemoMain(int argc, char** argv) {
+    // Each line as it happens: the demo script shows it while the run goes on.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     const std::optional<Options> options = ParseOptions(argc, argv);
     if (!options) {
         std::fprintf(stderr, "usage: %s --screenshots DIR [--outage-file FILE] [--language CODE]\n", argv[0]);
@@ -344,7 +358,11 @@ int main(int argc, char** argv) {
 
     toolkit::CTestDriver::COptions driverOptions;
     driverOptions.bHeadless = false;
+#ifdef _WIN32
+    driverOptions.pszSdlDriver = nullptr;  // the desktop's own windows: Win32's
+#else
     driverOptions.pszSdlDriver = "x11";
+#endif
     driverOptions.bManualClock = false;
     driverOptions.nTimeoutMs = 60000;
     toolkit::CTestDriver driver(driverOptions);

@@ -8,7 +8,8 @@
 // then finds the framework and skips this installer.
 //
 // Its settings travel inside it (SetupPayload.h), covered by its signature:
-//   registry_root  folder of the registry store (default: the installer's default folder)
+//   registry_root  folder of the registry store (default: the platform's registry: on Windows
+//                  the real one, on Linux the installer's default folder)
 //   object_scope   named-object scope of the chainer section (default: the default scope)
 //   step_ms        pause between progress steps (default 100)
 //
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "demo/DemoMain.h"
 #include "demo/SetupPayload.h"
 #include "platform/NamedEvent.h"
 #include "platform/NamedMutex.h"
@@ -101,7 +103,7 @@ bool RecordFramework() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int DemoMain(int argc, char** argv) {
     const std::string sectionName = SectionName(argc, argv);
     if (sectionName.empty()) {
         std::fprintf(stderr, "usage: %s /q /verysilent /norestart /pipe SECTION\n", argv[0]);
@@ -113,7 +115,7 @@ int main(int argc, char** argv) {
     const std::string registryRoot = payload.Setting("registry_root");
     if (!registryRoot.empty()) {
         const bool machine64 =
-            platform::Is64BitArchitecture(platform::CLinuxSystemInfo().Native().wProcessorArchitecture);
+            platform::Is64BitArchitecture(platform::SystemInformation()->Native().wProcessorArchitecture);
         platform::SetRegistry(
             std::make_shared<platform::CRegistryStore>(platform::Utf8ToWideLenient(registryRoot), machine64));
     }

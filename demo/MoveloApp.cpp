@@ -8,11 +8,11 @@
 //
 // Exit codes: 0 done, 1 the window or the picture could not be made, 2 wrong usage.
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "demo/ProductWindow.h"
+#include "platform/ProgramFolder.h"
 #include "platform/TextConv.h"
 #include "toolkit/Display.h"
 #include "toolkit/TestDriver.h"
@@ -21,10 +21,11 @@ namespace {
 
 const std::string kVersion = MOVELO_PRODUCT_VERSION;
 
+// Shown without the trailing separator.
 std::wstring ProgramFolder() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::wstring() : platform::Utf8ToWideLenient(exe.parent_path().string());
+    std::wstring folder = platform::ProgramFolder();
+    if (folder.size() > 1 && (folder.back() == L'/' || folder.back() == L'\\')) folder.pop_back();
+    return folder;
 }
 
 int PrintVersion() {

@@ -8,14 +8,12 @@
 // a 32-bit setup program does, so that the next installer run finds the installation.
 //
 // What it installs and its settings travel inside it (SetupPayload.h), covered by its signature:
-//   registry_root  folder of the registry store (default: the installer's default folder)
+//   registry_root  folder of the registry store (default: the platform's registry: on Windows
+//                  the real one, on Linux the installer's default folder)
 //   step_ms        pause between progress steps (default 150)
 //
 // Exit codes: 0 installed, 1 the product could not be installed, 2 no /progress or /DIR,
 // 3 the program carries no product.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -25,7 +23,10 @@
 #include <string>
 #include <thread>
 
+#include "demo/DemoMain.h"
 #include "demo/SetupPayload.h"
+#include "platform/AtomicFile.h"
+#include "platform/FilePath.h"
 #include "platform/RegistryStore.h"
 #include "platform/Services.h"
 #include "platform/SystemInfo.h"
@@ -77,7 +78,7 @@ public:
     explicit CSetupLog(const std::string& path) : m_strPath(path) {}
     void Write(const std::string& line) const {
         if (m_strPath.empty()) return;
-        std::ofstream out(m_strPath, std::ios::app);
+        std::ofstream out(platform::Utf8ToPath(m_strPath), std::ios::app);
         char stamp[32];
         const std::time_t now = std::time(nullptr);
         std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
@@ -89,18 +90,17 @@ private:
 };
 
 // Replaces a file in one step, so a reader never sees it half-written.
-bool ReplaceFile(const std::string& path, const std::string& bytes, mode_t mode) {
-    const std::string temp = path + ".setup-new";
-    {
-        std::ofstream out(temp, std::ios::trunc | std::ios::binary);
-        out << bytes;
-        if (!out.flush()) return false;
-    }
-    return ::chmod(temp.c_str(), mode) == 0 && std::rename(temp.c_str(), path.c_str()) == 0;
+bool ReplaceFile(const fs::path& path, const std::string& bytes, fs::perms mode) {
+    if (!platform::WriteFileAtomically(path, bytes)) return false;
+    std::error_code ec;
+    fs::permissions(path, mode, ec);
+    return !ec;
 }
 
 void WriteProgress(const std::string& path, int percent) {
-    ReplaceFile(path, std::to_string(percent) + "\r\n", 0644);
+    ReplaceFile(
+        platform::Utf8ToPath(path), std::to_string(percent) + "\r\n",
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
 long RegisterProduct(const Arguments& args) {
@@ -126,7 +126,7 @@ long RegisterProduct(const Arguments& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int DemoMain(int argc, char** argv) {
     const Arguments args = Parse(argc, argv);
     if (args.strProgress.empty() || args.strDir.empty()) {
         std::fprintf(stderr, "usage: %s /progress=FILE /DIR=FOLDER [/LOG=FILE] [/LANG=code] ...\n", argv[0]);
@@ -134,7 +134,8 @@ int main(int argc, char** argv) {
     }
     const CSetupLog log(args.strLog);
     std::error_code ec;
-    fs::create_directories(args.strDir, ec);
+    const fs::path dir = platform::Utf8ToPath(args.strDir);
+    fs::create_directories(dir, ec);
     log.Write("Vantorel Movelo " MOVELO_PRODUCT_VERSION " setup started: folder " + args.strDir +
               ", language " + args.strLanguage + ", experience programme " +
               (args.strImprove == "1" ? "joined" : "declined") +
@@ -148,7 +149,7 @@ int main(int argc, char** argv) {
     const std::string registryRoot = payload.Setting("registry_root");
     if (!registryRoot.empty()) {
         const bool machine64 =
-            platform::Is64BitArchitecture(platform::CLinuxSystemInfo().Native().wProcessorArchitecture);
+            platform::Is64BitArchitecture(platform::SystemInformation()->Native().wProcessorArchitecture);
         platform::SetRegistry(
             std::make_shared<platform::CRegistryStore>(platform::Utf8ToWideLenient(registryRoot), machine64));
     }
@@ -158,12 +159,15 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= kSteps; ++i) {
         std::this_thread::sleep_for(step);
         if (i == kSteps / 2) {
-            const std::string exe = (fs::path(args.strDir) / kProductExe).string();
-            if (!ReplaceFile(exe, payload.File(kProductExe), 0755)) {
-                log.Write("cannot write " + exe);
+            const fs::path exe = dir / kProductExe;
+            const fs::perms executable = fs::perms::owner_all | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec;
+            if (!ReplaceFile(exe, payload.File(kProductExe), executable)) {
+                log.Write("cannot write " + platform::WideToUtf8(platform::FromPath(exe)));
                 return 1;
             }
-            log.Write("installed " + exe);
+            log.Write("installed " + platform::WideToUtf8(platform::FromPath(exe)));
         }
         if (i == kSteps) {
             const long status = RegisterProduct(args);

@@ -1,17 +1,19 @@
 #include "demo/SetupPayload.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "platform/AtomicFile.h"
+#include "platform/FilePath.h"
+#include "platform/ProgramFolder.h"
 #include "platform/SignatureCheck.h"
+#include "platform/TextConv.h"
 
 namespace demo {
 namespace {
@@ -34,7 +36,7 @@ bool EndsWith(const std::string& text, const char* tail, size_t tailSize) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(platform::Utf8ToPath(path), std::ios::binary);
     if (!in) return false;
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
@@ -49,35 +51,71 @@ bool IsStorableSetting(const std::string& key, const std::string& value) {
            value.find_first_of("\r\n") == std::string::npos;
 }
 
-// Writes the bytes to a new file beside `path`, then renames it over `path`.
+// Writes the bytes in one step; the packed setup is a program, so it is left executable.
 bool ReplaceFile(const std::string& path, const std::string& bytes) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
-    }
-    const bool ok = written == bytes.size() && ::fchmod(fd, 0755) == 0;
-    if (::close(fd) != 0 || !ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    const std::filesystem::path file = platform::Utf8ToPath(path);
+    if (!platform::WriteFileAtomically(file, bytes)) return false;
+    using std::filesystem::perms;
+    std::error_code ec;
+    std::filesystem::permissions(
+        file,
+        perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec,
+        ec);
+    return !ec;
+}
+
+uint32_t ReadLittleEndian(const std::string& bytes, size_t at, size_t width) {
+    uint32_t value = 0;
+    for (size_t i = width; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// The Authenticode signature of a Windows program: the PE's certificate table, which the signing
+// tool puts at the end of the file after padding the file to 8 bytes with zeros. Returns the
+// bytes before the table, or npos when the program carries none at its end.
+size_t AuthenticodeStart(const std::string& program) {
+    constexpr size_t kPeOffsetAt = 0x3C;
+    if (program.size() < kPeOffsetAt + 4 || program.compare(0, 2, "MZ") != 0) return std::string::npos;
+    const size_t pe = ReadLittleEndian(program, kPeOffsetAt, 4);
+    constexpr size_t kCoffBytes = 20;
+    if (pe > program.size() - 4 - kCoffBytes - 2 || program.compare(pe, 4, std::string("PE\0\0", 4)) != 0)
+        return std::string::npos;
+    const size_t optional = pe + 4 + kCoffBytes;
+    // The certificate table is data directory 4; the directories start 96 (PE32) or 112 (PE32+)
+    // bytes into the optional header.
+    const uint32_t magic = ReadLittleEndian(program, optional, 2);
+    const size_t directories = magic == 0x10B ? 96 : magic == 0x20B ? 112 : 0;
+    if (directories == 0) return std::string::npos;
+    const size_t entry = optional + directories + 4 * 8;
+    if (entry > program.size() - 8) return std::string::npos;
+    const size_t start = ReadLittleEndian(program, entry, 4);
+    const size_t size = ReadLittleEndian(program, entry + 4, 4);
+    if (start == 0 || size == 0 || start > program.size() || size != program.size() - start)
+        return std::string::npos;
+    return start;
 }
 
 }  // namespace
 
 std::string CSetupPayload::WithoutSignature(const std::string& program) {
     const size_t magic = std::strlen(platform::kSignatureMagic);
-    if (!EndsWith(program, platform::kSignatureMagic, magic) || program.size() < magic + kSignatureInfoBytes)
-        return program;
-    const size_t signature = ReadBigEndian32(program, program.size() - magic - kSizeBytes);
-    const size_t trailer = magic + kSignatureInfoBytes;
-    if (signature > program.size() - trailer) return program;
-    return program.substr(0, program.size() - trailer - signature);
+    if (EndsWith(program, platform::kSignatureMagic, magic) &&
+        program.size() >= magic + kSignatureInfoBytes) {
+        const size_t signature = ReadBigEndian32(program, program.size() - magic - kSizeBytes);
+        const size_t trailer = magic + kSignatureInfoBytes;
+        if (signature > program.size() - trailer) return program;
+        return program.substr(0, program.size() - trailer - signature);
+    }
+    const size_t table = AuthenticodeStart(program);
+    if (table == std::string::npos) return program;
+    // The zeros that aligned the table are not ours: our bytes end with the payload's magic.
+    std::string body = program.substr(0, table);
+    const size_t payloadMagic = std::strlen(kPayloadMagic);
+    for (int pad = 0;
+         pad < 8 && !EndsWith(body, kPayloadMagic, payloadMagic) && !body.empty() && body.back() == '\0';
+         ++pad)
+        body.pop_back();
+    return body;
 }
 
 bool CSetupPayload::Parse(const std::string& program) {
@@ -130,6 +168,15 @@ bool CSetupPayload::ParseIndex(const std::string& index, const std::string& prog
         at += entry.nSize;
     }
     return true;
+}
+
+bool CSetupPayload::LoadSelf() {
+#ifdef _WIN32
+    return Load(platform::WideToUtf8(platform::ExecutablePath()));
+#else
+    // The image itself, also when it was started from a descriptor and has no path of its own.
+    return Load("/proc/self/exe");
+#endif
 }
 
 bool CSetupPayload::Load(const std::string& path) {

@@ -5,8 +5,9 @@
 //   [program][file bytes, in index order][index text][index size, 32-bit big-endian][kPayloadMagic]
 //
 // The index is UTF-8 text, one line each: "file <size> <name>" for a file, "setting <key>=<value>"
-// for a setting. A signed program also carries its signature after all that (see
-// platform/SignatureCheck.h); reading skips it.
+// for a setting. A signed program also carries its signature after all that: on Linux the appended
+// one of platform/SignatureCheck.h, on Windows Authenticode's certificate table (with the zeros
+// that align it); reading skips either.
 //
 // Errors are values: a program without a payload, or with one that does not add up, reads as
 // false. Pure and thread-safe.
@@ -29,11 +30,12 @@ public:
     // Reads the payload of the program bytes (a whole program file as it is on disk, signed or
     // not). False when there is none or it is damaged; the payload is then empty.
     bool Parse(const std::string& program);
-    // Reads the payload of a program file. False when the file cannot be read or Parse fails.
+    // Reads the payload of a program file (UTF-8 path). False when the file cannot be read or
+    // Parse fails.
     bool Load(const std::string& path);
     // The payload of the running program (its own image, which is what was checked when it was
     // started from a checked image).
-    bool LoadSelf() { return Load("/proc/self/exe"); }
+    bool LoadSelf();
 
     bool HasFile(const std::string& name) const { return m_mapFiles.count(name) != 0; }
     // The bytes of a file; empty when the payload has no such file.
@@ -53,8 +55,8 @@ public:
                       const std::map<std::string, std::string>& settings, const std::string& outPath,
                       std::string& error);
 
-    // The program bytes without an appended signature (the bytes as they were before signing);
-    // the bytes unchanged when they carry none or it does not add up.
+    // The program bytes without their signature, appended or Authenticode (the bytes as they were
+    // before signing); the bytes unchanged when they carry none or it does not add up.
     static std::string WithoutSignature(const std::string& program);
 
 private:

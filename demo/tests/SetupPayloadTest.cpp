@@ -75,6 +75,61 @@ TEST_F(SetupPayload, ReadsBackWhatWasPackedSignedOrNot) {
     }
 }
 
+// A Windows setup is signed after packing: Authenticode pads the file to 8 bytes with zeros and
+// puts its certificate table at the end, named by the PE header's data directory 4.
+std::string PeHeader(uint16_t optionalMagic) {
+    std::string bytes(0x40, '\0');
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    bytes[0x3C] = 0x40;
+    bytes += std::string("PE\0\0", 4) + std::string(20, '\0');
+    bytes += static_cast<char>(optionalMagic & 0xFF);
+    bytes += static_cast<char>(optionalMagic >> 8);
+    const size_t directories = optionalMagic == 0x20B ? 112 : 96;
+    bytes += std::string(directories - 2 + 16 * 8, '\0');
+    return bytes;
+}
+
+std::string WithCertificateTable(std::string packed, uint16_t optionalMagic, size_t tableSizeSkew) {
+    while (packed.size() % 8 != 0) packed.push_back('\0');
+    const std::string table = "certificate table: WIN_CERTIFICATE and PKCS#7 bytes";
+    const size_t entry = 0x40 + 24 + (optionalMagic == 0x20B ? 112 : 96) + 4 * 8;
+    const uint32_t fields[] = {static_cast<uint32_t>(packed.size()),
+                               static_cast<uint32_t>(table.size() + tableSizeSkew)};
+    for (int f = 0; f < 2; ++f) {
+        for (int i = 0; i < 4; ++i) packed[entry + 4 * f + i] = static_cast<char>(fields[f] >> (8 * i));
+    }
+    return packed + table;
+}
+
+TEST_F(SetupPayload, FoundInAWindowsProgramAfterAuthenticodeSigning) {
+    const struct {
+        const char* what;
+        uint16_t optionalMagic;
+        std::string setting;  // its length moves the zeros that align the table
+        size_t tableSizeSkew;
+        bool found;
+    } cases[] = {
+        {"64-bit program, aligned by zeros", 0x20B, "5", 0, true},
+        {"64-bit program, another alignment", 0x20B, "12345", 0, true},
+        {"32-bit program", 0x10B, "5", 0, true},
+        {"a table that does not reach the end", 0x20B, "5", 1, false},
+        {"a table said to reach past the end", 0x20B, "5", 1000, false},
+    };
+    for (const auto& c : cases) {
+        WriteFile(Program(), PeHeader(c.optionalMagic));
+        ASSERT_TRUE(Pack({{"step_ms", c.setting}})) << m_strError;
+        // (Signing also changes the header: the table's entry and the checksum.)
+        const std::string signedBytes =
+            WithCertificateTable(ReadFile(Out()), c.optionalMagic, c.tableSizeSkew);
+        CSetupPayload payload;
+        EXPECT_EQ(payload.Parse(signedBytes), c.found) << c.what;
+        EXPECT_EQ(payload.File("MoveloApp.exe"), c.found ? std::string("product\0bytes\n", 14) : "")
+            << c.what;
+        EXPECT_EQ(payload.Setting("step_ms"), c.found ? c.setting : "") << c.what;
+    }
+}
+
 TEST_F(SetupPayload, RefusesWhatDoesNotAddUp) {
     ASSERT_TRUE(Pack());
     const std::string packed = ReadFile(Out());

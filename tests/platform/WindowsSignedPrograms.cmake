@@ -17,7 +17,7 @@ add_custom_command(
   OUTPUT ${signed_files} ${signed_dir}/root.pem ${signed_dir}/stranger-root.pem
   COMMAND bash ${sign_script} ${signed_dir} $<TARGET_FILE:movelo-signed-peer-checked>
           $<TARGET_FILE:movelo-signed-peer-replacement>
-  DEPENDS ${sign_script} movelo-signed-peer-checked movelo-signed-peer-replacement
+  DEPENDS ${sign_script} ${PROJECT_SOURCE_DIR}/scripts/authenticode.sh movelo-signed-peer-checked movelo-signed-peer-replacement
   COMMENT "Signing the Windows test programs")
 add_custom_target(movelo-signed-programs DEPENDS ${signed_files})
 

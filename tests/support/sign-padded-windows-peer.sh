@@ -24,6 +24,4 @@ zero=00000000000000000000000000000000
 # head closes the pipe once it has its bytes; openssl's complaint about that is expected.
 openssl enc -aes-128-ctr -nosalt -K "$zero" -iv "$zero" -in /dev/zero 2>/dev/null | head -c "$bytes" >>"$padded" || true
 [ "$(stat -c %s "$padded")" -eq "$(($(stat -c %s "$program") + bytes))" ]
-rm -f "$out"
-osslsigncode sign -certs "$pki/signer.pem" -ac "$pki/ca.pem" -key "$pki/signer.key" -h sha256 \
-  -n "Movelo test program" -in "$padded" -out "$out" >/dev/null
+bash "$(dirname "$(realpath "$0")")/../../scripts/authenticode.sh" sign "$padded" "$out" "$pki" signer ca
