@@ -14,6 +14,7 @@
 
 #include "platform/FileOpen.h"
 #include "platform/FilePath.h"
+#include "platform/Paths.h"
 #include "platform/ProcessWide.h"
 #include "platform/Services.h"
 #include "platform/ShellFolders.h"
@@ -214,7 +215,7 @@ void CInstallLog::Write(std::string_view area, std::string_view text) {
 std::wstring DefaultInstallLogFolder() {
     std::wstring state;
     if (!ShellFolders()->StateFolder(state) || state.empty()) return L"";
-    return state + L"/logs";
+    return state + kPathSeparator + L"logs";
 }
 
 bool OpenInstallLog(const std::wstring& folder) {

@@ -12,6 +12,9 @@
 
 #include "platform/FilePath.h"
 #include "platform/InstallLog.h"
+#include "platform/Paths.h"
+#include "platform/Services.h"
+#include "platform/ShellFolders.h"
 #include "support/ScratchDir.h"
 
 using namespace platform;
@@ -123,4 +126,15 @@ TEST(InstallLog, WritesNothingBeforeItIsOpenOrWhenItCannotBe) {
     EXPECT_FALSE(log.Open(FromPath(dir / "file" / "logs")));
     log.Write("check", "lost quietly");
     EXPECT_TRUE(log.Path().empty());
+}
+
+// The log folder is shown on the failure pages and opened in the file manager: it is written with
+// the platform's own separator throughout (on Windows a "/" in it read as a mix of two styles).
+TEST(InstallLog, TheDefaultFolderIsTheStateFolderWithTheLogsFolderInIt) {
+    std::wstring state;
+    ASSERT_TRUE(ShellFolders()->StateFolder(state));
+    EXPECT_EQ(DefaultInstallLogFolder(), state + kPathSeparator + L"logs");
+#ifdef _WIN32
+    EXPECT_EQ(DefaultInstallLogFolder().find(L'/'), std::wstring::npos) << FromPath(DefaultInstallLogFolder());
+#endif
 }
