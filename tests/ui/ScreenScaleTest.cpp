@@ -60,6 +60,13 @@ class CScreenScaleTest : public CSkinnedWindowTest {
 protected:
     void TearDown() override {
         CloseOpener();
+        // Start-up's end as the program has it (on the thread that started COM): it closes the
+        // install log in the scratch profile, which Windows would not let the folder's removal take.
+        if (m_pStartup)
+            Ui([this] {
+                m_pStartup->Shutdown();
+                m_pStartup.reset();
+            });
         CSkinnedWindowTest::TearDown();
         toolkit::SetScaleOverride(0);  // no window is left: the next test gets the display's scale
     }
@@ -84,8 +91,8 @@ protected:
     HWND StartAndOpenMain() {
         StartDriver([this] {
             CInstallPublic::Release();
-            CStartup startup(ProgramFolder());
-            startup.Prepare();
+            m_pStartup = std::make_unique<CStartup>(ProgramFolder());
+            m_pStartup->Prepare();
         });
         HWND hWnd = Ui([this] {
             auto* window = new CMainWindow(ProgramFolder());
@@ -159,6 +166,7 @@ protected:
     }
 
     std::unique_ptr<COpener> m_opener;
+    std::unique_ptr<CStartup> m_pStartup;  // UI thread
 };
 
 const CDialogKind kDialogs[] = {
