@@ -14,6 +14,7 @@
 #include "MainWindowTestSupport.h"
 #include "app/Startup.h"
 #include "i18n/LanguageManager.h"
+#include "platform/InstallLog.h"
 #include "toolkit/PngFile.h"
 #include "toolkit/UiScale.h"
 #include "ui/CloseDialog.h"
@@ -60,13 +61,9 @@ class CScreenScaleTest : public CSkinnedWindowTest {
 protected:
     void TearDown() override {
         CloseOpener();
-        // Start-up's end as the program has it (on the thread that started COM): it closes the
-        // install log in the scratch profile, which Windows would not let the folder's removal take.
-        if (m_pStartup)
-            Ui([this] {
-                m_pStartup->Shutdown();
-                m_pStartup.reset();
-            });
+        // Start-up opened the install log in the scratch profile; Windows does not remove a
+        // folder that holds an open file.
+        platform::CloseInstallLog();
         CSkinnedWindowTest::TearDown();
         toolkit::SetScaleOverride(0);  // no window is left: the next test gets the display's scale
     }
@@ -91,8 +88,8 @@ protected:
     HWND StartAndOpenMain() {
         StartDriver([this] {
             CInstallPublic::Release();
-            m_pStartup = std::make_unique<CStartup>(ProgramFolder());
-            m_pStartup->Prepare();
+            CStartup startup(ProgramFolder());
+            startup.Prepare();
         });
         HWND hWnd = Ui([this] {
             auto* window = new CMainWindow(ProgramFolder());
@@ -166,7 +163,6 @@ protected:
     }
 
     std::unique_ptr<COpener> m_opener;
-    std::unique_ptr<CStartup> m_pStartup;  // UI thread
 };
 
 const CDialogKind kDialogs[] = {
