@@ -17,6 +17,7 @@
 #include "platform/FileOpen.h"
 #include "platform/FilePath.h"
 #include "platform/InstallLog.h"
+#include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/ProcessList.h"
 #include "platform/SignedImage.h"
@@ -166,10 +167,11 @@ std::wstring CConfigOLInteract::BuildParameters(const std::wstring& tempDir, con
                                                 const std::wstring& language, bool experience,
                                                 bool installNet) {
     using platform::QuoteArgument;
-    std::wstring parameters = L"/progress=" + QuoteArgument(tempDir + L"progress.txt") +
-                              L" /VERYSILENT /LOG=" + QuoteArgument(installDir + L"/Innosetuplog.txt") +
-                              L" /NORESTART /DIR=" + QuoteArgument(installDir) + L" /LANG=" +
-                              Lower(language) + L" agreeImprove=" + (experience ? L"1" : L"0");
+    std::wstring parameters =
+        L"/progress=" + QuoteArgument(tempDir + L"progress.txt") + L" /VERYSILENT /LOG=" +
+        QuoteArgument(platform::WithTrailingSeparator(installDir) + L"Innosetuplog.txt") +
+        L" /NORESTART /DIR=" + QuoteArgument(installDir) + L" /LANG=" + Lower(language) + L" agreeImprove=" +
+        (experience ? L"1" : L"0");
     if (installNet) parameters += L" /installnet";
     return parameters;
 }

@@ -36,6 +36,7 @@ public:
     // The setup program's parameters, in this order: /progress="<tempDir>progress.txt"
     // /VERYSILENT /LOG="<installDir>/Innosetuplog.txt" /NORESTART /DIR="<installDir>"
     // /LANG=<language in lower case> agreeImprove=<1|0>, then " /installnet" when asked for.
+    // The log file is joined to the folder with the platform's separator.
     // Paths are quoted so that they split back unchanged, even with quotes or backslashes in them.
     static std::wstring BuildParameters(const std::wstring& tempDir, const std::wstring& installDir,
                                         const std::wstring& language, bool experience, bool installNet);

@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "platform/FilePath.h"
@@ -28,7 +29,23 @@ constexpr wchar_t kUninstallKeyWow[] =
     L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VX-3E61B0A9-47C2-4F1D-9A53-"
     L"C2D8E07B6F14_is1";
 // The fallback install folder, for a shell that names no programs folder.
+#ifdef _WIN32
+constexpr wchar_t kInitialInstallDir[] = L"C:\\Program Files (x86)";
+// "/" separates on Windows too; the paths the installer builds use "\\" alone.
+constexpr wchar_t kSeparators[] = L"\\/";
+#else
 constexpr wchar_t kInitialInstallDir[] = L"/opt";
+constexpr wchar_t kSeparators[] = L"/";
+#endif
+
+// A folder or file name from Config.ini ("/Vantorel Movelo", shared by both builds) with the
+// platform's separator, so that joined paths do not mix the two on Windows.
+std::wstring WithNativeSeparators(std::wstring path) {
+    for (wchar_t& ch : path) {
+        if (std::wstring_view(kSeparators).find(ch) != std::wstring_view::npos) ch = platform::kPathSeparator;
+    }
+    return path;
+}
 
 bool Is64BitWindows(const CInstallPublic& state) {
     platform::SystemInfo info;
@@ -118,7 +135,8 @@ void CInstallPublic::ApplyConfigEntry(const std::wstring& key, const std::wstrin
 }
 
 bool CInstallPublic::ReadConfig(const std::wstring& programFolder) {
-    const std::wstring skinFolder = platform::WithTrailingSeparator(programFolder) + L"skin_anima/";
+    const std::wstring skinFolder =
+        platform::WithTrailingSeparator(programFolder) + L"skin_anima" + platform::kPathSeparator;
     const std::wstring path = skinFolder + L"Config.ini";
     std::vector<wchar_t> block(kConfigSectionUnits, L'\0');
     if (platform::GetPrivateProfileSection(L"Config", block.data(), block.size(), path) != 0) {
@@ -130,13 +148,16 @@ bool CInstallPublic::ReadConfig(const std::wstring& programFolder) {
             ApplyConfigEntry(entry.substr(0, eq), entry.substr(eq + 1));
         }
     }
+    m_strDefaultDirName = WithNativeSeparators(m_strDefaultDirName);
+    m_strDefaultExeName = WithNativeSeparators(m_strDefaultExeName);
     ReadSettings(path);
     SetDefaultInstallDir();
     return true;
 }
 
 void CInstallPublic::ReadSettings(const std::wstring& path) {
-    const std::wstring skinFolder = path.substr(0, path.rfind(L'/') + 1);
+    const size_t slash = path.find_last_of(kSeparators);
+    const std::wstring skinFolder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
     for (const std::wstring& entry : platform::ReadProfileSectionLines(L"Settings", path)) {
         const size_t eq = entry.find(L'=');
         if (eq == std::wstring::npos || eq == 0) continue;
@@ -156,7 +177,8 @@ void CInstallPublic::ReadSettings(const std::wstring& path) {
             m_dUiScale = ParseUiScale(value);
     }
     if (!m_strRegistryRoot.empty()) {
-        platform::SetRegistry(std::make_shared<platform::CRegistryStore>(m_strRegistryRoot, Is64BitWindows(*this)));
+        platform::SetRegistry(
+            std::make_shared<platform::CRegistryStore>(m_strRegistryRoot, Is64BitWindows(*this)));
     }
 }
 
@@ -183,7 +205,8 @@ bool CInstallPublic::OpenInstanceGuard(const std::wstring& name) {
     return m_hGuardMapping == nullptr;
 }
 
-bool CInstallPublic::LookUpInstallLocation(const std::wstring& path, unsigned viewFlags, std::wstring& out) const {
+bool CInstallPublic::LookUpInstallLocation(const std::wstring& path, unsigned viewFlags,
+                                           std::wstring& out) const {
     platform::RegValue value;
     auto registry = platform::Registry();
     if (registry->QueryValue(platform::RegHive::LocalMachine, path, L"InstallLocation", viewFlags, value) !=
@@ -241,7 +264,8 @@ const std::wstring& CInstallPublic::GetTempDir() {
 
 std::wstring CInstallPublic::GetDownloadsDir() const {
     std::wstring downloads;
-    if (!platform::ShellFolders()->DownloadsFolder(downloads) || downloads.empty()) return L"/";
+    if (!platform::ShellFolders()->DownloadsFolder(downloads) || downloads.empty())
+        return std::wstring(1, platform::kPathSeparator);
     std::error_code ec;
     fs::create_directories(platform::ToPath(downloads), ec);  // a failure is ignored
     return platform::WithTrailingSeparator(downloads);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "toolkit/AccessibleTree.h"
 #include "toolkit/ControlUI.h"
@@ -50,7 +52,7 @@ bool CTestDriver::Start(std::function<void()> fnSetup) {
 void CTestDriver::Run(std::function<void()> fnSetup, std::promise<bool> started) {
     m_idUi = std::this_thread::get_id();
     // Without a named SDL driver, real windows are the desktop's own (Win32's on Windows).
-    const bool up = m_options.bHeadless                  ? UseHeadlessDisplay()
+    const bool up = m_options.bHeadless                 ? UseHeadlessDisplay()
                     : m_options.pszSdlDriver == nullptr ? UseDesktopDisplay()
                                                         : UseSdlDisplay(m_options.pszSdlDriver);
     if (!up) {
@@ -100,7 +102,12 @@ bool CTestDriver::WaitFor(std::future<void>& future) {
         if (m_bUiDone) return false;
     }
     m_bTimedOut = true;
-    return false;
+    // The task is still queued or running and holds references into the caller's frame: going on
+    // would let it read a finished test's locals. Stop here, with the reason, instead.
+    std::fprintf(stderr, "test driver: a call on the UI thread ran past %d ms; stopping\n",
+                 m_options.nTimeoutMs);
+    std::fflush(stderr);
+    std::abort();
 }
 
 bool CTestDriver::WaitIdle() {
@@ -349,7 +356,13 @@ std::uint32_t CTestDriver::PixelAt(const std::wstring& strWindow, int x, int y) 
     return Call([&]() -> std::uint32_t {
         auto window = CNativeWindow::Find(hWnd);
         if (!window) return 0;
-        if (CPaintManagerUI* manager = ManagerOf(hWnd)) manager->Paint();
+        // Painted only when something changed since: tests sample many pixels of one picture,
+        // and a paint costs milliseconds (tens at scale 2) under Wine's GDI+.
+        if (window->IsInvalid() || window.get() != m_pLastPainted) {
+            if (CPaintManagerUI* manager = ManagerOf(hWnd)) manager->Paint();
+            window->Validate();
+            m_pLastPainted = window.get();
+        }
         return window->BackBuffer().PixelAt(x, y);
     });
 }

@@ -24,6 +24,8 @@
 #include "toolkit/InputEvent.h"
 #include "toolkit/WinDef.h"
 
+class CNativeWindow;
+
 namespace DuiLib {
 class CControlUI;
 class CPaintManagerUI;
@@ -103,7 +105,8 @@ public:
     // Paints the window and writes its picture (transparent outside its region) to a PNG file,
     // in screen pixels.
     bool Screenshot(const std::wstring& strWindow, const std::string& strPngPath);
-    // Paints the window and reads one pixel (0xAARRGGBB, premultiplied); 0 outside or no window.
+    // Reads one pixel (0xAARRGGBB, premultiplied), painting the window first when it changed since
+    // the last read; 0 outside or no window.
     // x and y are screen pixels of the window: layout positions (GetPos) times the screen scale.
     std::uint32_t PixelAt(const std::wstring& strWindow, int x, int y);
     // The window's size on the screen, in screen pixels.
@@ -132,6 +135,7 @@ private:
     std::atomic<int> m_nQuits{0};
     std::atomic<int> m_nExitCode{0};
     std::atomic<bool> m_bTimedOut{false};
+    const CNativeWindow* m_pLastPainted = nullptr;  // UI thread: the window PixelAt painted last
 };
 
 template <class F>

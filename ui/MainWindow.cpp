@@ -2,13 +2,13 @@
 
 #include "i18n/LanguageManager.h"
 #include "platform/Paths.h"
+#include "platform/ShellOpen.h"
 #include "platform/TextConv.h"
 #include "state/InstallPublic.h"
 #include "toolkit/TextRenderer.h"
 #include "ui/FolderChooser.h"
 #include "ui/QuitDialog.h"
 #include "ui/WindowTitles.h"
-#include "platform/ShellOpen.h"
 
 using namespace DuiLib;
 
@@ -29,6 +29,16 @@ std::wstring Trim(const std::wstring& text) {
 // The control as a combo box, or null (a control of another kind under that name is skipped).
 CComboUI* AsCombo(CControlUI* control) {
     return control != nullptr ? static_cast<CComboUI*>(control->GetInterface(L"Combo")) : nullptr;
+}
+
+// "C:\\" keeps its separator: without it the drive's current folder would be meant.
+bool IsDriveRoot(const std::wstring& folder) {
+#ifdef _WIN32
+    return folder.size() == 3 && folder[1] == L':';
+#else
+    (void)folder;
+    return false;
+#endif
 }
 
 // The rule "Install Now" puts on a typed folder: an absolute path of at least two characters.
@@ -270,18 +280,23 @@ void CMainWindow::ResizeBy(int dx, int dy, int dw, int dh, UINT uFlags) {
 std::wstring CMainWindow::NormaliseFolder(const std::wstring& folder) {
     std::wstring result = folder;
     for (wchar_t& ch : result) {
-        if (ch == L'\\') ch = platform::kPathSeparator;
+        if (ch == L'\\' || ch == L'/') ch = platform::kPathSeparator;
     }
-    while (!result.empty() && result.back() == platform::kPathSeparator) result.pop_back();
+    while (!result.empty() && result.back() == platform::kPathSeparator && !IsDriveRoot(result))
+        result.pop_back();
     return result;
 }
 
 std::wstring CMainWindow::WithProductFolder(const std::wstring& folder, const std::wstring& productDirName) {
-    if (productDirName.empty()) return folder;
+    const size_t nameStart = productDirName.find_first_not_of(platform::kPathSeparator);
+    if (nameStart == std::wstring::npos) return folder;
+    const std::wstring name = productDirName.substr(nameStart);
     const size_t slash = folder.rfind(platform::kPathSeparator);
-    const bool endsWithProduct = slash != std::wstring::npos && slash + 1 < folder.size() &&
-                                 folder.substr(slash + 1) == productDirName.substr(1);
-    return endsWithProduct ? folder : folder + productDirName;
+    const bool endsWithProduct =
+        slash != std::wstring::npos && folder.compare(slash + 1, std::wstring::npos, name) == 0;
+    if (endsWithProduct) return folder;
+    const bool endsWithSeparator = !folder.empty() && folder.back() == platform::kPathSeparator;
+    return (endsWithSeparator ? folder : folder + platform::kPathSeparator) + name;
 }
 
 void CMainWindow::ChooseFolder() {

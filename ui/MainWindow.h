@@ -62,10 +62,12 @@ public:
     // (dh > 0) and the normal one otherwise.
     void ResizeBy(int dx, int dy, int dw, int dh, UINT uFlags);
 
-    // Folder texts: every "\" becomes "/", then trailing "/" are removed.
+    // Folder texts: every "\" and "/" becomes the platform's separator, then trailing separators
+    // are removed (but for a drive root's, "C:\").
     static std::wstring NormaliseFolder(const std::wstring& folder);
-    // The folder followed by the product folder name (such as "/Vantorel Movelo") unless its last
-    // component already is that name; nothing is appended for an empty product folder name.
+    // The folder joined with the product folder name (such as "/Vantorel Movelo", its leading
+    // separators aside) by the platform's separator, unless its last component already is that
+    // name; nothing is appended for an empty product folder name.
     static std::wstring WithProductFolder(const std::wstring& folder, const std::wstring& productDirName);
 
     // 1 once "Install Now" was accepted, 0 otherwise.

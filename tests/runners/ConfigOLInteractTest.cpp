@@ -8,7 +8,9 @@
 
 #include "RunnerFixture.h"
 #include "TestProcesses.h"
+#include "platform/CommandLine.h"
 #include "platform/FilePath.h"
+#include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Services.h"
 #include "platform/ShellFolders.h"
@@ -57,14 +59,45 @@ bool Contains(const std::vector<std::string>& list, const std::string& item) {
 }  // namespace
 
 TEST(ConfigOLInteractParameters, BuiltInTheSetupProgramsOrder) {
+    const std::wstring separator(1, platform::kPathSeparator);
     EXPECT_EQ(CConfigOLInteract::BuildParameters(L"/tmp/vantorel-movelo-x1/", L"/opt/Vantorel Movelo", L"EN",
                                                  true, false),
               L"/progress=\"/tmp/vantorel-movelo-x1/progress.txt\" /VERYSILENT "
-              L"/LOG=\"/opt/Vantorel Movelo/Innosetuplog.txt\" /NORESTART /DIR=\"/opt/Vantorel Movelo\" "
-              L"/LANG=en agreeImprove=1");
+              L"/LOG=\"/opt/Vantorel Movelo" +
+                  separator +
+                  L"Innosetuplog.txt\" /NORESTART /DIR=\"/opt/Vantorel Movelo\" "
+                  L"/LANG=en agreeImprove=1");
     EXPECT_EQ(CConfigOLInteract::BuildParameters(L"/t/", L"/opt/m", L"zh-CN", false, true),
-              L"/progress=\"/t/progress.txt\" /VERYSILENT /LOG=\"/opt/m/Innosetuplog.txt\" /NORESTART "
-              L"/DIR=\"/opt/m\" /LANG=zh-cn agreeImprove=0 /installnet");
+              L"/progress=\"/t/progress.txt\" /VERYSILENT /LOG=\"/opt/m" + separator +
+                  L"Innosetuplog.txt\" /NORESTART "
+                  L"/DIR=\"/opt/m\" /LANG=zh-cn agreeImprove=0 /installnet");
+}
+
+// The log file is joined to the install folder with the platform's separator, never a mix.
+TEST(ConfigOLInteractParameters, TheLogFileTakesThePlatformsSeparator) {
+    struct Case {
+        const wchar_t* installDir;
+        const wchar_t* log;
+    };
+#ifdef _WIN32
+    const Case cases[] = {
+        {L"C:\\Program Files (x86)\\Vantorel Movelo",
+         L"C:\\Program Files (x86)\\Vantorel Movelo\\Innosetuplog.txt"},
+        {L"D:\\", L"D:\\Innosetuplog.txt"},
+        {L"\\\\server\\share\\apps", L"\\\\server\\share\\apps\\Innosetuplog.txt"},
+    };
+#else
+    const Case cases[] = {
+        {L"/opt/Vantorel Movelo", L"/opt/Vantorel Movelo/Innosetuplog.txt"},
+        {L"/srv/", L"/srv/Innosetuplog.txt"},
+    };
+#endif
+    for (const Case& c : cases) {
+        const std::vector<std::wstring> args = platform::SplitArguments(
+            CConfigOLInteract::BuildParameters(L"t", c.installDir, L"en", true, false));
+        EXPECT_NE(std::find(args.begin(), args.end(), L"/LOG=" + std::wstring(c.log)), args.end())
+            << platform::WideToUtf8(c.installDir);
+    }
 }
 
 TEST_F(ConfigOLInteract, ProgressIsTheNumberAtTheStartOfTheFirst128BytesOfTheCopy) {
@@ -182,7 +215,7 @@ TEST_F(ConfigOLInteract, RunInstallsThroughTheSetupAndPollsUntil100) {
     ASSERT_FALSE(args.empty());
     EXPECT_EQ(args[0], U8(SetupFile()));
     EXPECT_TRUE(Contains(args, "/DIR=" + U8(InstallDir()))) << ReadFile(ArgsFile());
-    EXPECT_TRUE(Contains(args, "/LOG=" + U8(InstallDir()) + "/Innosetuplog.txt"));
+    EXPECT_TRUE(Contains(args, "/LOG=" + U8(InstallDir() / "Innosetuplog.txt")));
     EXPECT_TRUE(Contains(args, "/progress=" + platform::WideToUtf8(ProgressPath())));
     EXPECT_TRUE(Contains(args, "/LANG=en"));
     EXPECT_TRUE(Contains(args, "agreeImprove=1"));

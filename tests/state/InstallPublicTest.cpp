@@ -74,8 +74,8 @@ TEST(InstallPublic, ReadConfigAppliesTheEntryRules) {
                                           "license_link_http=\r\n");
     CInstallPublic state;
     EXPECT_TRUE(state.ReadConfig(prog));
-    EXPECT_EQ(state.GetDefaultDirName(), L"/Vantorel Movelo");
-    EXPECT_EQ(state.GetDefaultExeName(), L"/MoveloApp.exe");
+    EXPECT_EQ(state.GetDefaultDirName(), kSeparator + std::wstring(L"Vantorel Movelo"));
+    EXPECT_EQ(state.GetDefaultExeName(), kSeparator + std::wstring(L"MoveloApp.exe"));
     EXPECT_EQ(state.GetEditionVer(), L"second");
     EXPECT_EQ(state.GetSoftwareName(), L"MoveloSetup");
     EXPECT_EQ(state.GetLicenseLink(), L"");
@@ -83,6 +83,48 @@ TEST(InstallPublic, ReadConfigAppliesTheEntryRules) {
     EXPECT_EQ(state.GetRunnerClass(L"Editionver"), L"case differs");
     EXPECT_EQ(state.GetRunnerClass(L"other.exe"), L"");  // no "exe" entry
     EXPECT_EQ(WideToUtf8(state.GetInstallDir()), scratch.Home().string() + kProgramsUnderHome);
+}
+
+// Config.ini is shared by both builds and names the product folder and program with "/"; the
+// install folder shown, stored and passed to the setup is joined from them, so on Windows they take
+// "\\" (a "\\" on Linux is part of a name and stays).
+TEST(InstallPublic, TheProductFolderAndProgramNamesTakeThePlatformsSeparator) {
+    struct Case {
+        const char* configured;
+        const wchar_t* onLinux;
+        const wchar_t* onWindows;
+    };
+    const Case cases[] = {
+        {"/Vantorel Movelo", L"/Vantorel Movelo", L"\\Vantorel Movelo"},
+        {"\\Vantorel Movelo", L"\\Vantorel Movelo", L"\\Vantorel Movelo"},
+        {"/bin/movelo.exe", L"/bin/movelo.exe", L"\\bin\\movelo.exe"},
+        {"/a\\b/", L"/a\\b/", L"\\a\\b\\"},
+    };
+    for (const Case& c : cases) {
+        ScratchPlatform scratch;
+        const std::string value = c.configured;
+        const std::wstring prog =
+            WriteConfig(scratch, "[Config]\r\ninstall_software_defaultdir_name=" + value +
+                                     "\r\ninstall_software_defaultexe_name=" + value + "\r\n");
+        CInstallPublic state;
+        ASSERT_TRUE(state.ReadConfig(prog));
+#ifdef _WIN32
+        const std::wstring expected = c.onWindows;
+#else
+        const std::wstring expected = c.onLinux;
+#endif
+        EXPECT_EQ(state.GetDefaultDirName(), expected) << value;
+        EXPECT_EQ(state.GetDefaultExeName(), expected) << value;
+    }
+}
+
+TEST(InstallPublic, AShellWithoutAProgramsFolderLeavesTheSystemsOwn) {
+    CInstallPublic state;
+#ifdef _WIN32
+    EXPECT_EQ(state.GetInstallDir(), L"C:\\Program Files (x86)");
+#else
+    EXPECT_EQ(state.GetInstallDir(), L"/opt");
+#endif
 }
 
 TEST(InstallPublic, BadConfigFilesGiveTheDefaults) {
@@ -116,7 +158,8 @@ TEST(InstallPublic, SettingsSectionGivesAddressAndPathsRelativeToTheSkin) {
     CInstallPublic state;
     state.ReadConfig(prog);
     EXPECT_EQ(state.GetUpdateCheckUrl(), L"https://127.0.0.1:8443/u.ini");
-    EXPECT_EQ(WideToUtf8(state.GetCaBundle()), (scratch.Dir() / "prog/skin_anima/ca.pem").string());
+    // Compared as paths: the program folder given here ends with "/", which Windows takes too.
+    EXPECT_EQ(ToPath(state.GetCaBundle()), scratch.Dir() / "prog/skin_anima/ca.pem");
     EXPECT_EQ(WideToUtf8(state.GetSigningRoots()), kAbsoluteRoots);
     EXPECT_EQ(state.GetRunnerClass(L"update_check_url"),
               L"CConfigOLInteract");  // settings stay out of "Config"

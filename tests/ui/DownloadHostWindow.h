@@ -42,16 +42,24 @@ public:
     }
 
     DuiLib::CControlUI* Find(const wchar_t* name) const { return m_pm.FindControl(name); }
-    // Paints and reads one pixel of the back buffer (premultiplied 0xAARRGGBB).
+    // Reads one pixel of the back buffer (premultiplied 0xAARRGGBB), painted first when something
+    // changed since the last paint: tests read thousands of pixels of one picture, and a paint
+    // costs milliseconds under Wine's GDI+.
     std::uint32_t PixelAt(int x, int y) {
-        m_pm.Paint();
-        return CNativeWindow::Find(m_hWnd)->BackBuffer().PixelAt(x, y);
+        const std::shared_ptr<CNativeWindow> native = CNativeWindow::Find(m_hWnd);
+        if (!m_bPainted || native->IsInvalid()) {
+            m_pm.Paint();
+            native->Validate();
+            m_bPainted = true;
+        }
+        return native->BackBuffer().PixelAt(x, y);
     }
 
     DuiLib::CPaintManagerUI m_pm;
     std::vector<std::wstring> m_vecErrors;
 
 private:
+    bool m_bPainted = false;
     std::wstring m_strLayout;
     DuiLib::IDialogBuilderCallback* m_pCallback;
 };

@@ -13,14 +13,12 @@
 namespace uitest {
 namespace {
 
-// The folder cases expect POSIX paths; on Windows the product folder name and the main window's
-// normalising still join with "/" (known, to be mended with Windows expectations per case). A
-// macro: the skip must return from the test itself.
+// The folder cases state their paths per platform: a full path on Windows starts with a drive
+// ("C:\\") or is a network path, and every path the window builds uses "\\" there.
 #ifdef _WIN32
-#define SKIP_WHERE_FOLDER_RULES_ARE_NOT_YET_WINDOWS_PATHS() \
-    GTEST_SKIP() << "folder rules are not yet written for Windows paths"
+const wchar_t* const kProgramsUnderHome = L"\\Program Files (x86)\\Vantorel Movelo";
 #else
-#define SKIP_WHERE_FOLDER_RULES_ARE_NOT_YET_WINDOWS_PATHS() (void)0
+const wchar_t* const kProgramsUnderHome = L"/.local/opt/Vantorel Movelo";
 #endif
 
 using namespace DuiLib;
@@ -92,15 +90,13 @@ protected:
 };
 
 TEST_F(CMainWindowTest, OpensWithTheProductFolderBoxesCheckedAndEnglishFirst) {
-    SKIP_WHERE_FOLDER_RULES_ARE_NOT_YET_WINDOWS_PATHS();
     // A catalogue that arrived beside the program is moved into the catalogue tree.
     fs::copy_file(SkinDir() / "lang/de/LC_MESSAGES/de.mo", m_programFolder / "movelo_xx.mo");
     ASSERT_NE(Open(), nullptr);
     EXPECT_FALSE(fs::exists(m_programFolder / "movelo_xx.mo"));
     EXPECT_TRUE(fs::exists(SkinDir() / "lang/xx/LC_MESSAGES/xx.mo"));
 
-    const std::wstring expectedFolder =
-        platform::Utf8ToWide((m_platform.Home() / ".local/opt").string()) + L"/Vantorel Movelo";
+    const std::wstring expectedFolder = m_platform.Home().wstring() + kProgramsUnderHome;
     EXPECT_EQ(Text(L"filepathedit"), expectedFolder);
     EXPECT_EQ(State()->GetInstallDir(), expectedFolder);
     EXPECT_TRUE(Enabled(L"filepathedit"));
@@ -131,14 +127,20 @@ TEST_F(CMainWindowTest, OpensWithTheProductFolderBoxesCheckedAndEnglishFirst) {
 }
 
 TEST_F(CMainWindowTest, APreviousInstallationsFolderIsOfferedWithTheProductFolderRule) {
-    SKIP_WHERE_FOLDER_RULES_ARE_NOT_YET_WINDOWS_PATHS();
     struct Case {
         const wchar_t* location;
         const wchar_t* shown;
     };
-    for (const Case c : {Case{L"/srv/apps/Vantorel Movelo/", L"/srv/apps/Vantorel Movelo"},
-                         Case{L"/srv/apps", L"/srv/apps/Vantorel Movelo"},
-                         Case{L"\\srv\\old\\", L"/srv/old/Vantorel Movelo"}}) {
+#ifdef _WIN32
+    const Case cases[] = {{L"D:\\srv\\apps\\Vantorel Movelo\\", L"D:\\srv\\apps\\Vantorel Movelo"},
+                          {L"D:\\srv\\apps", L"D:\\srv\\apps\\Vantorel Movelo"},
+                          {L"D:/srv/old/", L"D:\\srv\\old\\Vantorel Movelo"}};
+#else
+    const Case cases[] = {{L"/srv/apps/Vantorel Movelo/", L"/srv/apps/Vantorel Movelo"},
+                          {L"/srv/apps", L"/srv/apps/Vantorel Movelo"},
+                          {L"\\srv\\old\\", L"/srv/old/Vantorel Movelo"}};
+#endif
+    for (const Case c : cases) {
         RegisterPreviousInstall(c.location);
         ASSERT_NE(Open(), nullptr);
         EXPECT_EQ(Text(L"filepathedit"), c.shown) << platform::WideToUtf8(c.location);
@@ -165,11 +167,25 @@ TEST_F(CMainWindowTest, TheLicenceBoxEnablesInstallNowAndTheExperienceBoxSetsThe
 }
 
 TEST_F(CMainWindowTest, InstallNowStoresANormalisedAbsoluteFolderAndRefusesOthers) {
-    SKIP_WHERE_FOLDER_RULES_ARE_NOT_YET_WINDOWS_PATHS();
     struct Case {
         const wchar_t* typed;
         const wchar_t* stored;  // null: refused, the window stays
     };
+#ifdef _WIN32
+    const Case cases[] = {
+        {L"  C:\\data\\apps\\  ", L"C:\\data\\apps\\Vantorel Movelo"},
+        {L"\tC:/data\\apps//\n", L"C:\\data\\apps\\Vantorel Movelo"},
+        {L"C:\\data\\Vantorel Movelo\\", L"C:\\data\\Vantorel Movelo"},
+        {L"C:\\data\\Vantorel Movelo 2", L"C:\\data\\Vantorel Movelo 2\\Vantorel Movelo"},
+        {L"D:\\", L"D:\\Vantorel Movelo"},
+        {L"\\\\server\\share", L"\\\\server\\share\\Vantorel Movelo"},
+        {L"relative\\folder", nullptr},
+        {L"\\data\\apps", nullptr},  // no drive
+        {L"C:", nullptr},
+        {L"//", nullptr},
+        {L"   ", nullptr},
+    };
+#else
     const Case cases[] = {
         {L"  /data/apps/  ", L"/data/apps/Vantorel Movelo"},
         {L"\t/data\\apps//\n", L"/data/apps/Vantorel Movelo"},
@@ -181,6 +197,7 @@ TEST_F(CMainWindowTest, InstallNowStoresANormalisedAbsoluteFolderAndRefusesOther
         {L"   ", nullptr},
         {L"\\\\server\\share", nullptr},
     };
+#endif
     for (const Case& c : cases) {
         const std::string label = platform::WideToUtf8(c.typed);
         State()->SetResult(7);
@@ -208,7 +225,6 @@ TEST_F(CMainWindowTest, InstallNowStoresANormalisedAbsoluteFolderAndRefusesOther
 }
 
 TEST_F(CMainWindowTest, ARefusedFolderIsExplainedBesideTheFieldInTheChosenLanguageUntilCorrected) {
-    SKIP_WHERE_FOLDER_RULES_ARE_NOT_YET_WINDOWS_PATHS();
     ASSERT_NE(Open(), nullptr);
     EXPECT_FALSE(Visible(L"FolderMessage"));
     SetText(L"filepathedit", L"apps/movelo");
@@ -230,26 +246,32 @@ TEST_F(CMainWindowTest, ARefusedFolderIsExplainedBesideTheFieldInTheChosenLangua
         EXPECT_TRUE(m_driver.Screenshot(kMain, (ScreenshotDir() / file).string()));
     }
 
-    // The field has the focus: typing that leaves the folder relative keeps the message, a "/" in
-    // front takes it away.
+    // The field has the focus: typing that leaves the folder relative keeps the message, a root
+    // in front takes it away.
+#ifdef _WIN32
+    const std::wstring root = L"C:\\", stored = L"C:\\srv\\apps",
+                       storedWithProduct = L"C:\\srv\\apps\\Vantorel Movelo";
+#else
+    const std::wstring root = L"/", stored = L"/srv/apps", storedWithProduct = L"/srv/apps/Vantorel Movelo";
+#endif
     Ui([] { toolkit::CTestDriver::ControlOf(::FindWindowW(kMain, nullptr), L"filepathedit")->SetFocus(); });
     ASSERT_TRUE(m_driver.Type(kMain, L"2"));
     EXPECT_TRUE(Visible(L"FolderMessage"));
     ASSERT_TRUE(m_driver.PressKey(kMain, VK_HOME));
-    ASSERT_TRUE(m_driver.Type(kMain, L"/"));
-    EXPECT_EQ(Text(L"filepathedit"), L"/apps/movelo2");
+    ASSERT_TRUE(m_driver.Type(kMain, root));
+    EXPECT_EQ(Text(L"filepathedit"), root + L"apps/movelo2");
     EXPECT_FALSE(Visible(L"FolderMessage"));
 
     // Refused again, then corrected through the folder button.
     SetText(L"filepathedit", L"");
     ASSERT_TRUE(m_driver.Click(kMain, L"InstallNow"));
     EXPECT_TRUE(Visible(L"FolderMessage"));
-    m_chooser->m_strAnswer = L"/srv/apps";
+    m_chooser->m_strAnswer = stored;
     ASSERT_TRUE(m_driver.Click(kMain, L"filepathbtn"));
     EXPECT_FALSE(Visible(L"FolderMessage"));
     ASSERT_TRUE(m_driver.Click(kMain, L"InstallNow"));
     EXPECT_EQ(m_driver.FindWindow(kMain), nullptr);
-    EXPECT_EQ(State()->GetInstallDir(), L"/srv/apps/Vantorel Movelo");
+    EXPECT_EQ(State()->GetInstallDir(), storedWithProduct);
 }
 
 TEST_F(CMainWindowTest, TheCloseButtonAsksAndOnlyYesEndsTheWindowWithoutAnInstallRequest) {
@@ -317,7 +339,6 @@ TEST_F(CMainWindowTest, TheCustomAreaGrowsTheWindowWithTheBigBackgroundAndBack) 
 }
 
 TEST_F(CMainWindowTest, TheFolderButtonShowsTheChosenFolderWithoutStoringIt) {
-    SKIP_WHERE_FOLDER_RULES_ARE_NOT_YET_WINDOWS_PATHS();
     ASSERT_NE(Open(), nullptr);
     ASSERT_TRUE(m_driver.Click(kMain, L"CustomInstall"));
     const std::wstring initial = Text(L"filepathedit");
@@ -325,9 +346,19 @@ TEST_F(CMainWindowTest, TheFolderButtonShowsTheChosenFolderWithoutStoringIt) {
         const wchar_t* chosen;  // empty: cancelled
         const wchar_t* shown;
     };
-    for (const Case c : {Case{L"", initial.c_str()}, Case{L"/media/disk/", L"/media/disk/Vantorel Movelo"},
-                         Case{L"/media/disk", L"/media/disk/Vantorel Movelo"},
-                         Case{L"/media/Vantorel Movelo", L"/media/Vantorel Movelo"}}) {
+#ifdef _WIN32
+    const Case cases[] = {{L"", initial.c_str()},
+                          {L"E:\\media\\disk\\", L"E:\\media\\disk\\Vantorel Movelo"},
+                          {L"E:\\media\\disk", L"E:\\media\\disk\\Vantorel Movelo"},
+                          {L"E:\\", L"E:\\Vantorel Movelo"},
+                          {L"E:\\media\\Vantorel Movelo", L"E:\\media\\Vantorel Movelo"}};
+#else
+    const Case cases[] = {{L"", initial.c_str()},
+                          {L"/media/disk/", L"/media/disk/Vantorel Movelo"},
+                          {L"/media/disk", L"/media/disk/Vantorel Movelo"},
+                          {L"/media/Vantorel Movelo", L"/media/Vantorel Movelo"}};
+#endif
+    for (const Case c : cases) {
         Ui([&] { m_chooser->m_strAnswer = c.chosen; });
         ASSERT_TRUE(m_driver.Click(kMain, L"filepathbtn"));
         EXPECT_EQ(Text(L"filepathedit"), c.shown) << platform::WideToUtf8(c.chosen);

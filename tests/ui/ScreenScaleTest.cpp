@@ -14,6 +14,7 @@
 #include "MainWindowTestSupport.h"
 #include "app/Startup.h"
 #include "i18n/LanguageManager.h"
+#include "platform/InstallLog.h"
 #include "toolkit/PngFile.h"
 #include "toolkit/UiScale.h"
 #include "ui/CloseDialog.h"
@@ -60,6 +61,9 @@ class CScreenScaleTest : public CSkinnedWindowTest {
 protected:
     void TearDown() override {
         CloseOpener();
+        // Start-up opened the install log in the scratch profile; Windows does not remove a
+        // folder that holds an open file.
+        platform::CloseInstallLog();
         CSkinnedWindowTest::TearDown();
         toolkit::SetScaleOverride(0);  // no window is left: the next test gets the display's scale
     }

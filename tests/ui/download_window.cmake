@@ -1,11 +1,6 @@
 # Tests of the download window, its page control, the animated layout and the slide show, and the
 # whole program run headless; on copies of the built skin folder. Screenshots go to
 # screenshots/download/ in this build folder.
-if(WIN32)
-  # Not yet under Wine: the page tests crash there (in AnimatedLayout.ATransitionShowsItsFramesThen-
-  # TheChildrenAgain), and the frame and whole-program tests have not been run there yet.
-  return()
-endif()
 set(DOWNLOAD_WINDOW_TEST_DEFS
   MOVELO_SKIN_DIR="${CMAKE_BINARY_DIR}/bin/skin_anima"
   MOVELO_SCREENSHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}/screenshots")

@@ -9,6 +9,8 @@ movelo_add_test(NAME ui_base_tests SOURCES BaseImpiTest.cpp ${MAIN_WINDOW_TSAN} 
 movelo_add_test(NAME ui_dialogs_tests SOURCES DialogsTest.cpp ${MAIN_WINDOW_TSAN} LIBS ui testsupport)
 # Linux only: on Windows the system's folder picker stands in for the own folder dialog, and these
 # cases are about POSIX paths, permissions and a root user's capabilities.
+# Linux only: on Windows the system's folder picker stands in for the own folder dialog, and these
+# cases are about POSIX paths, permissions and a root user's capabilities.
 if(NOT WIN32)
   movelo_add_test(NAME ui_folder_dialog_tests SOURCES FolderDialogTest.cpp ${MAIN_WINDOW_TSAN} LIBS ui testsupport)
 endif()
@@ -29,11 +31,7 @@ if(TARGET ui_folder_dialog_tests)
   add_dependencies(ui_folder_dialog_tests skin)
 endif()
 
-# The windows as the desktop sees them (titles, owners) and at screen scales 1 and 2. Not yet under
-# Wine: there it ran past three minutes without a result, still to be looked into.
-if(WIN32)
-  return()
-endif()
+# The windows as the desktop sees them (titles, owners) and at screen scales 1 and 2.
 movelo_add_test(NAME ui_screen_scale_tests SOURCES ScreenScaleTest.cpp ${MAIN_WINDOW_TSAN} LIBS startup ui testsupport)
 target_compile_definitions(ui_screen_scale_tests PRIVATE ${MAIN_WINDOW_TEST_DEFS})
 add_dependencies(ui_screen_scale_tests skin)
