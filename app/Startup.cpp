@@ -5,6 +5,7 @@
 #include "flow/MsgManager.h"
 #include "platform/CrashReport.h"
 #include "platform/InstallLog.h"
+#include "platform/Paths.h"
 #include "platform/ProcessSetup.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
@@ -66,7 +67,7 @@ int CStartup::Run() {
 
 bool CStartup::Prepare() {
     CPaintManagerUI::SetInstance(nullptr);
-    CPaintManagerUI::SetResourcePath((m_strProgramFolder + L"skin_anima/").c_str());
+    CPaintManagerUI::SetResourcePath((m_strProgramFolder + L"skin_anima" + platform::kPathSeparator).c_str());
     platform::InstallCrashReportHandler(platform::DefaultCrashReportPath());
     WriteCompatibilityMark();
     m_bTransferStarted = StartTransferLibrary();

@@ -20,7 +20,7 @@
 
 class CStartup {
 public:
-    // programFolder: the folder holding "skin_anima/", with a trailing "/".
+    // programFolder: the folder holding "skin_anima", with a trailing separator.
     explicit CStartup(std::wstring programFolder);
     CStartup(const CStartup&) = delete;
     CStartup& operator=(const CStartup&) = delete;

@@ -9,8 +9,6 @@ movelo_add_test(NAME ui_base_tests SOURCES BaseImpiTest.cpp ${MAIN_WINDOW_TSAN} 
 movelo_add_test(NAME ui_dialogs_tests SOURCES DialogsTest.cpp ${MAIN_WINDOW_TSAN} LIBS ui testsupport)
 # Linux only: on Windows the system's folder picker stands in for the own folder dialog, and these
 # cases are about POSIX paths, permissions and a root user's capabilities.
-# Linux only: on Windows the system's folder picker stands in for the own folder dialog, and these
-# cases are about POSIX paths, permissions and a root user's capabilities.
 if(NOT WIN32)
   movelo_add_test(NAME ui_folder_dialog_tests SOURCES FolderDialogTest.cpp ${MAIN_WINDOW_TSAN} LIBS ui testsupport)
 endif()
