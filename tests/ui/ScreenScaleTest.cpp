@@ -291,7 +291,9 @@ const CProbe kMainProbes[] = {
 };
 
 const CProbe kCustomProbes[] = {
-    {L"filepathedit", 0.98, 0.5},
+    // In the field's right padding (10 of its 520): a long folder (Windows' scratch folders) fills
+    // the text area up to the padding, where 98 % fell.
+    {L"filepathedit", 0.99, 0.5},
     {L"filepathbtn", 0.5, 0.2},
     {L"chkExperience", 0.5, 0.5},
     {L"CustomLine", 0.5, 0.5},
