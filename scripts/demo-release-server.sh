@@ -63,14 +63,17 @@ valid_for_a_day() { [ -f "$1" ] && openssl x509 -in "$1" -noout -checkend 86400 
 
 demo_tls_certificates() {
   tls=$state/tls
-  if valid_for_a_day "$tls/ca.pem" && valid_for_a_day "$tls/server.pem"; then return; fi
+  # RSA: Wine's certificate check fails on some ECDSA signatures, so an ECDSA set of an earlier
+  # run is made again.
+  if valid_for_a_day "$tls/ca.pem" && valid_for_a_day "$tls/server.pem" &&
+    openssl x509 -in "$tls/server.pem" -noout -text | grep -q rsaEncryption; then return; fi
   say "Making the release server's CA and certificate in $tls"
   rm -rf "$tls" && mkdir -p "$tls"
-  local ec=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
-  openssl req -x509 "${ec[@]}" -days 3650 -subj '/CN=Vantorel Movelo Demo CA' \
+  local rsa=(-newkey rsa:2048 -nodes)
+  openssl req -x509 "${rsa[@]}" -days 3650 -subj '/CN=Vantorel Movelo Demo CA' \
     -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
     -keyout "$tls/ca.key" -out "$tls/ca.pem" 2>/dev/null
-  openssl req -new "${ec[@]}" -subj '/CN=127.0.0.1' -keyout "$tls/server.key" -out "$tls/server.csr" 2>/dev/null
+  openssl req -new "${rsa[@]}" -subj '/CN=127.0.0.1' -keyout "$tls/server.key" -out "$tls/server.csr" 2>/dev/null
   printf '%s\n' basicConstraints=CA:FALSE keyUsage=critical,digitalSignature extendedKeyUsage=serverAuth \
     subjectAltName=IP:127.0.0.1,DNS:localhost > "$tls/server.ext"
   openssl x509 -req -days 825 -in "$tls/server.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" \

@@ -23,7 +23,9 @@ CTestCertificates::CTestCertificates(const std::filesystem::path& folder) : m_di
                "extendedKeyUsage=serverAuth\n"
                "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
     }
-    const std::string curve = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+    // RSA, not ECDSA: Wine's certificate check fails on some ECDSA signatures (those whose numbers
+    // encode shorter than usual), so a test CA made at random broke every TLS test of a run.
+    const std::string curve = " -newkey rsa:2048 -nodes";
     m_bOk = Run("openssl req -x509" + curve + " -days 30 -subj '/CN=Movelo Test CA'" +
                 " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign" +
                 " -keyout " + Quote(m_dir / "ca.key") + " -out " + Quote(m_dir / "ca.pem")) &&
