@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "app/Startup.h"
-#include "demo/DemoMain.h"
+#include "platform/Utf8Main.h"
 #include "demo/LoopbackProbe.h"
 #include "platform/FilePath.h"
 #include "platform/ProcessList.h"
@@ -346,7 +346,7 @@ private:
 
 }  // namespace
 
-int DemoMain(int argc, char** argv) {
+int Utf8Main(int argc, char** argv) {
     // Each line as it happens: the demo script shows it while the run goes on.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     const std::optional<Options> options = ParseOptions(argc, argv);

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "demo/DemoMain.h"
+#include "platform/Utf8Main.h"
 #include "demo/SetupPayload.h"
 #include "platform/NamedEvent.h"
 #include "platform/NamedMutex.h"
@@ -103,7 +103,7 @@ bool RecordFramework() {
 
 }  // namespace
 
-int DemoMain(int argc, char** argv) {
+int Utf8Main(int argc, char** argv) {
     const std::string sectionName = SectionName(argc, argv);
     if (sectionName.empty()) {
         std::fprintf(stderr, "usage: %s /q /verysilent /norestart /pipe SECTION\n", argv[0]);

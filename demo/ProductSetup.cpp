@@ -23,7 +23,7 @@
 #include <string>
 #include <thread>
 
-#include "demo/DemoMain.h"
+#include "platform/Utf8Main.h"
 #include "demo/SetupPayload.h"
 #include "platform/AtomicFile.h"
 #include "platform/FilePath.h"
@@ -126,7 +126,7 @@ long RegisterProduct(const Arguments& args) {
 
 }  // namespace
 
-int DemoMain(int argc, char** argv) {
+int Utf8Main(int argc, char** argv) {
     const Arguments args = Parse(argc, argv);
     if (args.strProgress.empty() || args.strDir.empty()) {
         std::fprintf(stderr, "usage: %s /progress=FILE /DIR=FOLDER [/LOG=FILE] [/LANG=code] ...\n", argv[0]);

@@ -23,7 +23,7 @@
 #include "download/PlanRanges.h"
 #include "download/UpdateCheck.h"
 #include "platform/Services.h"
-#include "platform/TextConv.h"
+#include "platform/Utf8Main.h"
 #include "state/InstallPublic.h"
 
 namespace {
@@ -108,17 +108,6 @@ int DownloadOne(int argc, char** argv) {
 
 }  // namespace
 
-#ifdef _WIN32
-int wmain(int argc, wchar_t** wideArgv) {
-    std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i) args.push_back(platform::WideToUtf8(wideArgv[i]));
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    return DownloadOne(argc, argv.data());
-}
-#else
-int main(int argc, char** argv) {
+int Utf8Main(int argc, char** argv) {
     return DownloadOne(argc, argv);
 }
-#endif

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "PeerConfig.h"
-#include "PeerMain.h"
+#include "platform/Utf8Main.h"
 #include "platform/FilePath.h"
 #include "platform/NamedEvent.h"
 #include "platform/NamedMutex.h"
@@ -106,7 +106,7 @@ void Progress(CChainee& chainee, size_t field, std::chrono::milliseconds step) {
 
 }  // namespace
 
-int PeerMain(int argc, char** argv) {
+int Utf8Main(int argc, char** argv) {
     const peers::CPeerConfig config(argv[0]);
     RecordArguments(config.Get("args_file"), argc, argv);
     const std::string sectionName = SectionName(argc, argv);

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "PeerConfig.h"
-#include "PeerMain.h"
+#include "platform/Utf8Main.h"
 #include "platform/FilePath.h"
 #include "platform/RegistryStore.h"
 #include "platform/Services.h"
@@ -123,7 +123,7 @@ void Install(const Arguments& args, const peers::CPeerConfig& config) {
 
 }  // namespace
 
-int PeerMain(int argc, char** argv) {
+int Utf8Main(int argc, char** argv) {
     // A program that runs a while and can be ended (the runner tests' stand-in for a running one).
     if (argc == 2 && std::string(argv[1]) == "/sleep") {
         std::this_thread::sleep_for(std::chrono::seconds(60));
