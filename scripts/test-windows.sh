@@ -9,11 +9,13 @@
 # and stopped after them, also on failure; the Windows tests reach it on loopback.
 # The window tests show real Win32 windows: one Xvfb (no window manager) is started for the suite
 # before the wineserver, so that Wine's display driver finds it, and stopped with it.
-# Usage: scripts/test-windows.sh [build-dir]   (default: build-win; the Linux build is
-# MOVELO_LINUX_BUILD, default build, configured here when it is not yet)
+# Usage: scripts/test-windows.sh [build-dir [ctest arguments...]]   (default: build-win, every test;
+# the Linux build is MOVELO_LINUX_BUILD, default build, configured here when it is not yet).
+# For example: scripts/test-windows.sh build-win -R WholeProgram
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-win}
+shift $(($# > 0 ? 1 : 0))
 linux_build=${MOVELO_LINUX_BUILD:-$root/build}
 limit=${MOVELO_WINDOWS_TIME_LIMIT:-1800}
 
@@ -85,7 +87,7 @@ left=$((limit - (SECONDS - start)))
 ((left > 60)) || left=60
 status=0
 # One test program at a time: Wine shares one server among them, and the suite is short.
-timeout --kill-after=30 "$left" ctest --test-dir "$build" --output-on-failure --timeout 300 | tee "$scratch/ctest.log" ||
+timeout --kill-after=30 "$left" ctest --test-dir "$build" --output-on-failure --timeout 300 "$@" | tee "$scratch/ctest.log" ||
   status=$?
 summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$scratch/ctest.log" | tail -1 || true)
 if [ -n "$summary" ]; then

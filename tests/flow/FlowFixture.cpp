@@ -87,10 +87,12 @@ void FlowFixture::StageServedPeer(PeerKind kind, const std::string& name, size_t
 #ifdef _WIN32
     if (extraBytes > 0) {
         ASSERT_EQ(kind, PeerKind::ProductSetup);
-        ASSERT_EQ(extraBytes, kPaddedPeerBytes);
         ASSERT_EQ(signer, Signer::Trusted);
+        const std::filesystem::path padded = PaddedSignedSetup(extraBytes);
+        ASSERT_TRUE(std::filesystem::exists(padded)) << "the build signs no setup padded by " << extraBytes
+                                                     << " bytes: add the size to tests/peers/CMakeLists.txt";
         std::filesystem::create_directories(target.parent_path());
-        std::filesystem::copy_file(PaddedSignedSetup(), target,
+        std::filesystem::copy_file(padded, target,
                                    std::filesystem::copy_options::overwrite_existing);
     } else {
         ASSERT_TRUE(StagePeer(kind, target, {}, m_keys.get(), signer));

@@ -38,7 +38,8 @@ protected:
     std::string ProductSection() const;
 
     // Stages a peer into the document root; `extraBytes` of padding go before the signature (on
-    // Windows only the build's padded product setup, signed by the trusted publisher, has any).
+    // Windows only the product setup has any: a copy the build padded and signed by the trusted
+    // publisher, in the sizes listed in tests/peers/CMakeLists.txt).
     void StageServedPeer(testsupport::PeerKind kind, const std::string& name, size_t extraBytes,
                          testsupport::Signer signer = testsupport::Signer::Trusted);
     // Writes the peer's config beside where the installer will download it.

@@ -10,6 +10,13 @@ namespace testsupport {
 
 enum class Signer { Trusted, Expired, NotForCodeSigning, Stranger };
 
+// The folder of the signed copies. The build names it by its host path, which has no drive letter
+// and so is not absolute on Windows: settings that take only absolute paths would join it to their
+// own folder. Under Wine the current drive maps the host's root.
+inline std::filesystem::path SignedPeersDir() {
+    return std::filesystem::absolute(MOVELO_SIGNED_PEERS);
+}
+
 class CSigningKeys {
 public:
     explicit CSigningKeys(std::filesystem::path) {}
@@ -17,7 +24,7 @@ public:
     bool Ok() const { return std::filesystem::exists(TrustedRoots()); }
     // The roots of the signed copies of every peer, in one file.
     std::filesystem::path TrustedRoots() const {
-        return std::filesystem::path(MOVELO_SIGNED_PEERS) / "roots.pem";
+        return SignedPeersDir() / "roots.pem";
     }
 };
 

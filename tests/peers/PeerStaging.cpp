@@ -1,6 +1,7 @@
 #include "PeerStaging.h"
 
 #include <fstream>
+#include <string>
 
 namespace testsupport {
 namespace {
@@ -12,7 +13,7 @@ std::filesystem::path SignedPeer(PeerKind kind, Signer signer) {
                        : signer == Signer::Expired           ? "expired.exe"
                        : signer == Signer::NotForCodeSigning ? "wrong-usage.exe"
                                                              : "stranger.exe";
-    return std::filesystem::path(MOVELO_SIGNED_PEERS) / (kind == PeerKind::ProductSetup ? "setup" : "netfx") /
+    return SignedPeersDir() / (kind == PeerKind::ProductSetup ? "setup" : "netfx") /
            file;
 }
 #endif
@@ -20,8 +21,8 @@ std::filesystem::path SignedPeer(PeerKind kind, Signer signer) {
 }  // namespace
 
 #ifdef _WIN32
-std::filesystem::path PaddedSignedSetup() {
-    return std::filesystem::path(MOVELO_SIGNED_PEERS) / "setup" / "padded.exe";
+std::filesystem::path PaddedSignedSetup(size_t paddingBytes) {
+    return SignedPeersDir() / "setup" / ("padded-" + std::to_string(paddingBytes) + ".exe");
 }
 #endif
 

@@ -16,10 +16,11 @@ enum class PeerKind { ProductSetup, FrameworkInstaller };
 std::filesystem::path PeerProgram(PeerKind kind);
 
 #ifdef _WIN32
-// The product setup with this much padding after the program, signed by the trusted publisher at
-// build time: Authenticode covers the padding, so it cannot be added to a signed copy.
-inline constexpr size_t kPaddedPeerBytes = MOVELO_PADDED_PEER_BYTES;
-std::filesystem::path PaddedSignedSetup();
+// The product setup with `paddingBytes` of padding after the program, signed by the trusted
+// publisher at build time: Authenticode covers the padding, so it cannot be added to a signed copy.
+// The build makes one for each size the tests use (tests/peers/CMakeLists.txt); for any other size
+// the path names no file.
+std::filesystem::path PaddedSignedSetup(size_t paddingBytes);
 #endif
 
 // Copies the peer to `target` (executable, replacing what was there), signs it with `signer`

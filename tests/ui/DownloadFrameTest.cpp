@@ -151,7 +151,7 @@ TEST_F(DownloadFrame, EmptyCheckFailsThenRetryChecksAgainDownloadsInstallsAndSta
     const auto opened = m_opener->Opened();
     ASSERT_EQ(opened.size(), 2u);  // the log's folder, then the product
     const std::wstring installDir = platform::Utf8ToWide(InstallDir().string());
-    EXPECT_EQ(opened[1].target, installDir + L"/MoveloApp.exe");
+    EXPECT_EQ(opened[1].target, W(InstallDir() / "MoveloApp.exe"));
     EXPECT_EQ(opened[1].folder, installDir);
     EXPECT_EQ(opened[1].nShow, SW_SHOW);
     EXPECT_TRUE(opened[1].program) << "the product is started, not opened as an address";

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <iostream>
 #include <thread>
 
 #include "download/PartMerger.h"
 #include "flow/MsgManager.h"
 #include "i18n/LanguageManager.h"
+#include "platform/FilePath.h"
 #include "platform/InstallLog.h"
 #include "platform/NamedObjectScope.h"
 #include "platform/Registry.h"
@@ -67,6 +69,7 @@ void CDownloadWindowTest::SetUp() {
 }
 
 void CDownloadWindowTest::TearDown() {
+    if (HasFailure()) PrintInstallLogTail();  // before the program under test closes its log
     if (m_pFrame) CloseFrame();
     m_driver.Stop();
     // The manager waits for its threads; a files-in-use question still open was answered "N"
@@ -78,6 +81,17 @@ void CDownloadWindowTest::TearDown() {
     UseLanguage("");
     platform::SetNamedObjectScope(m_oldScope);
     FlowFixture::TearDown();
+}
+
+// A failed test shows what the installer logged: the log goes with the scratch folder, and the
+// reason a setup or a download ended is often only there.
+void CDownloadWindowTest::PrintInstallLogTail() {
+    const std::wstring path = platform::InstallLogPath();
+    if (path.empty()) return;
+    std::string text = testsupport::ReadFile(platform::ToPath(path));
+    constexpr size_t kTail = 16 * 1024;
+    if (text.size() > kTail) text = "...\n" + text.substr(text.size() - kTail);
+    std::cerr << "--- the installer's log, " << platform::WideToUtf8(path) << ":\n" << text << "---\n";
 }
 
 void CDownloadWindowTest::StagePeers(size_t productPadding, const std::string& productMode,

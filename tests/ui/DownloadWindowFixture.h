@@ -58,6 +58,7 @@ protected:
     void TearDown() override;
 
     fs::path LogFolder() const { return m_scratch.Dir() / "logs"; }
+    void PrintInstallLogTail();
 
     // Stages both setups (the product with `productPadding` bytes of padding) and the configs of
     // their downloaded copies; the product setup runs in `productMode`, `productStepMs` between
