@@ -81,8 +81,14 @@ void WriteProgress(const std::string& path, const std::string& text) {
         std::ofstream out(temp, std::ios::trunc | std::ios::binary);
         out << text;
     }
+    // Windows cannot replace a file while a reader has it open (the installer copies it every
+    // 100 ms), so a refused rename is tried again: a lost step would be a setup that never wrote it.
     std::error_code ec;
-    fs::rename(temp, platform::Utf8ToPath(path), ec);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        fs::rename(temp, platform::Utf8ToPath(path), ec);
+        if (!ec) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void Log(const std::string& path, const std::string& line) {
