@@ -1,5 +1,9 @@
 #include "platform/Paths.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -38,6 +42,12 @@ bool IsAbsolutePath(const std::wstring& path) {
 std::wstring FileNameOfPath(const std::wstring& path) {
     return FileNameOf(path, L"\\/");
 }
+
+bool SameFileName(const std::wstring& a, const std::wstring& b) {
+    // Ordinal, with the file system's own upper-casing: not the user's locale.
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                  TRUE) == CSTR_EQUAL;
+}
 #else
 bool IsAbsolutePath(const std::wstring& path) {
     return !path.empty() && path.front() == kPathSeparator;
@@ -45,6 +55,10 @@ bool IsAbsolutePath(const std::wstring& path) {
 
 std::wstring FileNameOfPath(const std::wstring& path) {
     return FileNameOf(path, L"/");
+}
+
+bool SameFileName(const std::wstring& a, const std::wstring& b) {
+    return a == b;
 }
 #endif
 

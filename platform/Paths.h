@@ -23,6 +23,10 @@ bool IsAbsolutePath(const std::wstring& path);
 std::string FileNameOfUrl(const std::string& url);
 std::wstring FileNameOfPath(const std::wstring& path);
 
+// True when two file names name the same entry of a folder: on Windows regardless of case, as
+// its file systems compare names; on Linux when they are the same text.
+bool SameFileName(const std::wstring& a, const std::wstring& b);
+
 // Adds a trailing separator when the text has none (empty text stays empty).
 std::wstring WithTrailingSeparator(const std::wstring& path);
 std::string WithTrailingSeparator(const std::string& path);

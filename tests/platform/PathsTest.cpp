@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Paths.h"
+#include "platform/TextConv.h"
 
 using namespace platform;
 
@@ -50,4 +51,29 @@ TEST(Paths, FileNamesAndSeparators) {
     EXPECT_EQ(FileNameOfUrl("https://host/a/MoveloSetup.exe?x=1"), "MoveloSetup.exe");
     EXPECT_EQ(FileNameOfUrl("https://host/a\\b.exe"), "a\\b.exe");
     EXPECT_EQ(FileNameOfUrl("https://host/" + std::string(300, 'n')).size(), 255u);
+}
+
+TEST(Paths, SameFileNameComparesAsTheFileSystemsDo) {
+    struct Case {
+        const wchar_t* a;
+        const wchar_t* b;
+        bool windows;  // Windows file systems ignore case, also beyond ASCII
+        bool linux;    // Linux compares the text
+    };
+    const Case cases[] = {
+        {L"Vantorel Movelo", L"Vantorel Movelo", true, true},
+        {L"Vantorel Movelo", L"VANTOREL movelo", true, false},
+        {L"Jürgen Ångström", L"JÜRGEN ÅNGSTRÖM", true, false},
+        {L"Vantorel Movelo", L"Vantorel Movelo ", false, false},
+        {L"straße", L"STRASSE", false, false},  // one name per character: no folding of ß to SS
+        {L"", L"", true, true},
+    };
+    for (const Case& c : cases) {
+#ifdef _WIN32
+        const bool expected = c.windows;
+#else
+        const bool expected = c.linux;
+#endif
+        EXPECT_EQ(SameFileName(c.a, c.b), expected) << WideToUtf8(c.a) << " / " << WideToUtf8(c.b);
+    }
 }

@@ -177,6 +177,7 @@ TEST_F(CMainWindowTest, InstallNowStoresANormalisedAbsoluteFolderAndRefusesOther
         {L"\tC:/data\\apps//\n", L"C:\\data\\apps\\Vantorel Movelo"},
         {L"C:\\data\\Vantorel Movelo\\", L"C:\\data\\Vantorel Movelo"},
         {L"C:\\data\\Vantorel Movelo 2", L"C:\\data\\Vantorel Movelo 2\\Vantorel Movelo"},
+        {L"C:\\data\\VANTOREL movelo", L"C:\\data\\VANTOREL movelo"},  // names ignore case here
         {L"D:\\", L"D:\\Vantorel Movelo"},
         {L"\\\\server\\share", L"\\\\server\\share\\Vantorel Movelo"},
         {L"relative\\folder", nullptr},
@@ -191,6 +192,7 @@ TEST_F(CMainWindowTest, InstallNowStoresANormalisedAbsoluteFolderAndRefusesOther
         {L"\t/data\\apps//\n", L"/data/apps/Vantorel Movelo"},
         {L"/data/Vantorel Movelo/", L"/data/Vantorel Movelo"},
         {L"/data/Vantorel Movelo 2", L"/data/Vantorel Movelo 2/Vantorel Movelo"},
+        {L"/data/VANTOREL movelo", L"/data/VANTOREL movelo/Vantorel Movelo"},  // another folder here
         {L"//", L"/Vantorel Movelo"},
         {L"relative/folder", nullptr},
         {L"/", nullptr},
