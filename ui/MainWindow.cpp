@@ -6,6 +6,7 @@
 #include "platform/TextConv.h"
 #include "state/InstallPublic.h"
 #include "toolkit/TextRenderer.h"
+#include "ui/FailureText.h"
 #include "ui/FolderChooser.h"
 #include "ui/QuitDialog.h"
 #include "ui/WindowTitles.h"
@@ -30,6 +31,13 @@ std::wstring Trim(const std::wstring& text) {
 CComboUI* AsCombo(CControlUI* control) {
     return control != nullptr ? static_cast<CComboUI*>(control->GetInterface(L"Combo")) : nullptr;
 }
+
+// A full path as the user of this platform knows one, for the message under a refused folder.
+#ifdef _WIN32
+const wchar_t* const kFullPathExample = L"C:\\Program Files";
+#else
+const wchar_t* const kFullPathExample = L"/opt";
+#endif
 
 // "C:\\" keeps its separator: without it the drive's current folder would be meant.
 bool IsDriveRoot(const std::wstring& folder) {
@@ -162,6 +170,8 @@ void CMainWindow::ApplyLanguage(const std::string& code) {
     CLanguageManager::Instance()->UseCatalogue(code, CLanguageManager::CatalogueRoot(m_strProgramFolder));
     CTextRenderer::SetLanguage(code);  // Japanese in Japanese shapes, Chinese in Chinese ones
     TranslateControls();
+    if (CControlUI* message = Find(L"FolderMessage"))
+        message->SetText(FillPlaces(message->GetText(), {{L"folder", kFullPathExample}}).c_str());
     CInstallPublic::Instance()->SetLanguage(platform::Utf8ToWide(code));
 }
 

@@ -17,8 +17,10 @@ namespace {
 // ("C:\\") or is a network path, and every path the window builds uses "\\" there.
 #ifdef _WIN32
 const wchar_t* const kProgramsUnderHome = L"\\Program Files (x86)\\Vantorel Movelo";
+const wchar_t* const kFullPathExample = L"C:\\Program Files";
 #else
 const wchar_t* const kProgramsUnderHome = L"/.local/opt/Vantorel Movelo";
+const wchar_t* const kFullPathExample = L"/opt";
 #endif
 
 using namespace DuiLib;
@@ -239,14 +241,44 @@ TEST_F(CMainWindowTest, ARefusedFolderIsExplainedBesideTheFieldInTheChosenLangua
         const wchar_t* code;
         const wchar_t* message;
     };
-    for (const Case c : {Case{L"de", L"Bitte einen vollständigen Pfad angeben, z. B. /opt."},
-                         Case{L"ja", L"フォルダーは /opt のような完全なパスで指定してください。"},
-                         Case{L"en", L"The folder must be a full path, such as /opt."}}) {
+    // The example is a full path of this platform.
+    const std::wstring example = kFullPathExample;
+    for (const Case c : {Case{L"de", L"Bitte einen vollständigen Pfad angeben, z. B. {folder}."},
+                         Case{L"ja", L"フォルダーは {folder} のような完全なパスで指定してください。"},
+                         Case{L"fr", L"Le dossier doit être un chemin complet, par exemple {folder}."},
+                         Case{L"en", L"The folder must be a full path, such as {folder}."}}) {
         PickLanguage(c.code);
-        EXPECT_EQ(Text(L"FolderMessage"), c.message) << platform::WideToUtf8(c.code);
+        std::wstring expected = c.message;
+        expected.replace(expected.find(L"{folder}"), 8, example);
+        EXPECT_EQ(Text(L"FolderMessage"), expected) << platform::WideToUtf8(c.code);
         const std::string file = "main_folder_message_" + platform::WideToUtf8(c.code) + ".png";
         EXPECT_TRUE(m_driver.Screenshot(kMain, (ScreenshotDir() / file).string()));
     }
+    // In every language of the list the whole message fits in its place (an end cut off would
+    // cut off the example) and stays clear of the field's title.
+    const auto combo = [] {
+        return static_cast<CComboUI*>(
+            toolkit::CTestDriver::ControlOf(::FindWindowW(kMain, nullptr), L"Languagecombo"));
+    };
+    const int languages = Ui([&combo] { return combo()->GetCount(); });
+    ASSERT_GE(languages, 8);
+    for (int i = 0; i < languages; ++i) {
+        const std::wstring code = Ui([&combo, i] { return combo()->GetItemAt(i)->GetUserData(); });
+        PickLanguage(code);
+        Ui([&code] {
+            HWND hWnd = ::FindWindowW(kMain, nullptr);
+            CPaintManagerUI* pm = toolkit::CTestDriver::ManagerOf(hWnd);
+            CControlUI* message = toolkit::CTestDriver::ControlOf(hWnd, L"FolderMessage");
+            CControlUI* title = toolkit::CTestDriver::ControlOf(hWnd, L"InstallationPath");
+            const int font = 1;  // both, as the layout gives them
+            const SIZE messageSize = CMainWindow::MeasureText(pm->GetPaintDC(), pm, message->GetText(), font);
+            const SIZE titleSize = CMainWindow::MeasureText(pm->GetPaintDC(), pm, title->GetText(), font);
+            const RECT rcMessage = message->GetPos(), rcTitle = title->GetPos();
+            EXPECT_LE(messageSize.cx, rcMessage.right - rcMessage.left) << platform::WideToUtf8(code);
+            EXPECT_LT(rcTitle.left + titleSize.cx, rcMessage.right - messageSize.cx) << platform::WideToUtf8(code);
+        });
+    }
+    PickLanguage(L"en");
 
     // The field has the focus: typing that leaves the folder relative keeps the message, a root
     // in front takes it away.
