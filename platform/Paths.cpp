@@ -45,8 +45,8 @@ std::wstring FileNameOfPath(const std::wstring& path) {
 
 bool SameFileName(const std::wstring& a, const std::wstring& b) {
     // Ordinal, with the file system's own upper-casing: not the user's locale.
-    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                                  TRUE) == CSTR_EQUAL;
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                  static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 #else
 bool IsAbsolutePath(const std::wstring& path) {

@@ -302,7 +302,8 @@ std::wstring CMainWindow::WithProductFolder(const std::wstring& folder, const st
     if (nameStart == std::wstring::npos) return folder;
     const std::wstring name = productDirName.substr(nameStart);
     const size_t slash = folder.rfind(platform::kPathSeparator);
-    const bool endsWithProduct = slash != std::wstring::npos && platform::SameFileName(folder.substr(slash + 1), name);
+    const bool endsWithProduct =
+        slash != std::wstring::npos && platform::SameFileName(folder.substr(slash + 1), name);
     if (endsWithProduct) return folder;
     const bool endsWithSeparator = !folder.empty() && folder.back() == platform::kPathSeparator;
     return (endsWithSeparator ? folder : folder + platform::kPathSeparator) + name;

@@ -67,7 +67,8 @@ public:
     static std::wstring NormaliseFolder(const std::wstring& folder);
     // The folder joined with the product folder name (such as "/Vantorel Movelo", its leading
     // separators aside) by the platform's separator, unless its last component already is that
-    // name (as the platform compares names: regardless of case on Windows); nothing is appended for an empty product folder name.
+    // name (as the platform compares names: regardless of case on Windows); nothing is appended
+    // for an empty product folder name.
     static std::wstring WithProductFolder(const std::wstring& folder, const std::wstring& productDirName);
 
     // 1 once "Install Now" was accepted, 0 otherwise.

@@ -92,8 +92,7 @@ void FlowFixture::StageServedPeer(PeerKind kind, const std::string& name, size_t
         ASSERT_TRUE(std::filesystem::exists(padded)) << "the build signs no setup padded by " << extraBytes
                                                      << " bytes: add the size to tests/peers/CMakeLists.txt";
         std::filesystem::create_directories(target.parent_path());
-        std::filesystem::copy_file(padded, target,
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(padded, target, std::filesystem::copy_options::overwrite_existing);
     } else {
         ASSERT_TRUE(StagePeer(kind, target, {}, m_keys.get(), signer));
     }

@@ -23,9 +23,7 @@ public:
 
     bool Ok() const { return std::filesystem::exists(TrustedRoots()); }
     // The roots of the signed copies of every peer, in one file.
-    std::filesystem::path TrustedRoots() const {
-        return SignedPeersDir() / "roots.pem";
-    }
+    std::filesystem::path TrustedRoots() const { return SignedPeersDir() / "roots.pem"; }
 };
 
 }  // namespace testsupport

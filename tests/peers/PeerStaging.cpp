@@ -13,8 +13,7 @@ std::filesystem::path SignedPeer(PeerKind kind, Signer signer) {
                        : signer == Signer::Expired           ? "expired.exe"
                        : signer == Signer::NotForCodeSigning ? "wrong-usage.exe"
                                                              : "stranger.exe";
-    return SignedPeersDir() / (kind == PeerKind::ProductSetup ? "setup" : "netfx") /
-           file;
+    return SignedPeersDir() / (kind == PeerKind::ProductSetup ? "setup" : "netfx") / file;
 }
 #endif
 

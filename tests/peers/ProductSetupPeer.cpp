@@ -24,12 +24,12 @@
 #include <vector>
 
 #include "PeerConfig.h"
-#include "platform/Utf8Main.h"
 #include "platform/FilePath.h"
 #include "platform/RegistryStore.h"
 #include "platform/Services.h"
 #include "platform/SystemInfo.h"
 #include "platform/TextConv.h"
+#include "platform/Utf8Main.h"
 
 namespace fs = std::filesystem;
 

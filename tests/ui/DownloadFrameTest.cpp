@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <thread>
 
@@ -508,12 +508,12 @@ TEST_F(DownloadFrame, FrameworkInstallersFilesInUseQuestionIsAnsweredInTheWindow
         if (answer == std::wstring(L"Retrybtn"))
             m_driver.Screenshot(L"FilesInUseDialog", (ScreenshotDir() / "files_in_use_de.png").string());
         ASSERT_TRUE(m_driver.Click(L"FilesInUseDialog", answer));
-        EXPECT_TRUE(WaitFor([&] { return answered() == asked; })) << "the dialog's answer reached the installer";
+        EXPECT_TRUE(WaitFor([&] { return answered() == asked; }))
+            << "the dialog's answer reached the installer";
     }
     EXPECT_TRUE(WaitFor([] { return ::FindWindowW(L"FilesInUseDialog", nullptr) == nullptr; }));
     ASSERT_TRUE(OnPage(L"file='Download.png'"));
-    EXPECT_EQ(testsupport::ReadFile(answers),
-              "code=17235969 response=4\ncode=17235969 response=6\n");
+    EXPECT_EQ(testsupport::ReadFile(answers), "code=17235969 response=4\ncode=17235969 response=6\n");
 }
 
 TEST_F(DownloadFrame, FilesInUseQuestionWaitsForTheDialogsAnswer) {

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "FlowFixture.h"
+#include "platform/ShellOpen.h"
 #include "toolkit/TestDriver.h"
 #include "toolkit/UIlib.h"
 #include "ui/DownloadFrame.h"
-#include "platform/ShellOpen.h"
 
 namespace dltest {
 
@@ -36,7 +36,7 @@ public:
         std::wstring target;
         std::wstring folder;
         int nShow = 0;
-        bool program = false;  // started as a program, not opened as an address
+        bool program = false;      // started as a program, not opened as an address
         bool localFolder = false;  // a folder opened in the file manager
     };
     bool OpenAddress(const std::wstring& address, int nShowCmd) override;

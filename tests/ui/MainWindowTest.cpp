@@ -275,7 +275,8 @@ TEST_F(CMainWindowTest, ARefusedFolderIsExplainedBesideTheFieldInTheChosenLangua
             const SIZE titleSize = CMainWindow::MeasureText(pm->GetPaintDC(), pm, title->GetText(), font);
             const RECT rcMessage = message->GetPos(), rcTitle = title->GetPos();
             EXPECT_LE(messageSize.cx, rcMessage.right - rcMessage.left) << platform::WideToUtf8(code);
-            EXPECT_LT(rcTitle.left + titleSize.cx, rcMessage.right - messageSize.cx) << platform::WideToUtf8(code);
+            EXPECT_LT(rcTitle.left + titleSize.cx, rcMessage.right - messageSize.cx)
+                << platform::WideToUtf8(code);
         });
     }
     PickLanguage(L"en");
