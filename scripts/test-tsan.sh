@@ -5,7 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-tsan}
 targets=(platform_tests state_tests download_update_tests download_range_tests download_merge_tests download_progress_tests
-         runners_platform_tests runners_tests flow_tests effects_tests)
+         runners_platform_tests runners_tests flow_tests effects_tests toolkit_tests ui_main_window_tests
+         ui_download_frame_tests ui_whole_program_tests)
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DMOVELO_TSAN=ON -DMOVELO_BENCH=OFF >/dev/null
 cmake --build "$build" -j 2 --target "${targets[@]}" movelo-peer-setup movelo-peer-netfx movelo-test-pki

@@ -35,11 +35,19 @@ namespace toolkit {
 
 class CTestDriver {
 public:
+    // How long a call on the UI thread may take before the driver gives up on it. Sanitizers slow
+    // a program several times over, and the limit is there for a hung call, not a slow one.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    static constexpr int kDefaultTimeoutMs = 200000;
+#else
+    static constexpr int kDefaultTimeoutMs = 20000;
+#endif
+
     struct COptions {
         bool bHeadless = true;               // false: real windows (on pszSdlDriver when named)
         const char* pszSdlDriver = nullptr;  // "x11", "dummy", ...; null: the desktop's own windows
         bool bManualClock = true;            // timers fire only when AdvanceTime moves the clock
-        int nTimeoutMs = 20000;
+        int nTimeoutMs = kDefaultTimeoutMs;
         double dScale = 0;  // the screen scale of the windows (UiScale.h); 0: the display's own
     };
 
