@@ -18,6 +18,34 @@ bool Held(int nVirtKey) {
     return (GetKeyState(nVirtKey) & 0x8000) != 0;
 }
 
+// A character beyond U+FFFF is two units of UTF-16 text (Windows' wchar_t): the caret steps over
+// both, and deleting or cutting one never leaves half of it. Text in 32-bit units has no pairs.
+bool IsHighSurrogate(wchar_t ch) {
+    return ch >= 0xD800 && ch <= 0xDBFF;
+}
+
+bool IsLowSurrogate(wchar_t ch) {
+    return ch >= 0xDC00 && ch <= 0xDFFF;
+}
+
+bool SplitsPair(const std::wstring& text, int pos) {
+    return pos > 0 && pos < static_cast<int>(text.size()) && IsHighSurrogate(text[pos - 1]) &&
+           IsLowSurrogate(text[pos]);
+}
+
+int PreviousCharacter(const std::wstring& text, int pos) {
+    return SplitsPair(text, pos - 1) ? pos - 2 : pos - 1;
+}
+
+int NextCharacter(const std::wstring& text, int pos) {
+    return SplitsPair(text, pos + 1) ? pos + 2 : pos + 1;
+}
+
+// The position itself, or the start of the character it would cut in two.
+int CharacterStart(const std::wstring& text, int pos) {
+    return SplitsPair(text, pos) ? pos - 1 : pos;
+}
+
 }  // namespace
 
 CEditUI::CEditUI() {
@@ -57,8 +85,8 @@ void CEditUI::SetMaxChar(int nMax) {
 void CEditUI::SetSel(int nStart, int nEnd) {
     const int size = static_cast<int>(m_strText.size());
     if (nEnd < 0) nEnd = size;
-    m_nAnchor = std::clamp(nStart, 0, size);
-    m_nCaret = std::clamp(nEnd, 0, size);
+    m_nAnchor = CharacterStart(m_strText, std::clamp(nStart, 0, size));
+    m_nCaret = CharacterStart(m_strText, std::clamp(nEnd, 0, size));
     ScrollToCaret();
     Invalidate();
 }
@@ -82,7 +110,10 @@ void CEditUI::ReplaceSel(const std::wstring& strText) {
     int end = 0;
     GetSel(start, end);
     const int room = m_nMaxChar - (static_cast<int>(m_strText.size()) - (end - start));
-    if (room < static_cast<int>(text.size())) text.resize(static_cast<std::size_t>(std::max(room, 0)));
+    if (room < static_cast<int>(text.size())) {
+        text.resize(static_cast<std::size_t>(std::max(room, 0)));
+        if (!text.empty() && IsHighSurrogate(text.back())) text.pop_back();
+    }
     if (text.empty() && start == end) return;
     m_strText.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start), text);
     m_nCaret = m_nAnchor = start + static_cast<int>(text.size());
@@ -201,7 +232,7 @@ void CEditUI::ScrollToCaret() {
 }
 
 void CEditUI::MoveCaret(int nCaret, bool bExtend) {
-    m_nCaret = std::clamp(nCaret, 0, static_cast<int>(m_strText.size()));
+    m_nCaret = CharacterStart(m_strText, std::clamp(nCaret, 0, static_cast<int>(m_strText.size())));
     if (!bExtend) m_nAnchor = m_nCaret;
     ScrollToCaret();
     Invalidate();
@@ -215,10 +246,10 @@ void CEditUI::KeyDown(TEventUI& event) {
     GetSel(start, end);
     switch (event.chKey) {
         case VK_LEFT:
-            MoveCaret(!shift && start != end ? start : m_nCaret - 1, shift);
+            MoveCaret(!shift && start != end ? start : PreviousCharacter(m_strText, m_nCaret), shift);
             break;
         case VK_RIGHT:
-            MoveCaret(!shift && start != end ? end : m_nCaret + 1, shift);
+            MoveCaret(!shift && start != end ? end : NextCharacter(m_strText, m_nCaret), shift);
             break;
         case VK_HOME:
             MoveCaret(0, shift);
@@ -228,12 +259,13 @@ void CEditUI::KeyDown(TEventUI& event) {
             break;
         case VK_BACK:
             if (m_bReadOnly) break;
-            if (start == end && start > 0) m_nAnchor = start - 1;
+            if (start == end && start > 0) m_nAnchor = PreviousCharacter(m_strText, start);
             ReplaceSel(L"");
             break;
         case VK_DELETE:
             if (m_bReadOnly) break;
-            if (start == end && end < static_cast<int>(m_strText.size())) m_nAnchor = end + 1;
+            if (start == end && end < static_cast<int>(m_strText.size()))
+                m_nAnchor = NextCharacter(m_strText, end);
             ReplaceSel(L"");
             break;
         case VK_RETURN:

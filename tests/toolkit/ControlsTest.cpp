@@ -254,6 +254,47 @@ TEST_F(CControlsTest, EditTakesTypingCaretMovesSelectionAndPaste) {
     EXPECT_EQ(Ui([&] { return Get<CEditUI>(L"edit", L"Edit")->GetCaret(); }), 0);
 }
 
+// U+1F600 as two units of UTF-16, as Windows holds it in a wide string: the edit never stands
+// between them, nor deletes or cuts one alone. (Linux holds it in one unit; the pair is how a
+// Windows user's text looks.)
+TEST_F(CControlsTest, EditTreatsASurrogatePairAsOneCharacter) {
+    const std::wstring grin{static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)};
+    const int shift = CInputEvent::kShift;
+    const int ctrl = CInputEvent::kCtrl;
+    const auto caret = [&] { return Ui([&] { return Get<CEditUI>(L"edit", L"Edit")->GetCaret(); }); };
+    ASSERT_TRUE(m_driver.Click(L"Controls", L"edit"));
+    Ui([&] { Get<CEditUI>(L"edit", L"Edit")->SetText((L"a" + grin + L"b").c_str()); });
+    ASSERT_TRUE(m_driver.PressKey(L"Controls", VK_LEFT));
+    EXPECT_EQ(caret(), 3);
+    ASSERT_TRUE(m_driver.PressKey(L"Controls", VK_LEFT));
+    EXPECT_EQ(caret(), 1) << "over the pair in one step";
+    ASSERT_TRUE(m_driver.PressKey(L"Controls", VK_RIGHT, shift));
+    EXPECT_EQ(Ui([&] { return Get<CEditUI>(L"edit", L"Edit")->GetSelText(); }), grin);
+    ASSERT_TRUE(m_driver.PressKey(L"Controls", VK_RIGHT));
+    ASSERT_TRUE(m_driver.PressKey(L"Controls", VK_BACK));
+    EXPECT_EQ(m_driver.GetText(L"Controls", L"edit"), L"ab");
+
+    Ui([&] { Get<CEditUI>(L"edit", L"Edit")->SetText((L"a" + grin + L"b").c_str()); });
+    ASSERT_TRUE(m_driver.PressKey(L"Controls", VK_HOME));
+    ASSERT_TRUE(m_driver.PressKey(L"Controls", VK_RIGHT));
+    ASSERT_TRUE(m_driver.PressKey(L"Controls", VK_DELETE));
+    EXPECT_EQ(m_driver.GetText(L"Controls", L"edit"), L"ab");
+
+    // A selection asked for inside the pair starts before it.
+    Ui([&] {
+        auto* edit = Get<CEditUI>(L"edit", L"Edit");
+        edit->SetText((L"a" + grin + L"b").c_str());
+        edit->SetSel(2, 4);
+        EXPECT_EQ(edit->GetSelText(), grin + L"b");
+    });
+
+    // The field's limit of 12 does not take half of a pair: a paste ends before it.
+    m_driver.SetClipboardText(L"12345678901" + grin);
+    ASSERT_TRUE(m_driver.PressKey(L"Controls", 'A', ctrl));
+    ASSERT_TRUE(m_driver.PressKey(L"Controls", 'V', ctrl));
+    EXPECT_EQ(m_driver.GetText(L"Controls", L"edit"), L"12345678901");
+}
+
 TEST_F(CControlsTest, TypingWithoutAFocusedControlChangesNothing) {
     ASSERT_TRUE(m_driver.Type(L"Controls", L"zzz"));
     EXPECT_EQ(m_driver.GetText(L"Controls", L"edit"), L"");
