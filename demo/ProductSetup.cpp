@@ -23,7 +23,6 @@
 #include <string>
 #include <thread>
 
-#include "platform/Utf8Main.h"
 #include "demo/SetupPayload.h"
 #include "platform/AtomicFile.h"
 #include "platform/FilePath.h"
@@ -31,6 +30,7 @@
 #include "platform/Services.h"
 #include "platform/SystemInfo.h"
 #include "platform/TextConv.h"
+#include "platform/Utf8Main.h"
 
 namespace fs = std::filesystem;
 
@@ -89,18 +89,14 @@ private:
     std::string m_strPath;
 };
 
-// Replaces a file in one step, so a reader never sees it half-written.
-bool ReplaceFile(const fs::path& path, const std::string& bytes, fs::perms mode) {
-    if (!platform::WriteFileAtomically(path, bytes)) return false;
-    std::error_code ec;
-    fs::permissions(path, mode, ec);
-    return !ec;
-}
-
+// Replaces the progress file in one step, so a reader never sees half a number.
 void WriteProgress(const std::string& path, int percent) {
-    ReplaceFile(
-        platform::Utf8ToPath(path), std::to_string(percent) + "\r\n",
-        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    const fs::path file = platform::Utf8ToPath(path);
+    if (!platform::WriteFileAtomically(file, std::to_string(percent) + "\r\n")) return;
+    std::error_code ec;  // readable by all, as a setup's progress file is
+    fs::permissions(
+        file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+        ec);
 }
 
 long RegisterProduct(const Arguments& args) {
@@ -160,10 +156,7 @@ int Utf8Main(int argc, char** argv) {
         std::this_thread::sleep_for(step);
         if (i == kSteps / 2) {
             const fs::path exe = dir / kProductExe;
-            const fs::perms executable = fs::perms::owner_all | fs::perms::group_read |
-                                         fs::perms::group_exec | fs::perms::others_read |
-                                         fs::perms::others_exec;
-            if (!ReplaceFile(exe, payload.File(kProductExe), executable)) {
+            if (!demo::WriteProgramFile(exe, payload.File(kProductExe))) {
                 log.Write("cannot write " + platform::WideToUtf8(platform::FromPath(exe)));
                 return 1;
             }

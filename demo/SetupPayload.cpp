@@ -51,19 +51,6 @@ bool IsStorableSetting(const std::string& key, const std::string& value) {
            value.find_first_of("\r\n") == std::string::npos;
 }
 
-// Writes the bytes in one step; the packed setup is a program, so it is left executable.
-bool ReplaceFile(const std::string& path, const std::string& bytes) {
-    const std::filesystem::path file = platform::Utf8ToPath(path);
-    if (!platform::WriteFileAtomically(file, bytes)) return false;
-    using std::filesystem::perms;
-    std::error_code ec;
-    std::filesystem::permissions(
-        file,
-        perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec,
-        ec);
-    return !ec;
-}
-
 uint32_t ReadLittleEndian(const std::string& bytes, size_t at, size_t width) {
     uint32_t value = 0;
     for (size_t i = width; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
@@ -241,11 +228,22 @@ bool CSetupPayload::Write(const std::string& programPath, const std::vector<CFil
     out += index;
     AppendBigEndian32(out, static_cast<uint32_t>(index.size()));
     out += kPayloadMagic;
-    if (!ReplaceFile(outPath, out)) {
+    if (!WriteProgramFile(platform::Utf8ToPath(outPath), out)) {
         error = "cannot write " + outPath;
         return false;
     }
     return true;
+}
+
+bool WriteProgramFile(const std::filesystem::path& path, const std::string& bytes) {
+    if (!platform::WriteFileAtomically(path, bytes)) return false;
+    using std::filesystem::perms;
+    std::error_code ec;
+    std::filesystem::permissions(
+        path,
+        perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec,
+        ec);
+    return !ec;
 }
 
 }  // namespace demo

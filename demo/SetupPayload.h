@@ -12,6 +12,7 @@
 // Errors are values: a program without a payload, or with one that does not add up, reads as
 // false. Pure and thread-safe.
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,5 +66,9 @@ private:
     std::map<std::string, std::string> m_mapFiles;
     std::map<std::string, std::string> m_mapSettings;
 };
+
+// Writes a program file in one step (platform/AtomicFile.h), left executable for everyone and
+// writable by its owner: the packed setups and the product the demo setup installs.
+bool WriteProgramFile(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace demo

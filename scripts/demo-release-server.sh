@@ -11,6 +11,8 @@
 #   demo_update_check HOST SETUP_FOLDER
 #                                      $base, the update-check file and the offline page
 #   demo_release_server                nginx, stopped while $state/outage exists
+#   demo_verdict STATUS INSTALLED SUCCESS FAILURE
+#                                      says the run's result and ends it
 
 # ---------------------------------------------------------------------------------------------
 # Processes of this run, stopped on every way out
@@ -236,4 +238,30 @@ demo_xvfb() {
   for _ in $(seq 200); do [ -s "$display_file" ] && break; sleep 0.05; done
   [ -s "$display_file" ] || { echo "demo: Xvfb did not start" >&2; exit 1; }
   display=:$(head -n1 "$display_file")
+}
+
+# ---------------------------------------------------------------------------------------------
+# The run's result
+
+# demo_verdict STATUS INSTALLED SUCCESS FAILURE: ends the run, with 0 when it went as asked.
+# STATUS is the driver's exit status (empty: not known), INSTALLED 1 when the product is in its
+# folder; $untrusted, $last_log and $reason come from the run. An --untrusted-setup run is meant
+# to fail: the setup is signed by a publisher the installer does not trust.
+demo_verdict() {
+  local status=$1 installed=$2 success=$3 failure=$4
+  if [ "$untrusted" = 1 ]; then
+    if { [ -z "$status" ] || [ "$status" = 3 ]; } && [ -n "$last_log" ] &&
+      grep -q "deleted the refused .*MoveloSetup.exe" "$last_log"; then
+      say "Result: installation failed, as asked: the setup is signed by an untrusted publisher${reason:+ (the page: $reason)}"
+      exit 0
+    fi
+    say "Result: WRONG: the setup of an untrusted publisher was not refused and deleted${reason:+ ($reason)}"
+    exit 1
+  fi
+  if { [ -z "$status" ] || [ "$status" = 0 ]; } && [ "$installed" = 1 ]; then
+    say "Result: $success"
+    exit 0
+  fi
+  say "Result: FAILED: $failure${reason:+: $reason}"
+  exit 1
 }

@@ -160,17 +160,6 @@ last_log=$(find "$drive_c/users" -path '*/logs/install-*.log' -printf '%T@ %p\n'
   sort -n | tail -n1 | cut -d' ' -f2-)
 [ -n "$last_log" ] && say "The installer's log of this run: $last_log"
 
-if [ "$untrusted" = 1 ]; then
-  if [ "$drive_status" = 3 ] && [ -n "$last_log" ] && grep -q "deleted the refused .*MoveloSetup.exe" "$last_log"; then
-    say "Result: installation failed, as asked: the setup is signed by an untrusted publisher${reason:+ (the page: $reason)}"
-    exit 0
-  fi
-  say "Result: WRONG: the setup of an untrusted publisher was not refused and deleted${reason:+ ($reason)}"
-  exit 1
-fi
-if [ "$drive_status" = 0 ] && [ "$installed" = 1 ]; then
-  say "Result: Vantorel Movelo installed in $location under Wine (run: WINEPREFIX=$WINEPREFIX wine64 '$location\\MoveloApp.exe')"
-  exit 0
-fi
-say "Result: FAILED: Vantorel Movelo is not installed under Wine${reason:+: $reason}"
-exit 1
+demo_verdict "$drive_status" "$installed" \
+  "Vantorel Movelo installed in $location under Wine (run: WINEPREFIX=$WINEPREFIX wine64 '$location\\MoveloApp.exe')" \
+  "Vantorel Movelo is not installed under Wine"

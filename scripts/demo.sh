@@ -189,18 +189,5 @@ logs=$HOME/.local/state/vantorel-movelo/logs
 last_log=$(ls -1t "$logs"/install-*.log 2>/dev/null | head -n1 || true)
 [ -n "$last_log" ] && say "The installer's log of this run: $last_log"
 
-if [ "$untrusted" = 1 ]; then
-  # This run is meant to fail: the setup is signed by a publisher the installer does not trust.
-  if [ "${drive_status:-3}" = 3 ] && [ -n "$last_log" ] && grep -q "deleted the refused .*MoveloSetup.exe" "$last_log"; then
-    say "Result: installation failed, as asked: the setup is signed by an untrusted publisher${reason:+ (the page: $reason)}"
-    exit 0
-  fi
-  say "Result: WRONG: the setup of an untrusted publisher was not refused and deleted${reason:+ ($reason)}"
-  exit 1
-fi
-if [ "${drive_status:-0}" = 0 ] && [ "$installed" = 1 ]; then
-  say "Result: Vantorel Movelo installed in $location (run $location/MoveloApp.exe)"
-  exit 0
-fi
-say "Result: FAILED: Vantorel Movelo is not installed${reason:+: $reason}"
-exit 1
+demo_verdict "$drive_status" "$installed" "Vantorel Movelo installed in $location (run $location/MoveloApp.exe)" \
+  "Vantorel Movelo is not installed"

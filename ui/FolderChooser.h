@@ -1,7 +1,8 @@
 #pragma once
 // Choosing a folder: on Windows the system's folder picker; elsewhere, or when it cannot be shown,
 // the desktop's own chooser (zenity or kdialog) when one is installed, else the installer's own
-// folder dialog (CFolderDialog). Either way it is modal for the owner window: the owner takes no input meanwhile, but keeps painting.
+// folder dialog (CFolderDialog). Either way it is modal for the owner window: the owner takes no
+// input meanwhile, but keeps painting.
 // Tests put a chooser of their own in place.
 //
 // UI thread only (the accessor and setter are thread-safe).

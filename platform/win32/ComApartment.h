@@ -1,10 +1,21 @@
 #pragma once
 // COM for the calling thread, for as long as the object lives: the process normally enters its
 // apartment at start-up, but a call from a thread that never did (a test, a worker) must still
-// work, and leave the thread as it found it. Include after <windows.h>.
+// work, and leave the thread as it found it. Also the text of a COM result for the log.
+// Include after <windows.h>.
 #include <objbase.h>
 
+#include <cstdio>
+#include <string>
+
 namespace platform {
+
+// "0x80070005": how a COM result is written in the log.
+inline std::string HresultText(HRESULT hr) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
+    return text;
+}
 
 class CComApartment {
 public:

@@ -12,8 +12,6 @@
 #include <shobjidl.h>
 #include <wrl/client.h>
 
-#include <cstdio>
-
 #include "platform/win32/ComApartment.h"
 #include "platform/win32/DesktopShellStart.h"
 
@@ -23,9 +21,7 @@ namespace platform {
 namespace {
 
 std::string Failed(const char* step, HRESULT hr) {
-    char text[160];
-    std::snprintf(text, sizeof text, "%s (0x%08lX)", step, static_cast<unsigned long>(hr));
-    return text;
+    return std::string(step) + " (" + HresultText(hr) + ")";
 }
 
 // A VARIANT that frees what it holds.

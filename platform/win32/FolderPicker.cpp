@@ -6,7 +6,6 @@
 #include <shobjidl.h>
 #include <wrl/client.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -51,16 +50,10 @@ BOOL CALLBACK CancelDialog(HWND hWnd, LPARAM) {
     return TRUE;
 }
 
-std::string HexResult(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
-    return text;
-}
-
 FolderPick Unavailable(const std::string& what, HRESULT hr) {
     FolderPick pick;
     pick.status = FolderPick::Status::Unavailable;
-    pick.reason = what + " (" + HexResult(hr) + ")";
+    pick.reason = what + " (" + HresultText(hr) + ")";
     LogEvent("folder", "system folder picker unavailable: " + pick.reason);
     return pick;
 }
@@ -127,7 +120,7 @@ FolderPick PickFolder(void* ownerHandle, const std::wstring& title, const std::w
         // Closed with OK but nothing in the file system (FOS_FORCEFILESYSTEM should rule it out):
         // no folder was chosen.
         pick.status = FolderPick::Status::Cancelled;
-        LogEvent("folder", "system folder picker gave no file-system folder (" + HexResult(hr) + ")");
+        LogEvent("folder", "system folder picker gave no file-system folder (" + HresultText(hr) + ")");
         return pick;
     }
     pick.status = FolderPick::Status::Chosen;

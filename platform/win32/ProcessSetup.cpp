@@ -3,6 +3,8 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include "platform/win32/ComApartment.h"
+
 namespace platform {
 
 namespace {
@@ -25,19 +27,13 @@ Fn Lookup(HMODULE module, const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name)));
 }
 
-std::string Hex(HRESULT hr) {
-    char text[16];
-    wsprintfA(text, "0x%08lX", static_cast<unsigned long>(hr));
-    return text;
-}
-
 }  // namespace
 
 bool EnterComApartment(std::string& reason) {
     const HRESULT hr = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     if (SUCCEEDED(hr)) return true;  // S_FALSE too: already entered, and still to be balanced
     reason = hr == RPC_E_CHANGED_MODE ? "the thread is in a multithreaded COM apartment already"
-                                      : "CoInitializeEx failed with " + Hex(hr);
+                                      : "CoInitializeEx failed with " + HresultText(hr);
     return false;
 }
 
@@ -51,10 +47,14 @@ std::string DescribeDpiAwareness() {
     auto awarenessOf = Lookup<AwarenessOfFn>(user32, "GetAwarenessFromDpiAwarenessContext");
     if (getContext == nullptr || awarenessOf == nullptr) return "not told by this Windows (before 10)";
     switch (awarenessOf(getContext())) {
-        case kAwarenessPerMonitor: return "per-monitor";
-        case kAwarenessSystem: return "system";
-        case kAwarenessUnaware: return "unaware";
-        default: return "unknown";
+        case kAwarenessPerMonitor:
+            return "per-monitor";
+        case kAwarenessSystem:
+            return "system";
+        case kAwarenessUnaware:
+            return "unaware";
+        default:
+            return "unknown";
     }
 }
 
