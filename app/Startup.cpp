@@ -36,20 +36,22 @@ std::string Utf8(const std::wstring& text) {
     return platform::WideToUtf8(text);
 }
 
-// The settings the run works with; the folders, not what they hold.
+// The settings the run works with, each with where it came from (the administrator's policy, or
+// built in); the folders, not what they hold.
 void LogSettings(CInstallPublic* state, const std::wstring& programFolder) {
+    const auto line = [state](const char* what, const wchar_t* name, const std::wstring& value, const char* unset) {
+        platform::LogEvent("settings", std::string(what) + " " + (value.empty() ? std::string(unset) : Utf8(value)) +
+                                           " (" + state->GetSettingOrigin(name) + ")");
+    };
     platform::LogEvent("settings", "program folder " + Utf8(programFolder));
-    platform::LogEvent("settings", "update check " + Utf8(state->GetUpdateCheckUrl()));
-    platform::LogEvent("settings", "offline download " + Utf8(state->GetOfflineDownloadUrl()));
-    platform::LogEvent("settings",
-                       "CA bundle " + (state->GetCaBundle().empty() ? std::string("(system store)")
-                                                                    : Utf8(state->GetCaBundle())));
-    platform::LogEvent(
-        "settings", "signing roots " + (state->GetSigningRoots().empty() ? std::string("(system store)")
-                                                                         : Utf8(state->GetSigningRoots())));
-    platform::LogEvent(
-        "settings", "registry root " + (state->GetRegistryRoot().empty() ? std::string("(default)")
-                                                                         : Utf8(state->GetRegistryRoot())));
+    line("update check", L"update_check_url", state->GetUpdateCheckUrl(), "");
+    line("offline download", L"offline_download_url", state->GetOfflineDownloadUrl(), "");
+    line("CA bundle", L"ca_bundle", state->GetCaBundle(), "(system store)");
+    line("signing roots", L"signing_roots", state->GetSigningRoots(), "(system store)");
+    line("registry root", L"registry_root", state->GetRegistryRoot(), "(default)");
+    line("product publisher", L"product_publisher", state->GetProductPublisher(), "(built in)");
+    line("framework publisher", L"framework_publisher", state->GetFrameworkPublisher(), "(built in)");
+    line("revocation server offline", L"revocation_offline", state->GetRevocationOffline(), "(built in)");
     platform::LogEvent("settings", "downloads " + Utf8(state->GetDownloadsDir()));
 }
 

@@ -4,6 +4,7 @@
 #include "download/DownloadReuse.h"
 #include "download/DownloadTotals.h"
 #include "download/PlanRanges.h"
+#include "platform/InstallLog.h"
 #include "platform/Paths.h"
 #include "platform/TextConv.h"
 #include "runners/NetFrameworkCheck.h"
@@ -22,6 +23,24 @@ DownloadJobResult NotListed(const std::string& text) {
     failure.kind = FailureClass::CheckNothingOffered;
     failure.file = text;
     return {DownloadJobOutcome::NotListed, text, failure};
+}
+
+// The name as the page may show it: no control characters, and short.
+std::string ShownName(const std::wstring& name) {
+    constexpr size_t kShownUnits = 60;
+    std::wstring shown;
+    for (const wchar_t c : name) shown += (c < 0x20 || c == 0x7F) ? L'?' : c;
+    if (shown.size() > kShownUnits) shown = shown.substr(0, kShownUnits) + L"\u2026";
+    return platform::WideToUtf8(shown);
+}
+
+DownloadJobResult BadFileName(const std::string& url, const std::wstring& name, const std::string& why) {
+    platform::LogEventF("download", "refused the address %s: its file name cannot be stored (%s)", url.c_str(),
+                        why.c_str());
+    FailureReason failure;
+    failure.kind = FailureClass::BadFileName;
+    failure.file = ShownName(name);
+    return {DownloadJobOutcome::BadFileName, url, failure};
 }
 
 DownloadJobResult NoSize(const std::string& url) {
@@ -47,7 +66,12 @@ DownloadJobResult CDownloadJob::TakeUp(const UrlSizeMap& map, const FailureReaso
             if (!listed) return NotListed(text);
             return NoSize(file.url);
         }
-        const std::wstring name = platform::Utf8ToWide(platform::FileNameOfUrl(file.url));
+        std::wstring name;
+        std::string why;
+        if (!platform::DownloadFileNameOfUrl(file.url, name, why)) {
+            Reset();
+            return BadFileName(file.url, name, why);
+        }
         file.target = state->GetDownloadsDir() + name;
         if (IsCompleteDownload(file.target, file.size, state->GetServerTime(name))) {
             file.action = DownloadJobAction::Reuse;

@@ -6,7 +6,8 @@
 // Which files, in this order: the framework installer (its Config.ini text) when .NET Framework
 // 4.5.2 is not recorded, then the product setup. Each is served by the first address in the
 // map's order that holds its text; it lands in the Downloads folder under the address's file
-// name.
+// name, which must be a plain file name (platform::DownloadFileNameOfUrl): a server's name never
+// chooses another folder, a stream or a device.
 // Reuse or plan: a complete earlier download (same size and server time) is queued for
 // installing at once, in the order above; any other file gets a range plan (which resumes the
 // part files an earlier run left when they belong to the same file and plan). Its ranges are
@@ -35,6 +36,7 @@ enum class DownloadJobOutcome {
     NothingOffered,  // the check gave no address at all
     NotListed,       // no address holds a needed file's text; the detail is the text
     NoSize,          // the address that holds it gave no size; the detail is the address
+    BadFileName,     // the address that holds it names no plain file name; the detail is the address
 };
 
 struct DownloadJobResult {

@@ -3,6 +3,7 @@
 // implementation (posix/ or win32/ DefaultServices.cpp).
 #include <memory>
 
+#include "platform/AdminSettings.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "platform/SystemInfo.h"
@@ -11,6 +12,7 @@ namespace platform {
 
 std::shared_ptr<IShellFolders> MakeDefaultShellFolders();
 std::shared_ptr<ISystemInfo> MakeDefaultSystemInfo();
+std::shared_ptr<IAdminSettings> MakeDefaultAdminSettings();
 // May ask the other two services.
 std::shared_ptr<IRegistry> MakeDefaultRegistry();
 

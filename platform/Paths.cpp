@@ -1,5 +1,11 @@
 #include "platform/Paths.h"
 
+#include <algorithm>
+#include <cwctype>
+#include <string_view>
+
+#include "platform/TextConv.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -64,6 +70,50 @@ bool SameFileName(const std::wstring& a, const std::wstring& b) {
 
 std::string FileNameOfUrl(const std::string& url) {
     return FileNameOf(url, "/");
+}
+
+bool IsDeviceName(const std::wstring& component) {
+    // Windows reads only what comes before the first dot, without trailing dots and spaces.
+    std::wstring base = component.substr(0, component.find(L'.'));
+    while (!base.empty() && (base.back() == L' ' || base.back() == L'.')) base.pop_back();
+    for (wchar_t& c : base) c = static_cast<wchar_t>(std::towupper(c));
+    static const wchar_t* const kNames[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"};
+    for (const wchar_t* name : kNames)
+        if (base == name) return true;
+    if (base.size() != 4 || (base.compare(0, 3, L"COM") != 0 && base.compare(0, 3, L"LPT") != 0)) return false;
+    const wchar_t digit = base[3];
+    return (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
+}
+
+std::string RefusedFileName(const std::wstring& name) {
+    if (name.empty()) return "it is empty";
+    if (name == L"." || name == L"..") return "it is a dot segment";
+    for (const wchar_t c : name) {
+        if (c < 0x20 || c == 0x7F) return "it holds a control character";
+        if (std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos)
+            return std::string("it holds the character ") + static_cast<char>(c);
+    }
+    if (name.back() == L'.' || name.back() == L' ') return "it ends with a dot or a space";
+    if (IsDeviceName(name)) return "it is a device name";
+    if (name.size() > kMaxFileName) return "it is longer than 255 units";
+    const std::string utf8 = WideToUtf8(name);
+    if (utf8.empty()) return "it is not valid text";  // a lone half of a surrogate pair
+    if (utf8.size() > kMaxFileName) return "it is longer than 255 bytes";
+    return "";
+}
+
+bool DownloadFileNameOfUrl(const std::string& url, std::wstring& name, std::string& why) {
+    const size_t slash = url.find_last_of('/');
+    std::string text = slash == std::string::npos ? url : url.substr(slash + 1);
+    text.resize(std::min(text.size(), text.find_first_of("?&")));
+    name = Utf8ToWide(text);
+    if (name.empty() && !text.empty()) {
+        name = Utf8ToWideLenient(text);
+        why = "it is not valid UTF-8";
+        return false;
+    }
+    why = RefusedFileName(name);
+    return why.empty();
 }
 
 std::wstring WithTrailingSeparator(const std::wstring& path) {

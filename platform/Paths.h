@@ -23,6 +23,22 @@ bool IsAbsolutePath(const std::wstring& path);
 std::string FileNameOfUrl(const std::string& url);
 std::wstring FileNameOfPath(const std::wstring& path);
 
+// Why a name that came from outside (the file name of a download address) cannot be a file of
+// its own inside a folder; empty when it can. One rule on every platform, the stricter of the two:
+// not empty, not "." or "..", none of \ / : * ? " < > | nor a control character, no trailing dot or
+// space, no device name (IsDeviceName), at most 255 units of UTF-16 and 255 bytes of UTF-8.
+std::string RefusedFileName(const std::wstring& name);
+
+// True for a name that Windows takes as a device wherever it stands in a path: CON, PRN, AUX, NUL,
+// COM0 to COM9, LPT0 to LPT9 (also with the superscript digits 1, 2 and 3), CONIN$, CONOUT$ and
+// CLOCK$, in any case, with any extension, trailing dots and spaces ignored.
+bool IsDeviceName(const std::wstring& component);
+
+// The local file name of a download address: FileNameOfUrl's text, not cut to any length, as a
+// plain file name. False, with the reason, when it is not valid UTF-8 or not a plain file name
+// (RefusedFileName); `name` then holds the text as far as it could be read, for the log.
+bool DownloadFileNameOfUrl(const std::string& url, std::wstring& name, std::string& why);
+
 // True when two file names name the same entry of a folder: on Windows regardless of case, as
 // its file systems compare names; on Linux when they are the same text.
 bool SameFileName(const std::wstring& a, const std::wstring& b);

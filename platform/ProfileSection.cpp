@@ -26,9 +26,13 @@ bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
 }  // namespace
 
 std::vector<std::wstring> ReadProfileSectionLines(const std::wstring& section, const std::wstring& path) {
-    std::vector<std::wstring> entries;
     std::string bytes;
-    if (!ReadFileBytes(ToPath(path), bytes)) return entries;
+    if (!ReadFileBytes(ToPath(path), bytes)) return {};
+    return ParseProfileSectionLines(section, bytes);
+}
+
+std::vector<std::wstring> ParseProfileSectionLines(const std::wstring& section, const std::string& bytes) {
+    std::vector<std::wstring> entries;
     const std::wstring text = DecodeTextFile(bytes);
 
     bool inSection = false;

@@ -20,5 +20,7 @@ size_t GetPrivateProfileSection(const std::wstring& section, wchar_t* buffer, si
 // The entries of one section as separate texts, in file order, for callers that need no buffer
 // rule. A missing file or section gives an empty list.
 std::vector<std::wstring> ReadProfileSectionLines(const std::wstring& section, const std::wstring& path);
+// The same, from a file's bytes that the caller read (and checked) itself.
+std::vector<std::wstring> ParseProfileSectionLines(const std::wstring& section, const std::string& bytes);
 
 }  // namespace platform

@@ -13,6 +13,10 @@ std::shared_ptr<ISystemInfo> SystemInformation() {
     return ProcessWide<ISystemInfo>().Shared([] { return MakeDefaultSystemInfo(); });
 }
 
+std::shared_ptr<IAdminSettings> AdminSettings() {
+    return ProcessWide<IAdminSettings>().Shared([] { return MakeDefaultAdminSettings(); });
+}
+
 std::wstring DefaultRegistryRoot() {
     std::wstring state;
     if (!ShellFolders()->StateFolder(state)) return L"";
@@ -30,6 +34,10 @@ std::shared_ptr<IRegistry> SetRegistry(std::shared_ptr<IRegistry> registry) {
 
 std::shared_ptr<IShellFolders> SetShellFolders(std::shared_ptr<IShellFolders> folders) {
     return ProcessWide<IShellFolders>().Replace(std::move(folders));
+}
+
+std::shared_ptr<IAdminSettings> SetAdminSettings(std::shared_ptr<IAdminSettings> settings) {
+    return ProcessWide<IAdminSettings>().Replace(std::move(settings));
 }
 
 std::shared_ptr<ISystemInfo> SetSystemInformation(std::shared_ptr<ISystemInfo> info) {

@@ -85,23 +85,27 @@ mkdir -p "$WINEPREFIX"
 if [ "$fresh" = 1 ]; then say "Making the Wine prefix $WINEPREFIX"; fi
 "$wine" wineboot -i >/dev/null 2>&1 || true
 
-# The demo installer on the C: drive: the built one beside a copy of the skin whose "Settings"
-# point at the release server, its CA and the demo's signing root (copied into the skin folder,
-# which relative paths are taken from). The registry is the prefix's own.
+# The demo installer on the C: drive: the built one beside a copy of the skin. Its settings are
+# an administrator's, as group policy would give them: values of the policy key
+# HKLM\SOFTWARE\Policies\Vantorel\Movelo in the prefix's registry (64-bit view) point at the
+# release server, its CA and the demo's signing root, which lie in an administrator's folder under
+# ProgramData. The registry is the prefix's own.
 drive_c=$WINEPREFIX/drive_c
 installer=$drive_c/VantorelMovelo
 rm -rf "$installer"
 mkdir -p "$installer"
 cp -f "$bin/VantorelMoveloSetup.exe" "$bin/demo/movelo-demo-drive.exe" "$installer/"
 cp -R "$bin/skin_anima" "$installer/skin_anima"
-cp -f "$tls/ca.pem" "$installer/skin_anima/demo-server-ca.pem"
-cp -f "$signing/root.pem" "$installer/skin_anima/demo-signing-root.pem"
-sed -i \
-  -e "s|^update_check_url=.*|update_check_url=$base/version-checking/zq/movelo-update-checking.ini|" \
-  -e "s|^ca_bundle=.*|ca_bundle=demo-server-ca.pem|" \
-  -e "s|^signing_roots=.*|signing_roots=demo-signing-root.pem|" \
-  -e "s|^registry_root=.*|registry_root=|" \
-  "$installer/skin_anima/Config.ini"
+admin_files=$drive_c/ProgramData/Vantorel/Demo
+mkdir -p "$admin_files"
+cp -f "$tls/ca.pem" "$admin_files/demo-server-ca.pem"
+cp -f "$signing/root.pem" "$admin_files/demo-signing-root.pem"
+policy='HKLM\SOFTWARE\Policies\Vantorel\Movelo'
+"$wine" reg delete "$policy" /f /reg:64 >/dev/null 2>&1 || true
+demo_policy() { "$wine" reg add "$policy" /v "$1" /t REG_SZ /d "$2" /f /reg:64 >/dev/null; }
+demo_policy update_check_url "$base/version-checking/zq/movelo-update-checking.ini"
+demo_policy ca_bundle 'C:\ProgramData\Vantorel\Demo\demo-server-ca.pem'
+demo_policy signing_roots 'C:\ProgramData\Vantorel\Demo\demo-signing-root.pem'
 
 # ---------------------------------------------------------------------------------------------
 # The run: the driver under Wine, on Xvfb, with the real Win32 windows

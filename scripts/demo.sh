@@ -13,7 +13,8 @@
 # build/demo-state/ (remove it to start afresh):
 #   tls/ signing/   the HTTPS CA and server certificate; the code-signing PKI
 #   www/            what the release server serves
-#   installer/      a copy of the built installer whose skin points at the release server
+#   installer/      a copy of the built installer and its skin
+#   settings.ini    the administrator's settings of the demo (scripts/with-admin-settings.sh)
 #   registry/       the registry store of the demo (uninstall entry, framework record)
 #   screenshots/    one folder per run without a display, one picture per page
 #   nginx/          server configuration and logs
@@ -135,9 +136,11 @@ demo_update_check 127.0.0.1 "$setup_folder"
 demo_release_server
 
 # ---------------------------------------------------------------------------------------------
-# The demo installer: a copy of the built one beside a copy of the skin whose "Settings" point
-# at the release server, its CA, the demo's signing root and the demo's registry store. The
-# shipped skin (build/bin/skin_anima) keeps the built-in defaults.
+# The demo installer: a copy of the built one beside a copy of the skin, and the settings an
+# administrator would give it (the update check on the release server, its CA, the demo's signing
+# root and the demo's registry store). They go into /etc/vantorel-movelo/settings.ini as the
+# installer sees it, through a private overlay of /etc (scripts/with-admin-settings.sh): the
+# machine's own /etc stays as it is.
 
 installer=$state/installer
 rm -rf "$installer/skin_anima"
@@ -145,12 +148,15 @@ mkdir -p "$installer"
 cp -f "$bin/VantorelMoveloSetup" "$installer/"
 cp -R "$bin/skin_anima" "$installer/skin_anima"
 cp -f "$bin/demo/movelo-demo-drive" "$installer/"  # it runs the installer's start-up from there
-sed -i \
-  -e "s|^update_check_url=.*|update_check_url=$base/version-checking/zq/movelo-update-checking.ini|" \
-  -e "s|^ca_bundle=.*|ca_bundle=$tls/ca.pem|" \
-  -e "s|^signing_roots=.*|signing_roots=$signing/root.pem|" \
-  -e "s|^registry_root=.*|registry_root=$registry|" \
-  "$installer/skin_anima/Config.ini"
+admin_settings=$state/settings.ini
+cat >"$admin_settings" <<SETTINGS
+[Settings]
+update_check_url=$base/version-checking/zq/movelo-update-checking.ini
+ca_bundle=$tls/ca.pem
+signing_roots=$signing/root.pem
+registry_root=$registry
+SETTINGS
+with_settings() { bash "$root/scripts/with-admin-settings.sh" "$admin_settings" "$@"; }
 
 # ---------------------------------------------------------------------------------------------
 # The run
@@ -161,7 +167,7 @@ drive_status=
 reason=
 if [ "$headless" = 0 ] && display_usable; then
   say "Starting the installer on $DISPLAY: go through its windows${language:+ (pick $language in the main window)}"
-  run "$installer/VantorelMoveloSetup" || true
+  run with_settings "$installer/VantorelMoveloSetup" || true
 else
   shots=$state/screenshots/$(date +%Y%m%d-%H%M%S)
   mkdir -p "$shots"
@@ -170,7 +176,7 @@ else
   demo_xvfb
   drive_log=$state/drive.log
   drive_status=0
-  run env DISPLAY="$display" "$installer/movelo-demo-drive" \
+  run with_settings env DISPLAY="$display" "$installer/movelo-demo-drive" \
     --screenshots "$shots" --outage-file "$state/outage" ${language:+--language "$language"} \
     > >(tee "$drive_log") || drive_status=$?
   sleep 0.2  # tee writes its last lines

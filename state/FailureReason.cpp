@@ -30,6 +30,8 @@ const char* FailureClassName(FailureClass kind) {
             return "setup-not-started";
         case FailureClass::NotInstalled:
             return "not-installed";
+        case FailureClass::BadFileName:
+            return "bad-file-name";
     }
     return "unknown";
 }

@@ -20,6 +20,7 @@ enum class FailureClass {
     SetupExitCode,        // the setup of `component` ended with code `code`
     SetupNotStarted,      // the setup of `component` (`file`) could not be started
     NotInstalled,         // every setup ended, yet the product's program is not in the install folder
+    BadFileName,          // the address of a needed file names no plain file name (`file`: the name, shown safely)
 };
 
 struct FailureReason {

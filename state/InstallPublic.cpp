@@ -70,10 +70,9 @@ double ParseUiScale(const std::wstring& value) {
     return scale;
 }
 
-// A setting's path: absolute as it stands, else relative to the skin folder.
-std::wstring SettingPath(const std::wstring& value, const std::wstring& skinFolder) {
-    if (value.empty() || platform::IsAbsolutePath(value)) return value;
-    return skinFolder + value;
+// The path settings: a local file by its full path, or nothing.
+bool IsPathSetting(const std::wstring& name) {
+    return name == L"ca_bundle" || name == L"signing_roots" || name == L"registry_root";
 }
 
 }  // namespace
@@ -150,36 +149,55 @@ bool CInstallPublic::ReadConfig(const std::wstring& programFolder) {
     }
     m_strDefaultDirName = WithNativeSeparators(m_strDefaultDirName);
     m_strDefaultExeName = WithNativeSeparators(m_strDefaultExeName);
-    ReadSettings(path);
+    ReadAdminSettings();
     SetDefaultInstallDir();
     return true;
 }
 
-void CInstallPublic::ReadSettings(const std::wstring& path) {
-    const size_t slash = path.find_last_of(kSeparators);
-    const std::wstring skinFolder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-    for (const std::wstring& entry : platform::ReadProfileSectionLines(L"Settings", path)) {
-        const size_t eq = entry.find(L'=');
-        if (eq == std::wstring::npos || eq == 0) continue;
-        const std::wstring key = entry.substr(0, eq);
-        const std::wstring value = entry.substr(eq + 1);
-        if (key == L"update_check_url")
-            m_strUpdateCheckUrl = value;
-        else if (key == L"offline_download_url")
-            m_strOfflineDownloadUrl = value;
-        else if (key == L"ca_bundle")
-            m_strCaBundle = SettingPath(value, skinFolder);
-        else if (key == L"signing_roots")
-            m_strSigningRoots = SettingPath(value, skinFolder);
-        else if (key == L"registry_root")
-            m_strRegistryRoot = SettingPath(value, skinFolder);
-        else if (key == L"ui_scale")
+void CInstallPublic::ReadAdminSettings() {
+    static const std::pair<const wchar_t*, std::wstring CInstallPublic::*> kTexts[] = {
+        {L"update_check_url", &CInstallPublic::m_strUpdateCheckUrl},
+        {L"offline_download_url", &CInstallPublic::m_strOfflineDownloadUrl},
+        {L"ca_bundle", &CInstallPublic::m_strCaBundle},
+        {L"signing_roots", &CInstallPublic::m_strSigningRoots},
+        {L"registry_root", &CInstallPublic::m_strRegistryRoot},
+        {L"product_publisher", &CInstallPublic::m_strProductPublisher},
+        {L"framework_publisher", &CInstallPublic::m_strFrameworkPublisher},
+        {L"revocation_offline", &CInstallPublic::m_strRevocationOffline},
+    };
+    std::vector<std::wstring> names{L"ui_scale"};
+    for (const auto& [name, member] : kTexts) names.push_back(name);
+    const platform::AdminSettingsRead read = platform::AdminSettings()->Read(names);
+    for (const std::string& note : read.notes) platform::LogEvent("settings", read.place + ": " + note);
+
+    m_mapSettingOrigin.clear();
+    for (const auto& [name, value] : read.values) {
+        if (IsPathSetting(name)) {
+            const std::string why = platform::RefusedSettingPath(value);
+            if (!why.empty()) {
+                platform::LogEventF("settings", "%s \"%s\" from the %s is not used: %s",
+                                    platform::WideToUtf8(name).c_str(), platform::WideToUtf8(value).c_str(),
+                                    read.place.c_str(), why.c_str());
+                continue;
+            }
+        }
+        if (name == L"ui_scale") {
             m_dUiScale = ParseUiScale(value);
+            if (m_dUiScale <= 0) continue;
+        }
+        for (const auto& [known, member] : kTexts)
+            if (name == known) this->*member = value;
+        m_mapSettingOrigin[name] = "policy";
     }
     if (!m_strRegistryRoot.empty()) {
         platform::SetRegistry(
             std::make_shared<platform::CRegistryStore>(m_strRegistryRoot, Is64BitWindows(*this)));
     }
+}
+
+std::string CInstallPublic::GetSettingOrigin(const std::wstring& name) const {
+    auto it = m_mapSettingOrigin.find(name);
+    return it == m_mapSettingOrigin.end() ? "built-in" : it->second;
 }
 
 std::wstring CInstallPublic::GetUpdateCheckUrl() const {

@@ -1,6 +1,7 @@
 #pragma once
-// The installer's process-wide state: the configuration read from the skin folder's Config.ini,
-// the user's choices, the values one window hands to the next, what the update check learned
+// The installer's process-wide state: the configuration read from the skin folder's Config.ini
+// (section "Config"), the settings an administrator made (platform/AdminSettings.h), the user's
+// choices, the values one window hands to the next, what the update check learned
 // and a few facts about the machine.
 //
 // No lock of its own: the flow separates writers and readers of a member in time (the windows
@@ -60,8 +61,9 @@ public:
     // white space and a sign allowed, the digits up to the first other character; none count as 0), is 1.
     bool IsNetFrameworkSkipped() const;
 
-    // Reads "<programFolder>skin_anima/Config.ini" (section "Config", and our own section
-    // "Settings"), then sets the install folder to the programs folder. Always true.
+    // Reads "<programFolder>skin_anima/Config.ini" (section "Config") and the administrator's
+    // settings (never a section of the skin's file: the skin folder is the user's to write), then
+    // sets the install folder to the programs folder. Always true.
     bool ReadConfig(const std::wstring& programFolder);
 
     // True when another process holds the guard of that name; otherwise this instance now holds it.
@@ -96,7 +98,8 @@ public:
     // The runner specification for a setup file: its own entry, else the "exe" entry, else empty.
     std::wstring GetRunnerClass(const std::wstring& fileName) const;
 
-    // Settings of the "Settings" section (empty text: the built-in default applies).
+    // The administrator's settings (empty text: the built-in default applies). A path setting that
+    // names no local file by a full path (platform::RefusedSettingPath) is ignored and logged.
     std::wstring GetUpdateCheckUrl() const;  // never empty: the built-in address when unset
     // The offline download page when the update check brought none; never empty.
     std::wstring GetOfflineDownloadUrl() const;
@@ -106,6 +109,13 @@ public:
     // The screen scale the owner chose ("ui_scale", a number such as 1.5 or 2); 0 when unset or
     // not a number above 0, so the desktop's scale applies.
     double GetUiScale() const { return m_dUiScale; }
+    // The publishers the product setup and the framework installer must be signed by, and what an
+    // unreachable revocation server means ("allow" or "fail"); empty: the built-in pins and policy.
+    std::wstring GetProductPublisher() const { return m_strProductPublisher; }
+    std::wstring GetFrameworkPublisher() const { return m_strFrameworkPublisher; }
+    std::wstring GetRevocationOffline() const { return m_strRevocationOffline; }
+    // Where a setting in effect came from: "policy" when the administrator set it, else "built-in".
+    std::string GetSettingOrigin(const std::wstring& name) const;
     void SetUpdateCheckUrl(const std::wstring& url) { m_strUpdateCheckUrl = url; }
     void SetOfflineDownloadUrl(const std::wstring& url) { m_strOfflineDownloadUrl = url; }
     void SetCaBundle(const std::wstring& path) { m_strCaBundle = path; }
@@ -117,7 +127,7 @@ public:
 private:
     void SetDefaultInstallDir();
     void ApplyConfigEntry(const std::wstring& key, const std::wstring& value);
-    void ReadSettings(const std::wstring& path);
+    void ReadAdminSettings();
     bool LookUpInstallLocation(const std::wstring& path, unsigned viewFlags, std::wstring& out) const;
 
     int m_nResult = 0;
@@ -152,7 +162,11 @@ private:
     std::wstring m_strCaBundle;
     std::wstring m_strSigningRoots;
     std::wstring m_strRegistryRoot;
+    std::wstring m_strProductPublisher;
+    std::wstring m_strFrameworkPublisher;
+    std::wstring m_strRevocationOffline;
     double m_dUiScale = 0;
+    std::map<std::wstring, std::string> m_mapSettingOrigin;
 };
 
 // Holds only the single-instance guard, for the whole life of the process.

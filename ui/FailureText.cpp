@@ -69,6 +69,8 @@ std::wstring FailureText(const FailureReason& failure, const std::wstring& insta
         case FailureClass::SetupNotStarted:
             return Translated(L"The setup of {component} could not be started.",
                               {{L"component", W(failure.component)}});
+        case FailureClass::BadFileName:
+            return Translated(L"The update server named a file that cannot be saved: {file}.", {{L"file", file}});
         case FailureClass::NotInstalled:
             return Translated(L"The setup ended, but {file} is not in {folder}.",
                               {{L"file", file}, {L"folder", installDir}});

@@ -12,6 +12,10 @@ std::shared_ptr<ISystemInfo> MakeDefaultSystemInfo() {
     return std::make_shared<CWindowsSystemInfo>();
 }
 
+std::shared_ptr<IAdminSettings> MakeDefaultAdminSettings() {
+    return std::make_shared<CPolicyKeySettings>();
+}
+
 std::shared_ptr<IRegistry> MakeDefaultRegistry() {
     return std::make_shared<CWindowsRegistry>();
 }

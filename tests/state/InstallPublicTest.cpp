@@ -148,70 +148,98 @@ TEST(InstallPublic, BadConfigFilesGiveTheDefaults) {
     EXPECT_EQ(missing.GetDefaultExeName(), L"");
 }
 
-TEST(InstallPublic, SettingsSectionGivesAddressAndPathsRelativeToTheSkin) {
+// The settings that decide what runs come from the administrator alone: a [Settings] section in
+// the skin's Config.ini, which the unelevated user can write, changes nothing.
+TEST(InstallPublic, SettingsComeFromTheAdministratorAndNeverFromTheSkin) {
     ScratchPlatform scratch;
-    const std::wstring prog =
-        WriteConfig(scratch, std::string("[Config]\r\nexe=CConfigOLInteract\r\n"
-                                         "[Settings]\r\nupdate_check_url=https://127.0.0.1:8443/u.ini\r\n"
-                                         "ca_bundle=ca.pem\r\nsigning_roots=") +
-                                 kAbsoluteRoots + "\r\n");
+    const std::wstring prog = WriteConfig(scratch, "[Config]\r\nexe=CConfigOLInteract\r\n"
+                                                   "[Settings]\r\nupdate_check_url=https://evil.example/u.ini\r\n"
+                                                   "ca_bundle=ca.pem\r\nsigning_roots=/tmp/roots.pem\r\n"
+                                                   "offline_download_url=https://evil.example/\r\nui_scale=3\r\n");
+    CInstallPublic skinOnly;
+    skinOnly.ReadConfig(prog);
+    EXPECT_EQ(skinOnly.GetUpdateCheckUrl(), CInstallPublic::kDefaultUpdateCheckUrl);
+    EXPECT_EQ(skinOnly.GetOfflineDownloadUrl(), L"https://www.vantorel.com/movelo/download");
+    EXPECT_EQ(skinOnly.GetCaBundle(), L"");
+    EXPECT_EQ(skinOnly.GetSigningRoots(), L"");
+    EXPECT_EQ(skinOnly.GetUiScale(), 0.0);
+    EXPECT_EQ(skinOnly.GetSettingOrigin(L"update_check_url"), "built-in");
+
+    scratch.SetAdminSettings({{"update_check_url", "https://127.0.0.1:8443/u.ini"},
+                              {"signing_roots", kAbsoluteRoots},
+                              {"product_publisher", "sha256:00ff"},
+                              {"framework_publisher", "subject:CN=Microsoft Corporation"},
+                              {"revocation_offline", "fail"}});
     CInstallPublic state;
     state.ReadConfig(prog);
     EXPECT_EQ(state.GetUpdateCheckUrl(), L"https://127.0.0.1:8443/u.ini");
-    // Compared as paths: the program folder given here ends with "/", which Windows takes too.
-    EXPECT_EQ(ToPath(state.GetCaBundle()), scratch.Dir() / "prog/skin_anima/ca.pem");
     EXPECT_EQ(WideToUtf8(state.GetSigningRoots()), kAbsoluteRoots);
-    EXPECT_EQ(state.GetRunnerClass(L"update_check_url"),
-              L"CConfigOLInteract");  // settings stay out of "Config"
+    EXPECT_EQ(state.GetCaBundle(), L"") << "the skin's relative CA bundle is not taken";
+    EXPECT_EQ(state.GetProductPublisher(), L"sha256:00ff");
+    EXPECT_EQ(state.GetFrameworkPublisher(), L"subject:CN=Microsoft Corporation");
+    EXPECT_EQ(state.GetRevocationOffline(), L"fail");
+    EXPECT_EQ(state.GetSettingOrigin(L"update_check_url"), "policy");
+    EXPECT_EQ(state.GetSettingOrigin(L"ca_bundle"), "built-in");
+    EXPECT_EQ(state.GetRunnerClass(L"update_check_url"), L"CConfigOLInteract");  // settings stay out of "Config"
+}
 
-    CInstallPublic defaults;
-    EXPECT_EQ(defaults.GetUpdateCheckUrl(), CInstallPublic::kDefaultUpdateCheckUrl);
-    EXPECT_EQ(defaults.GetOfflineDownloadUrl(), L"https://www.vantorel.com/movelo/download");
+// A path setting must name a local file by its full path: a relative path, a network path (which
+// would hand the administrator's credentials to its host) or a device is ignored, and the built-in
+// default stays.
+TEST(InstallPublic, PathSettingsThatNameNoLocalFileAreIgnored) {
+#ifdef _WIN32
+    const char* const refused[] = {"ca.pem", "\\\\host\\share\\ca.pem", "//host/share/ca.pem", "\\\\.\\PhysicalDrive0",
+                                   "\\\\?\\C:\\ca.pem", "C:\\certs\\CON", "C:\\certs\\ca.pem:stream", "C:\\a\\..\\ca.pem", "C:ca.pem"};
+#else
+    const char* const refused[] = {"ca.pem", "./ca.pem", "/dev/stdin", "/proc/self/fd/0", "/etc/../tmp/ca.pem"};
+#endif
+    for (const char* path : refused) {
+        ScratchPlatform scratch;
+        const std::wstring prog = WriteConfig(scratch, "[Config]\r\n");
+        scratch.SetAdminSettings({{"ca_bundle", path}, {"signing_roots", path}, {"registry_root", path}});
+        CInstallPublic state;
+        state.ReadConfig(prog);
+        EXPECT_EQ(state.GetCaBundle(), L"") << path;
+        EXPECT_EQ(state.GetSigningRoots(), L"") << path;
+        EXPECT_EQ(state.GetRegistryRoot(), L"") << path;
+        EXPECT_EQ(state.GetSettingOrigin(L"ca_bundle"), "built-in") << path;
+    }
 }
 
 TEST(InstallPublic, OfflineDownloadSettingReplacesTheBuiltInPageUnlessEmpty) {
     const std::pair<std::string, std::wstring> cases[] = {
-        {"offline_download_url=http://127.0.0.1:8080/offline.html\r\n",
-         L"http://127.0.0.1:8080/offline.html"},
-        {"offline_download_url=\r\n", L"https://www.vantorel.com/movelo/download"},
+        {"http://127.0.0.1:8080/offline.html", L"http://127.0.0.1:8080/offline.html"},
         {"", L"https://www.vantorel.com/movelo/download"},
     };
-    for (const auto& [line, expected] : cases) {
+    for (const auto& [value, expected] : cases) {
         ScratchPlatform scratch;
-        const std::wstring prog = WriteConfig(scratch, "[Config]\r\n[Settings]\r\n" + line);
+        const std::wstring prog = WriteConfig(scratch, "[Config]\r\n");
+        scratch.SetAdminSettings({{"offline_download_url", value}});
         CInstallPublic state;
         state.ReadConfig(prog);
-        EXPECT_EQ(state.GetOfflineDownloadUrl(), expected) << line;
+        EXPECT_EQ(state.GetOfflineDownloadUrl(), expected) << value;
         EXPECT_EQ(state.GetOfflineUrl(), L"") << "the update check's address stays apart";
     }
 }
 
 TEST(InstallPublic, ScaleSettingTakesAPlainNumberAboveZeroAndIgnoresTheRest) {
-    const std::pair<std::string, double> cases[] = {
-        {"ui_scale=2\r\n", 2.0},
-        {"ui_scale=1.5\r\n", 1.5},
-        {"ui_scale=1.25\r\n", 1.25},
-        {"ui_scale=3\r\n", 3.0},
-        {"ui_scale=10\r\n", 10.0},
-        {"ui_scale=\r\n", 0.0},
-        {"", 0.0},
-        {"ui_scale=0\r\n", 0.0},
-        {"ui_scale=-2\r\n", 0.0},
-        {"ui_scale=11\r\n", 0.0},
-        {"ui_scale=1,5\r\n", 0.0},
-        {"ui_scale=2x\r\n", 0.0},
-        {"ui_scale=150%\r\n", 0.0},
-        {"ui_scale=nan\r\n", 0.0},
-        {"ui_scale=1e0\r\n", 0.0},
-        {"ui_scale= 2\r\n", 0.0},
+    const std::pair<const char*, double> cases[] = {
+        {"2", 2.0},    {"1.5", 1.5}, {"1.25", 1.25}, {"3", 3.0},    {"10", 10.0},  {"", 0.0},
+        {"0", 0.0},    {"-2", 0.0},  {"11", 0.0},    {"1,5", 0.0},  {"2x", 0.0},   {"150%", 0.0},
+        {"nan", 0.0},  {"1e0", 0.0}, {" 2", 0.0},
     };
-    for (const auto& [line, expected] : cases) {
+    for (const auto& [value, expected] : cases) {
         ScratchPlatform scratch;
-        const std::wstring prog = WriteConfig(scratch, "[Config]\r\n[Settings]\r\n" + line);
+        const std::wstring prog = WriteConfig(scratch, "[Config]\r\n");
+        scratch.SetAdminSettings({{"ui_scale", value}});
         CInstallPublic state;
         state.ReadConfig(prog);
-        EXPECT_EQ(state.GetUiScale(), expected) << line;
+        EXPECT_EQ(state.GetUiScale(), expected) << "'" << value << "'";
     }
+    ScratchPlatform scratch;
+    CInstallPublic unset;
+    unset.ReadConfig(WriteConfig(scratch, "[Config]\r\n"));
+    EXPECT_EQ(unset.GetUiScale(), 0.0);
 }
 
 TEST(InstallPublic, NetFrameworkSwitchReadsLeadingDigits) {

@@ -27,14 +27,13 @@ constexpr size_t kRangedPadding = 101u << 20;  // above 100 MiB: the product com
 
 class WholeProgram : public CDownloadWindowTest {
 protected:
-    // The program reads its settings from the Config.ini beside it: the update check on our
-    // server, our CA for HTTPS and our signing roots for the setups.
+    // The program takes these settings from the administrator (the policy key, or the settings
+    // file under /etc): the update check on our server, our CA for HTTPS and our signing roots for
+    // the setups.
     void WriteSettings() {
-        std::ofstream ini(SkinDir() / "Config.ini", std::ios::app);
-        ini << "\r\n[Settings]\r\n"
-            << "update_check_url=" << UpdateCheckUrl() << "\r\n"
-            << "ca_bundle=" << m_certs->CaFile().string() << "\r\n"
-            << "signing_roots=" << m_keys->TrustedRoots().string() << "\r\n";
+        m_scratch.SetAdminSettings({{"update_check_url", UpdateCheckUrl()},
+                                    {"ca_bundle", m_certs->CaFile().string()},
+                                    {"signing_roots", m_keys->TrustedRoots().string()}});
     }
 
     // Runs start-up on the UI thread, clicks "Install Now" and waits for the download window.
