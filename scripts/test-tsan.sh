@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Builds the tests of the threaded parts with ThreadSanitizer and runs them; any data race fails.
-# Usage: scripts/test-tsan.sh [build-dir]   (default: build-tsan)
+# Builds test programs with ThreadSanitizer in build-tsan/ and runs them; any data race fails.
+# Usage: scripts/test-tsan.sh [TEST_PROGRAM...]   (default: every test program, e.g. flow_tests)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build-tsan}
-targets=(platform_tests state_tests download_update_tests download_range_tests download_merge_tests download_progress_tests
-         runners_platform_tests runners_tests flow_tests effects_tests toolkit_tests ui_main_window_tests
-         ui_download_frame_tests ui_whole_program_tests)
+build=$root/build-tsan
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DMOVELO_TSAN=ON -DMOVELO_BENCH=OFF >/dev/null
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+  # Every test program the build knows, found as test-asan.sh finds them.
+  mapfile -t targets < <(cmake --build "$build" --target help | sed -n 's/^\([a-z0-9_]*_tests\): .*/\1/p' | sort)
+fi
 cmake --build "$build" -j 2 --target "${targets[@]}" movelo-peer-setup movelo-peer-netfx movelo-test-pki
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 failed=0
