@@ -9,6 +9,7 @@
 #include "flow/DownloadJob.h"
 #include "platform/FilePath.h"
 #include "platform/TextConv.h"
+#include "runners/NetFrameworkCheck.h"
 #include "state/InstallPublic.h"
 #include "support/ScratchPlatform.h"
 
@@ -19,8 +20,16 @@ protected:
     void SetUp() override {
         CInstallPublic::Release();
         testsupport::WriteFile(m_scratch.Dir() / "prog/skin_anima/Config.ini",
-                               "[Config]\r\ninsatll_software_name=MoveloSetup\r\ninstall_netframe=1\r\n");
+                               "[Config]\r\ninsatll_software_name=MoveloSetup\r\n");
         CInstallPublic::Instance()->ReadConfig(platform::Utf8ToWide((m_scratch.Dir() / "prog").string()) + L"/");
+        // The framework is recorded: only the product setup is needed.
+        platform::RegValue release;
+        release.type = platform::RegType::Dword;
+        release.number = kNetFramework452Release;
+        ASSERT_EQ(m_scratch.Registry().SetValue(platform::RegHive::LocalMachine,
+                                                L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full",
+                                                L"Release", 0, release, true),
+                  platform::kErrorSuccess);
     }
     void TearDown() override { CInstallPublic::Release(); }
 
