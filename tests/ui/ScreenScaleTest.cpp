@@ -2,7 +2,7 @@
 // product's name), dialogs owned by the window they ask over, a name for every control a screen
 // reader meets, and the main window and dialogs (the folder dialog among them) at screen scales
 // 1 and 2, where the same controls are found at twice the coordinates; the scale comes from the
-// skin's "ui_scale" setting, read by start-up. Screenshots at both scales go to screenshots/scale/.
+// administrator's "ui_scale" setting, read by start-up. Screenshots at both scales go to screenshots/scale/.
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -68,22 +68,10 @@ protected:
         toolkit::SetScaleOverride(0);  // no window is left: the next test gets the display's scale
     }
 
-    // Writes "ui_scale" into the program's Config.ini (empty: the desktop's scale).
-    void SetScaleSetting(const std::string& value) {
-        const fs::path ini = SkinDir() / "Config.ini";
-        std::ifstream in(ini);
-        std::stringstream text;
-        text << in.rdbuf();
-        in.close();
-        std::string content = text.str();
-        const std::size_t at = content.find("ui_scale=");
-        ASSERT_NE(at, std::string::npos);
-        const std::size_t end = content.find('\n', at);
-        content.replace(at, end - at, "ui_scale=" + value);
-        std::ofstream(ini, std::ios::trunc) << content;
-    }
+    // Sets the administrator's "ui_scale" (empty: the desktop's scale).
+    void SetScaleSetting(const std::string& value) { m_platform.SetAdminSettings({{"ui_scale", value}}); }
 
-    // Starts the UI thread as the program does (start-up reads Config.ini), then opens the main
+    // Starts the UI thread as the program does (start-up reads its settings), then opens the main
     // window as start-up does and lets its language timer run.
     HWND StartAndOpenMain() {
         StartDriver([this] {
