@@ -112,9 +112,7 @@ TEST(AuthenticodeParts, TheDigestSkipsChecksumDirectoryEntryAndTable) {
         {"a table inside the headers", PeHeaders(0x10, 0x37F0), 0x3800},
         {"no security directory", PeHeaders(0x3000, 0x800, 0x20B, 4), 0x3800},
         {"an unknown optional header", PeHeaders(0x3000, 0x800, 0x107), 0x3800},
-        {"headers cut short",
-         std::vector<uint8_t>(PeHeaders(0x3000, 0x800).begin(), PeHeaders(0x3000, 0x800).begin() + 0x100),
-         0x3800},
+        {"headers cut short", std::vector<uint8_t>(plus.begin(), plus.begin() + 0x100), 0x3800},
     };
     for (const auto& c : refused)
         EXPECT_FALSE(AuthenticodeDigestRanges(c.headers.data(), c.headers.size(), c.fileSize, ranges))

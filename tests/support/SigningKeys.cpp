@@ -198,9 +198,13 @@ bool CSigningKeys::Sign(const std::filesystem::path& file, Signer signer, const 
 
 bool CSigningKeys::Make() {
     const long year = 365 * kDay;
-    const CertSpec rootSpec{
-        "Movelo Test Root", -kDay, 20 * year, "critical,CA:TRUE", "critical,keyCertSign,cRLSign", nullptr};
-    const CertSpec caSpec{"Movelo Test Code Signing CA",  -kDay,  10 * year, "critical,CA:TRUE,pathlen:0",
+    const CertSpec rootSpec{"Movelo Test Root",
+                            -60 * kDay,
+                            20 * year,
+                            "critical,CA:TRUE",
+                            "critical,keyCertSign,cRLSign",
+                            nullptr};
+    const CertSpec caSpec{"Movelo Test Code Signing CA",  -60 * kDay, 10 * year, "critical,CA:TRUE,pathlen:0",
                           "critical,keyCertSign,cRLSign", nullptr};
     const CertSpec signerSpec{"Vantorel Test Publisher",   -kDay,        2 * year, "critical,CA:FALSE",
                               "critical,digitalSignature", "codeSigning"};
