@@ -1,7 +1,5 @@
 #include "platform/SignatureCheck.h"
 
-// The revocation parameters with their retrieval time-out.
-#define CERT_REVOCATION_PARA_HAS_EXTRA_FIELDS
 #include <windows.h>
 
 // After windows.h, which they need.
@@ -400,8 +398,7 @@ struct ChainRequest {
     PCCERT_CONTEXT cert = nullptr;
     HCERTSTORE carried = nullptr;  // the certificates the signature carries
     HCERTSTORE roots = nullptr;
-    bool ownRoots = false;           // `roots` are ours, not a system store
-    bool machine = false;            // the machine's chain engine, not the user's
+    bool machine = false;            // the machine's stores for the intermediates, not the user's
     const FILETIME* when = nullptr;  // null: now
     const char* usage = szOID_PKIX_KP_CODE_SIGNING;
 };
@@ -412,17 +409,16 @@ using ChainPtr = std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainFree>;
 // builds and judges it; the rules that decide are also checked here on the chain it built, so
 // that a lenient chain engine (Wine's) cannot let an outsider through.
 TrustResult CheckChain(const ChainRequest& request, ChainPtr& out) {
-    Engine engine;
-    HCERTCHAINENGINE use = request.machine ? HCCE_LOCAL_MACHINE : nullptr;
-    if (request.ownRoots) {
-        CERT_CHAIN_ENGINE_CONFIG config{};
-        config.cbSize = sizeof config;
-        config.hExclusiveRoot = request.roots;
-        HCERTCHAINENGINE made = nullptr;
-        if (!::CertCreateCertificateChainEngine(&config, &made)) return TrustResult::UntrustedSigner;
-        engine.reset(made);
-        use = made;
-    }
+    // The roots are exactly the store the check trusts, the system's too: Wine's default engine
+    // does not see roots added to a system store, and Windows' would also reach for roots it
+    // downloads on demand.
+    CERT_CHAIN_ENGINE_CONFIG config{};
+    config.cbSize = sizeof config;
+    config.hExclusiveRoot = request.roots;
+    config.dwFlags = request.machine ? CERT_CHAIN_USE_LOCAL_MACHINE_STORE : 0;
+    HCERTCHAINENGINE made = nullptr;
+    if (!::CertCreateCertificateChainEngine(&config, &made)) return TrustResult::UntrustedSigner;
+    const Engine engine(made);
     LPSTR usages[] = {const_cast<LPSTR>(request.usage)};
     CERT_CHAIN_PARA para{};
     para.cbSize = sizeof para;
@@ -430,7 +426,7 @@ TrustResult CheckChain(const ChainRequest& request, ChainPtr& out) {
     para.RequestedUsage.Usage.cUsageIdentifier = 1;
     para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
     PCCERT_CHAIN_CONTEXT built = nullptr;
-    if (!::CertGetCertificateChain(use, request.cert, const_cast<FILETIME*>(request.when), request.carried,
+    if (!::CertGetCertificateChain(made, request.cert, const_cast<FILETIME*>(request.when), request.carried,
                                    &para, 0, nullptr, &built))
         return TrustResult::UntrustedSigner;
     out.reset(built);
@@ -472,40 +468,96 @@ TrustResult CheckChain(const ChainRequest& request, ChainPtr& out) {
     return TrustResult::Trusted;
 }
 
-bool NamesRevocationList(PCCERT_CONTEXT cert) {
-    return ::CertFindExtension(szOID_CRL_DIST_POINTS, cert->pCertInfo->cExtension,
-                               cert->pCertInfo->rgExtension) != nullptr;
+// The http addresses of the certificate's CRL distribution points.
+std::vector<std::wstring> CrlAddresses(PCCERT_CONTEXT cert) {
+    std::vector<std::wstring> urls;
+    const CERT_EXTENSION* extension =
+        ::CertFindExtension(szOID_CRL_DIST_POINTS, cert->pCertInfo->cExtension, cert->pCertInfo->rgExtension);
+    void* decoded = nullptr;
+    DWORD size = 0;
+    if (extension == nullptr ||
+        !::CryptDecodeObjectEx(X509_ASN_ENCODING, X509_CRL_DIST_POINTS, extension->Value.pbData,
+                               extension->Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &decoded, &size))
+        return urls;
+    std::unique_ptr<void, LocalMemoryFree> owner(decoded);
+    const auto* points = static_cast<const CRL_DIST_POINTS_INFO*>(decoded);
+    for (DWORD i = 0; i < points->cDistPoint; ++i) {
+        const CRL_DIST_POINT_NAME& name = points->rgDistPoint[i].DistPointName;
+        if (name.dwDistPointNameChoice != CRL_DIST_POINT_FULL_NAME) continue;
+        for (DWORD j = 0; j < name.FullName.cAltEntry; ++j) {
+            const CERT_ALT_NAME_ENTRY& entry = name.FullName.rgAltEntry[j];
+            if (entry.dwAltNameChoice != CERT_ALT_NAME_URL || entry.pwszURL == nullptr) continue;
+            const std::wstring url = entry.pwszURL;
+            if (url.compare(0, 7, L"http://") == 0) urls.push_back(url);
+        }
+    }
+    return urls;
 }
 
-// Each certificate below the root that names a revocation list, against its issuer's list as
-// crypt32 fetches it (network allowed). Revoked always fails; a list that cannot be had follows
-// the policy.
+struct CrlFree {
+    void operator()(PCCRL_CONTEXT crl) const { ::CertFreeCRLContext(crl); }
+};
+
+enum class Revocation { Good, Revoked, Unknown };
+
+// The certificate against its issuer's current list, fetched from the network (not from a cache:
+// Wine's cached lists were seen to clear revoked certificates). Good when it names no list.
+Revocation CheckCrl(PCCERT_CONTEXT cert, PCCERT_CONTEXT issuer, std::string& reason) {
+    const std::vector<std::wstring> urls = CrlAddresses(cert);
+    if (urls.empty()) return Revocation::Good;
+    for (const std::wstring& url : urls) {
+        void* object = nullptr;
+        if (!::CryptRetrieveObjectByUrlW(url.c_str(), CONTEXT_OID_CRL, CRYPT_WIRE_ONLY_RETRIEVAL,
+                                         kRevocationTimeoutMs, &object, nullptr, nullptr, nullptr, nullptr)) {
+            reason = "no revocation list from " + WideToUtf8(url);
+            continue;
+        }
+        const std::unique_ptr<const CRL_CONTEXT, CrlFree> crl(static_cast<PCCRL_CONTEXT>(object));
+        if (!::CertCompareCertificateName(X509_ASN_ENCODING, &crl->pCrlInfo->Issuer,
+                                          &issuer->pCertInfo->Subject) ||
+            !::CryptVerifyCertificateSignatureEx(
+                0, X509_ASN_ENCODING, CRYPT_VERIFY_CERT_SIGN_SUBJECT_CRL, const_cast<CRL_CONTEXT*>(crl.get()),
+                CRYPT_VERIFY_CERT_SIGN_ISSUER_CERT, const_cast<CERT_CONTEXT*>(issuer), 0, nullptr)) {
+            reason = "revocation list from " + WideToUtf8(url) + " not signed by the issuer";
+            continue;
+        }
+        if (::CertVerifyCRLTimeValidity(nullptr, crl->pCrlInfo) != 0) {
+            reason = "revocation list from " + WideToUtf8(url) + " out of date";
+            continue;
+        }
+        PCRL_ENTRY entry = nullptr;
+        if (!::CertFindCertificateInCRL(cert, crl.get(), 0, nullptr, &entry)) {
+            reason = "revocation list from " + WideToUtf8(url) + " unreadable";
+            continue;
+        }
+        return entry != nullptr ? Revocation::Revoked : Revocation::Good;
+    }
+    return Revocation::Unknown;
+}
+
+// Each certificate below the root that names a revocation list, against its issuer's list.
+// Revoked always fails; a list that cannot be had follows the policy.
 TrustResult CheckRevocation(const CERT_CHAIN_CONTEXT* chain, const SignaturePolicy& policy) {
     const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
     for (DWORD i = 0; i + 1 < simple->cElement; ++i) {
         PCCERT_CONTEXT cert = simple->rgpElement[i]->pCertContext;
-        if (!NamesRevocationList(cert)) continue;
-        CERT_REVOCATION_PARA para{};
-        para.cbSize = sizeof para;
-        para.pIssuerCert = simple->rgpElement[i + 1]->pCertContext;
-        para.dwUrlRetrievalTimeout = kRevocationTimeoutMs;
-        CERT_REVOCATION_STATUS status{};
-        status.cbSize = sizeof status;
-        void* context = const_cast<CERT_CONTEXT*>(cert);
-        if (::CertVerifyRevocation(X509_ASN_ENCODING, CERT_CONTEXT_REVOCATION_TYPE, 1, &context,
-                                   CERT_VERIFY_REV_ACCUMULATIVE_TIMEOUT_FLAG, &para, &status))
-            continue;
-        if (status.dwError == static_cast<DWORD>(CRYPT_E_REVOKED)) return TrustResult::Revoked;
-        const std::string name = CommonNameOf(cert, false);
-        if (policy.revocationOffline == RevocationOffline::Fail) {
-            LogEventF("signature",
-                      "revocation of \"%s\" unknown (error 0x%08lx): refused, as the policy says",
-                      name.c_str(), status.dwError);
-            return TrustResult::RevocationUnknown;
+        std::string reason;
+        switch (CheckCrl(cert, simple->rgpElement[i + 1]->pCertContext, reason)) {
+            case Revocation::Good:
+                break;
+            case Revocation::Revoked:
+                return TrustResult::Revoked;
+            case Revocation::Unknown:
+                if (policy.revocationOffline == RevocationOffline::Fail) {
+                    LogEventF("signature", "revocation of \"%s\" unknown (%s): refused, as the policy says",
+                              CommonNameOf(cert, false).c_str(), reason.c_str());
+                    return TrustResult::RevocationUnknown;
+                }
+                LogEventF("signature",
+                          "warning: revocation of \"%s\" unknown (%s): allowed, as the policy says",
+                          CommonNameOf(cert, false).c_str(), reason.c_str());
+                break;
         }
-        LogEventF("signature",
-                  "warning: revocation of \"%s\" unknown (error 0x%08lx): allowed, as the policy says",
-                  name.c_str(), status.dwError);
     }
     return TrustResult::Trusted;
 }
@@ -582,8 +634,14 @@ const wchar_t* ImprintAlgorithm(ImprintDigest digest) {
 // The time of the signer's RFC 3161 time stamp, when it is one over this signer's signature,
 // signed with SHA-256 or stronger by a time-stamping authority under the roots; 0 otherwise.
 int64_t TimeStampTime(HCRYPTMSG message, DWORD signer, HCERTSTORE roots, const SignaturePolicy& policy) {
+    // The signer's signature value (crypt32 gives it as encoded; Wine has no CMSG_ENCRYPTED_DIGEST).
+    std::vector<BYTE> buffer;
     std::vector<BYTE> signature;
-    if (!GetParam(message, CMSG_ENCRYPTED_DIGEST, signer, signature)) return 0;
+    if (GetParam(message, CMSG_SIGNER_INFO_PARAM, signer, buffer)) {
+        const auto* info = reinterpret_cast<const CMSG_SIGNER_INFO*>(buffer.data());
+        signature.assign(info->EncryptedHash.pbData, info->EncryptedHash.pbData + info->EncryptedHash.cbData);
+    }
+    if (signature.empty()) return 0;
     for (const std::vector<BYTE>& value : UnsignedAttribute(message, signer, kRfc3161Stamp)) {
         const Message token = DecodeMessage(value.data(), static_cast<DWORD>(value.size()));
         std::vector<BYTE> content;
@@ -609,7 +667,6 @@ int64_t TimeStampTime(HCRYPTMSG message, DWORD signer, HCERTSTORE roots, const S
         request.cert = tsa.get();
         request.carried = carried.get();
         request.roots = roots;
-        request.ownRoots = !policy.roots.empty();
         request.machine = policy.useMachineStores;
         request.usage = kTimeStampingUsage;
         ChainPtr chain;
@@ -649,7 +706,6 @@ TrustResult CheckSignature(HANDLE file, uint64_t fileSize, HCRYPTMSG message, HC
     request.cert = cert.get();
     request.carried = carried.get();
     request.roots = roots;
-    request.ownRoots = !policy.roots.empty();
     request.machine = policy.useMachineStores;
     request.when = stamped != 0 ? &when : nullptr;
     ChainPtr chain;

@@ -388,32 +388,17 @@ TEST_F(WindowsSignaturePolicy, ATimeStampFromATrustedAuthorityMovesTheCheckToIts
     }
 }
 
-TEST_F(WindowsSignaturePolicy, ARootTheUserAddedCountsOnlyWhenNotElevated) {
-    if (!UnderWine()) GTEST_SKIP() << "adding to the user's root store asks the user on Windows";
+// A root the user added to the user's store must not count when elevated. Wine cannot show it:
+// its "Root" system store does not keep certificates added to it (seen with
+// CertAddEncodedCertificateToStore, in the same process and the next), and Windows asks the user
+// before adding one. What can be shown: with the machine's store the test root is refused, and the
+// check names no other reason.
+TEST_F(WindowsSignaturePolicy, TheMachinesStoreDoesNotKnowTheTestRoot) {
     m_bOwnRoots = false;
-    const std::string pem = ReadFile(kSigned / "root.pem");
-    DWORD size = 0;
-    ASSERT_TRUE(::CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER,
-                                       nullptr, &size, nullptr, nullptr));
-    std::vector<BYTE> der(size);
-    ASSERT_TRUE(::CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER,
-                                       der.data(), &size, nullptr, nullptr));
-    const HCERTSTORE user =
-        ::CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
-    ASSERT_NE(user, nullptr);
-    PCCERT_CONTEXT added = nullptr;
-    ASSERT_TRUE(::CertAddEncodedCertificateToStore(user, X509_ASN_ENCODING, der.data(), size,
-                                                   CERT_STORE_ADD_REPLACE_EXISTING, &added));
-    SignaturePolicy asUser;
-    asUser.checkRevocation = false;
-    SignaturePolicy elevated = asUser;
+    SignaturePolicy elevated;
     elevated.useMachineStores = true;
-    const TrustResult userResult = Check("trusted.exe", asUser);
-    const TrustResult elevatedResult = Check("trusted.exe", elevated);
-    ::CertDeleteCertificateFromStore(added);  // frees `added`
-    ::CertCloseStore(user, 0);
-    EXPECT_EQ(userResult, TrustResult::Trusted) << TrustResultName(userResult);
-    EXPECT_EQ(elevatedResult, TrustResult::UntrustedSigner) << TrustResultName(elevatedResult);
+    elevated.checkRevocation = false;
+    EXPECT_EQ(Check("trusted.exe", elevated), TrustResult::UntrustedSigner);
 }
 
 namespace {
