@@ -2,8 +2,10 @@
 
 #include "platform/InstallLog.h"
 #include "platform/Paths.h"
+#include "platform/SignaturePolicy.h"
 #include "platform/SignedImage.h"
 #include "platform/TextConv.h"
+#include "runners/MmioChainerBase.h"
 #include "state/InstallPublic.h"
 
 namespace {
@@ -12,7 +14,34 @@ std::string FileName(const std::wstring& path) {
     return platform::WideToUtf8(platform::FileNameOfPath(path));
 }
 
+// The publisher pins the administrator set for the product setup or the framework installer;
+// empty: the built-in default.
+// The administrator's pins for the one or the other setup; empty: the built-in ones.
+std::wstring PublisherOverride(bool framework) {
+    const CInstallPublic* state = CInstallPublic::Instance();
+    return framework ? state->GetFrameworkPublisher() : state->GetProductPublisher();
+}
+
+std::wstring RevocationOfflineSetting() {
+    return CInstallPublic::Instance()->GetRevocationOffline();
+}
+
 }  // namespace
+
+platform::SignaturePolicy SetupSignaturePolicy(bool framework) {
+    const CInstallPublic* state = CInstallPublic::Instance();
+    platform::SignaturePolicy policy;
+    policy.roots = state->GetSigningRoots();
+    const std::wstring pins = PublisherOverride(framework);
+    if (!pins.empty())
+        policy.pins = platform::ParsePublisherPins(pins);
+    else if (policy.roots.empty())
+        policy.pins = platform::ParsePublisherPins(framework ? platform::kFrameworkPublisherPins
+                                                             : platform::kProductPublisherPins);
+    policy.revocationOffline = platform::ParseRevocationOffline(RevocationOfflineSetting());
+    policy.useMachineStores = platform::ShouldUseMachineStores();
+    return policy;
+}
 
 IOLInteract::IOLInteract(std::wstring setupPath, std::wstring progressPath, std::wstring displayName,
                          InstallProgressFn fnProgress)
@@ -53,17 +82,28 @@ void IOLInteract::SetFailure(FailureReason failure) {
 }
 
 bool IOLInteract::LoadCheckedImage(std::unique_ptr<platform::CSignedImage>& image) {
+    // The framework installer is the runner that speaks the chainer protocol.
+    const bool framework = dynamic_cast<const MmioChainerBase*>(this) != nullptr;
+    const platform::SignaturePolicy policy = SetupSignaturePolicy(framework);
     std::string signer;
-    const platform::TrustResult result = platform::CSignedImage::Load(
-        m_strSetupPath, CInstallPublic::Instance()->GetSigningRoots(), image, &signer);
-    platform::LogEventF("signature", "%s signer=\"%s\" result=%s", FileName(m_strSetupPath).c_str(),
-                        signer.c_str(), platform::TrustResultName(result));
+    platform::TrustResult result;
+    {
+        const platform::CSignaturePolicyScope scope(policy);
+        result = platform::CSignedImage::Load(m_strSetupPath, policy.roots, image, &signer);
+    }
+    platform::LogEventF("signature", "%s signer=\"%s\" result=%s publisher=%s stores=%s",
+                        FileName(m_strSetupPath).c_str(), signer.c_str(), platform::TrustResultName(result),
+                        policy.pins.empty() ? "any under the roots"
+                        : framework         ? "framework pin"
+                                            : "product pin",
+                        policy.useMachineStores ? "machine" : "user");
     if (result == platform::TrustResult::Trusted) return true;
     SetRunOutcome(RUN_SIGNATURE_REFUSED);
     FailureReason failure;
     failure.kind = FailureClass::Untrusted;
     failure.file = FileName(m_strSetupPath);
     failure.component = platform::WideToUtf8(m_strDisplayName);
+    failure.rule = platform::TrustResultKey(result);
     SetFailure(failure);
     return false;
 }

@@ -18,7 +18,14 @@
 
 namespace platform {
 class CSignedImage;
-}
+struct SignaturePolicy;
+}  // namespace platform
+
+// The signature policy for a setup program: the administrator's publisher pins for the product
+// setup or the framework installer, else the built-in ones when the roots are the system's (a root
+// set of the administrator's own names whom to trust by itself); the revocation policy; the
+// machine's stores when elevated.
+platform::SignaturePolicy SetupSignaturePolicy(bool framework);
 
 using InstallProgressFn = std::function<void(const std::wstring& name, const double percent)>;
 

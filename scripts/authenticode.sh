@@ -4,23 +4,30 @@
 # way for both. Fixed validity dates keep a test's outcome the same on every run; RSA keys, which
 # every crypt32 (Wine's too) verifies.
 #
-#   authenticode.sh pki DIR
+#   authenticode.sh pki DIR [CRL_URL]
 #       Makes in DIR (emptied first) the shape of tests/support/SigningKeys: a root, an
 #       intermediate CA, leaves under it, and a stranger's root, CA and leaf. NAME.pem and
 #       NAME.key for root, ca, signer (code signing), expired (validity ended in 2025), tls (for
-#       TLS servers, not code signing), stranger-root, stranger-ca, stranger (code signing).
-#   authenticode.sh sign IN OUT DIR LEAF CHAIN [DIGEST]
+#       TLS servers, not code signing), stranger-root, stranger-ca, stranger (code signing),
+#       revoked and listed (code signing, naming CRL_URL as their CRL distribution point; revoked
+#       is on the intermediate's list ca.crl, DER), tsa (a time-stamping authority under the root;
+#       tsa-chain.pem holds it and the root), stranger-tsa (one under the stranger's root, with
+#       stranger-tsa-chain.pem).
+#   authenticode.sh sign IN OUT DIR LEAF CHAIN [DIGEST [OSSLSIGNCODE OPTIONS...]]
 #       Signs IN into OUT with DIR/LEAF.key, carrying DIR/LEAF.pem and DIR/CHAIN.pem; DIGEST
-#       sha256 (default) or sha1.
+#       sha256 (default) or sha1. Further options go to osslsigncode ("-nest" adds a signature to
+#       a signed IN; "-TSA-certs F -TSA-key K -TSA-time T" stamps with a built-in RFC 3161
+#       authority; "-ts URL" with a server).
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 pki DIR | sign IN OUT DIR LEAF CHAIN [DIGEST]" >&2
+  echo "usage: $0 pki DIR [CRL_URL] | sign IN OUT DIR LEAF CHAIN [DIGEST [OPTIONS...]]" >&2
   exit 2
 }
 
 make_pki() {
   local pki=$1
+  export MOVELO_CRL_URL=${2:-http://localhost:9/ca.crl}
   rm -rf "$pki"
   mkdir -p "$pki"
   cd "$pki"
@@ -52,6 +59,19 @@ keyUsage = critical,digitalSignature
 extendedKeyUsage = codeSigning
 subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid:always
+[code_crl]
+basicConstraints = critical,CA:FALSE
+keyUsage = critical,digitalSignature
+extendedKeyUsage = codeSigning
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid:always
+crlDistributionPoints = URI:${ENV::MOVELO_CRL_URL}
+[tsa]
+basicConstraints = critical,CA:FALSE
+keyUsage = critical,digitalSignature
+extendedKeyUsage = critical,timeStamping
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid:always
 [tls]
 basicConstraints = critical,CA:FALSE
 keyUsage = critical,digitalSignature
@@ -81,18 +101,28 @@ CNF
   issue stranger-root "Stranger Root" self root
   issue stranger-ca "Stranger Code Signing CA" stranger-root intermediate
   issue stranger "Stranger Publisher" stranger-ca code
+  issue revoked "Vantorel Revoked Publisher" ca code_crl
+  issue listed "Vantorel Listed Publisher" ca code_crl
+  issue tsa "Movelo Test Time Stamps" root tsa
+  issue stranger-tsa "Stranger Time Stamps" stranger-root tsa
+  cat tsa.pem root.pem >tsa-chain.pem
+  cat stranger-tsa.pem stranger-root.pem >stranger-tsa-chain.pem
+  openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -revoke revoked.pem 2>/dev/null
+  openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -gencrl -crldays 3650 -out ca.crl.pem 2>/dev/null
+  openssl crl -in ca.crl.pem -outform DER -out ca.crl
 }
 
 sign() {
   local in=$1 out=$2 pki=$3 leaf=$4 chain=$5 digest=${6:-sha256}
+  shift 6 || shift $#
   rm -f "$out"
   osslsigncode sign -certs "$pki/$leaf.pem" -ac "$pki/$chain.pem" -key "$pki/$leaf.key" -h "$digest" \
-    -n "Movelo test program" -in "$in" -out "$out" >/dev/null
+    -n "Movelo test program" "$@" -in "$in" -out "$out" >/dev/null
 }
 
 [ $# -ge 1 ] || usage
 case $1 in
-  pki) [ $# -eq 2 ] || usage; make_pki "$2" ;;
-  sign) [ $# -eq 6 ] || [ $# -eq 7 ] || usage; shift; sign "$@" ;;
+  pki) [ $# -eq 2 ] || [ $# -eq 3 ] || usage; shift; make_pki "$@" ;;
+  sign) [ $# -ge 6 ] || usage; shift; sign "$@" ;;
   *) usage ;;
 esac

@@ -42,5 +42,6 @@ std::string DescribeFailure(const FailureReason& reason) {
     if (!reason.component.empty()) text += " component=" + reason.component;
     if (reason.code != 0) text += " code=" + std::to_string(reason.code);
     if (reason.attempts != 0) text += " attempts=" + std::to_string(reason.attempts);
+    if (!reason.rule.empty()) text += " rule=" + reason.rule;
     return text;
 }

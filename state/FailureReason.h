@@ -16,7 +16,7 @@ enum class FailureClass {
     NoDiskSpace,          // `file` could not be written: no space left on the disk
     CannotWrite,          // `file` could not be written (`code`: the system's error number)
     JoinFailed,           // the parts of `file` could not be joined into it
-    Untrusted,            // `file` is not signed by a trusted publisher
+    Untrusted,            // `file` is not signed by a trusted publisher (`rule`: which rule failed)
     SetupExitCode,        // the setup of `component` ended with code `code`
     SetupNotStarted,      // the setup of `component` (`file`) could not be started
     NotInstalled,         // every setup ended, yet the product's program is not in the install folder
@@ -29,11 +29,14 @@ struct FailureReason {
     std::string component;  // the setup's display name (UTF-8)
     long code = 0;
     int attempts = 0;
+    // Untrusted: the signature rule that failed, platform::TrustResultKey's text ("wrong-publisher",
+    // "revoked", ...); empty otherwise.
+    std::string rule;
 
     bool Failed() const { return kind != FailureClass::None; }
     bool operator==(const FailureReason& other) const {
         return kind == other.kind && file == other.file && component == other.component &&
-               code == other.code && attempts == other.attempts;
+               code == other.code && attempts == other.attempts && rule == other.rule;
     }
 };
 

@@ -13,6 +13,29 @@ std::wstring W(const std::string& utf8) {
     return platform::Utf8ToWide(utf8);
 }
 
+// Which signature rule refused the file, in words; empty for a rule without words of its own.
+std::wstring SignatureRuleText(const std::string& rule) {
+    static const struct {
+        const char* rule;
+        const wchar_t* text;
+    } kRules[] = {
+        {"not-signed", L"It carries no signature."},
+        {"malformed", L"Its signature cannot be read."},
+        {"bad-signature", L"Its contents do not match its signature."},
+        {"untrusted-root", L"Its signature does not lead to a trusted root certificate."},
+        {"wrong-publisher", L"It is signed by another publisher than expected."},
+        {"revoked", L"Its signing certificate has been revoked."},
+        {"revocation-unknown", L"Whether its signing certificate was revoked could not be checked."},
+        {"expired", L"Its signing certificate has expired, and it has no valid time stamp."},
+        {"weak-digest", L"Its signature uses a digest weaker than SHA-256."},
+        {"not-for-code-signing", L"Its certificate is not meant for signing programs."},
+    };
+    for (const auto& entry : kRules) {
+        if (rule == entry.rule) return Translated(entry.text, {});
+    }
+    return L"";
+}
+
 }  // namespace
 
 std::wstring FillPlaces(const std::wstring& text, const std::map<std::wstring, std::wstring>& values) {
@@ -61,8 +84,12 @@ std::wstring FailureText(const FailureReason& failure, const std::wstring& insta
             return Translated(L"{file} could not be written to the disk.", {{L"file", file}});
         case FailureClass::JoinFailed:
             return Translated(L"The downloaded parts of {file} could not be joined.", {{L"file", file}});
-        case FailureClass::Untrusted:
-            return Translated(L"{file} is not signed by a trusted publisher.", {{L"file", file}});
+        case FailureClass::Untrusted: {
+            const std::wstring text =
+                Translated(L"{file} is not signed by a trusted publisher.", {{L"file", file}});
+            const std::wstring rule = SignatureRuleText(failure.rule);
+            return rule.empty() ? text : text + L" " + rule;
+        }
         case FailureClass::SetupExitCode:
             return Translated(L"The setup of {component} ended with code {code}.",
                               {{L"component", W(failure.component)}, {L"code", code}});

@@ -429,9 +429,9 @@ TEST_F(MsgManagerFlow, RefusedSignatureFailsTheInstallationButTheOtherRunnersRun
     EXPECT_EQ(driver.Steps().back().step, STEP_INSTALL_FAILED);
     EXPECT_FALSE(std::filesystem::exists(m_scratch.Dir() / "netfx-args.txt"));      // never started
     EXPECT_TRUE(std::filesystem::is_regular_file(InstallDir() / "MoveloApp.exe"));  // the product setup ran
-    EXPECT_EQ(manager.GetFailure(),
-              Failure(FailureClass::Untrusted, kFrameworkFile, 0, ".NET Framework 4.5.2"))
-        << DescribeFailure(manager.GetFailure());
+    FailureReason untrusted = Failure(FailureClass::Untrusted, kFrameworkFile, 0, ".NET Framework 4.5.2");
+    untrusted.rule = "untrusted-root";
+    EXPECT_EQ(manager.GetFailure(), untrusted) << DescribeFailure(manager.GetFailure());
     // Nothing is left under the genuine file's name; the trusted one stays for a later run.
     EXPECT_FALSE(std::filesystem::exists(Downloads() / kFrameworkFile));
     EXPECT_TRUE(std::filesystem::exists(Downloads() / kProductFile));

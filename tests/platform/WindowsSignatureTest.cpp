@@ -16,12 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/InstallLog.h"
 #include "platform/Process.h"
 #include "platform/Services.h"
 #include "platform/ShellFolders.h"
 #include "platform/SignatureCheck.h"
+#include "platform/SignaturePolicy.h"
 #include "platform/SignedImage.h"
+#include "platform/TextConv.h"
+#include "support/NginxServer.h"
 #include "support/ScratchDir.h"
+#include "support/TestCertificates.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -133,7 +138,7 @@ TEST_F(WindowsSignature, OnlyAnUntouchedProgramSignedForCodeSigningUnderATrusted
         {"certificate for TLS servers, not code signing",
          [&] { return Copy("wrong-usage.exe", "wrong-usage.exe"); }, Roots(), TrustResult::NotForCodeSigning},
         {"SHA-1 digests only", [&] { return Copy("sha1.exe", "sha1.exe"); }, Roots(),
-         TrustResult::BadSignature},
+         TrustResult::WeakDigest},
         {"trusted roots file missing", [&] { return Copy("trusted.exe", "noroots.exe"); },
          (m_dir.Path() / "missing.pem").wstring(), TrustResult::NoTrustedRoots},
         {"trusted roots file without a certificate",
@@ -281,3 +286,193 @@ TEST_F(WindowsSignature, TheHeldCopyCannotBeChangedAndGoesWithTheImage) {
     EXPECT_TRUE(FilesInTemp().empty()) << "the copy is deleted with the image";
     EXPECT_TRUE(fs::exists(setup)) << "the download itself stays";
 }
+
+namespace {
+
+// The check under a whole policy, as the installer makes it for a setup.
+class WindowsSignaturePolicy : public WindowsSignature {
+protected:
+    TrustResult Check(const char* file, SignaturePolicy policy, std::string* signer = nullptr) {
+        if (policy.roots.empty() && m_bOwnRoots) policy.roots = Roots();
+        const CSignaturePolicyScope scope(policy);
+        return Load(Copy(file, file), policy.roots, signer);
+    }
+    static std::string Text(const char* name) {
+        std::string text = ReadFile(kSigned / name);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        return text;
+    }
+    static SignaturePolicy Pinned(const std::string& pins) {
+        SignaturePolicy policy;
+        policy.pins = ParsePublisherPins(Utf8ToWide(pins));
+        return policy;
+    }
+
+    bool m_bOwnRoots = true;
+};
+
+}  // namespace
+
+TEST_F(WindowsSignaturePolicy, OnlyThePinnedPublisherPasses) {
+    const std::string subject = "subject:Vantorel Test Publisher|Movelo Test Code Signing CA";
+    const struct {
+        const char* label;
+        std::string pins;
+        const char* file;
+        TrustResult expected;
+    } cases[] = {
+        {"no pins", "", "listed.exe", TrustResult::Trusted},
+        {"the signer's key", Text("signer.pin"), "trusted.exe", TrustResult::Trusted},
+        {"another key of the same CA", Text("signer.pin"), "listed.exe", TrustResult::WrongPublisher},
+        {"subject and issuer", subject, "trusted.exe", TrustResult::Trusted},
+        {"subject and issuer, signed by another", subject, "listed.exe", TrustResult::WrongPublisher},
+        {"right subject, wrong issuer", "subject:Vantorel Test Publisher|Movelo Test Root", "trusted.exe",
+         TrustResult::WrongPublisher},
+        {"rollover: the second of two keys", Text("listed.pin") + ";" + Text("signer.pin"), "trusted.exe",
+         TrustResult::Trusted},
+        {"a malformed pin text", "sha256:12", "trusted.exe", TrustResult::WrongPublisher},
+        {"the built-in framework pins", WideToUtf8(kFrameworkPublisherPins), "trusted.exe",
+         TrustResult::WrongPublisher},
+        {"a pin does not make an untrusted root trusted", subject, "stranger.exe",
+         TrustResult::UntrustedSigner},
+    };
+    for (const auto& c : cases) {
+        SignaturePolicy policy = Pinned(c.pins);
+        policy.checkRevocation = false;
+        const TrustResult result = Check(c.file, policy);
+        EXPECT_EQ(result, c.expected) << c.label << ": got " << TrustResultName(result);
+    }
+}
+
+TEST_F(WindowsSignaturePolicy, OneStrongSignatureAmongNestedOnesIsEnough) {
+    const struct {
+        const char* file;
+        TrustResult expected;
+        const char* signer;
+    } cases[] = {
+        {"nested.exe", TrustResult::Trusted, "Vantorel Test Publisher"},  // SHA-1, nested SHA-256
+        {"nested-sha1.exe", TrustResult::WeakDigest, "Vantorel Test Publisher"},
+        {"sha1.exe", TrustResult::WeakDigest, "Vantorel Test Publisher"},
+        {"nested-stranger.exe", TrustResult::Trusted, "Vantorel Test Publisher"},  // stranger, nested trusted
+    };
+    for (const auto& c : cases) {
+        std::string signer;
+        const TrustResult result = Check(c.file, SignaturePolicy{}, &signer);
+        EXPECT_EQ(result, c.expected) << c.file << ": got " << TrustResultName(result);
+        EXPECT_EQ(signer, c.signer) << c.file;
+    }
+    // The nested signature is checked against the file on its own: a changed byte fails it even
+    // where the primary (SHA-1) signature is not the one that counts.
+    const fs::path nested = Copy("nested.exe", "nested-changed.exe");
+    std::string bytes = ReadFile(nested);
+    bytes[bytes.size() / 3] = static_cast<char>(bytes[bytes.size() / 3] ^ 0x01);
+    WriteFile(nested, bytes);
+    EXPECT_NE(Load(nested, Roots()), TrustResult::Trusted);
+    // With the stranger's primary signature: a wrong publisher pin refuses the nested one too.
+    EXPECT_EQ(Check("nested-stranger.exe", Pinned(Text("listed.pin"))), TrustResult::WrongPublisher);
+}
+
+TEST_F(WindowsSignaturePolicy, ATimeStampFromATrustedAuthorityMovesTheCheckToItsTime) {
+    const struct {
+        const char* file;
+        TrustResult expected;
+    } cases[] = {
+        {"expired-stamped.exe", TrustResult::Trusted},         // stamped in June 2024, while valid
+        {"expired.exe", TrustResult::Expired},                 // the same signer, no stamp
+        {"expired-late-stamp.exe", TrustResult::Expired},      // stamped in June 2025, after it ended
+        {"expired-outsider-stamp.exe", TrustResult::Expired},  // stamped by an authority nobody trusts
+    };
+    for (const auto& c : cases) {
+        const TrustResult result = Check(c.file, SignaturePolicy{});
+        EXPECT_EQ(result, c.expected) << c.file << ": got " << TrustResultName(result);
+    }
+}
+
+// A root the user added to the user's store must not count when elevated. Wine cannot show it:
+// its "Root" system store does not keep certificates added to it (seen with
+// CertAddEncodedCertificateToStore, in the same process and the next), and Windows asks the user
+// before adding one. What can be shown: with the machine's store the test root is refused, and the
+// check names no other reason.
+TEST_F(WindowsSignaturePolicy, TheMachinesStoreDoesNotKnowTheTestRoot) {
+    m_bOwnRoots = false;
+    SignaturePolicy elevated;
+    elevated.useMachineStores = true;
+    elevated.checkRevocation = false;
+    EXPECT_EQ(Check("trusted.exe", elevated), TrustResult::UntrustedSigner);
+}
+
+namespace {
+
+// The intermediate's revocation list, served over plain HTTP where the certificates say.
+class WindowsSignatureRevocation : public WindowsSignaturePolicy {
+protected:
+    void SetUp() override {
+        WindowsSignaturePolicy::SetUp();
+        const std::string url = Text("crl-url.txt");  // http://localhost:PORT/ca.crl
+        const size_t colon = url.rfind(':');
+        m_nPort = std::stoi(url.substr(colon + 1));
+        ASSERT_TRUE(m_certs.Ok());
+        fs::create_directories(m_www);
+        fs::copy_file(kSigned / "ca.crl", m_www / "ca.crl");
+        ASSERT_TRUE(OpenInstallLog((m_dir.Path() / "logs").wstring()));
+    }
+    void TearDown() override {
+        CloseInstallLog();
+        WindowsSignaturePolicy::TearDown();
+    }
+    bool StartServer() {
+        m_pServer = std::make_unique<testsupport::CNginxServer>(
+            m_certs, m_dir.Path() / "nginx", testsupport::CNginxServer::Options{m_www, "", m_nPort, 1});
+        return m_pServer->Start();
+    }
+    TrustResult CheckCrl(const char* file, RevocationOffline offline) {
+        SignaturePolicy policy;
+        policy.revocationOffline = offline;
+        return Check(file, policy);
+    }
+    std::string LogText() const { return ReadFile(fs::path(InstallLogPath())); }
+
+    int m_nPort = 0;
+    fs::path m_www = m_dir.Path() / "www";
+    testsupport::CTestCertificates m_certs{m_dir.Path() / "tls"};
+    std::unique_ptr<testsupport::CNginxServer> m_pServer;
+};
+
+}  // namespace
+
+TEST_F(WindowsSignatureRevocation, RevokedFailsAndAnUnreachableListFollowsThePolicy) {
+    // No server first, so that nothing of the list is cached yet.
+    EXPECT_EQ(CheckCrl("listed.exe", RevocationOffline::Fail), TrustResult::RevocationUnknown);
+    EXPECT_EQ(CheckCrl("listed.exe", RevocationOffline::Allow), TrustResult::Trusted);
+    EXPECT_NE(LogText().find("warning: revocation of \"Vantorel Listed Publisher\" unknown"),
+              std::string::npos)
+        << LogText();
+
+    ASSERT_TRUE(StartServer()) << m_pServer->ErrorLogText();
+    EXPECT_EQ(CheckCrl("revoked.exe", RevocationOffline::Allow), TrustResult::Revoked);
+    EXPECT_EQ(CheckCrl("listed.exe", RevocationOffline::Fail), TrustResult::Trusted);
+    EXPECT_NE(m_pServer->AccessLogText().find("GET /ca.crl"), std::string::npos)
+        << m_pServer->AccessLogText();
+}
+
+#ifdef MOVELO_SHIPPED_EXE
+TEST(WindowsShippedExe, IsSignedAndTimeStampedForOurOwnCheck) {
+    testsupport::ScratchDir dir;
+    ASSERT_TRUE(OpenInstallLog((dir.Path() / "logs").wstring()));
+    const HANDLE file = ::CreateFileW(MOVELO_SHIPPED_EXE, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    SignaturePolicy policy;
+    policy.roots = MOVELO_SHIPPED_ROOTS;
+    policy.pins = ParsePublisherPins(L"subject:Vantorel Test Publisher|Movelo Test Code Signing CA");
+    std::string signer;
+    const TrustResult result =
+        VerifyFileSignature(reinterpret_cast<intptr_t>(file), MOVELO_SHIPPED_EXE, policy, &signer);
+    ::CloseHandle(file);
+    const std::string log = ReadFile(fs::path(InstallLogPath()));
+    CloseInstallLog();
+    EXPECT_EQ(result, TrustResult::Trusted) << TrustResultName(result);
+    EXPECT_EQ(signer, "Vantorel Test Publisher");
+    EXPECT_NE(log.find("checked at the time stamp's time"), std::string::npos) << log;
+}
+#endif

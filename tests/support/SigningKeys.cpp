@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace testsupport {
 namespace {
@@ -30,6 +31,7 @@ struct CertSpec {
     const char* basicConstraints;
     const char* keyUsage;
     const char* extendedKeyUsage;  // null: none
+    const char* crlUrl = nullptr;  // a CRL distribution point
 };
 
 bool AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
@@ -64,7 +66,9 @@ CertPtr MakeCert(const CertSpec& spec, EVP_PKEY* key, X509* issuer, EVP_PKEY* is
         !AddExtension(x, signerCert, NID_key_usage, spec.keyUsage) ||
         !AddExtension(x, signerCert, NID_ext_key_usage, spec.extendedKeyUsage) ||
         !AddExtension(x, signerCert, NID_subject_key_identifier, "hash") ||
-        !AddExtension(x, signerCert, NID_authority_key_identifier, "keyid:always"))
+        !AddExtension(x, signerCert, NID_authority_key_identifier, "keyid:always") ||
+        !AddExtension(x, signerCert, NID_crl_distribution_points,
+                      spec.crlUrl != nullptr ? (std::string("URI:") + spec.crlUrl).c_str() : nullptr))
         return nullptr;
     if (X509_sign(x, issuerKey != nullptr ? issuerKey : key, EVP_sha256()) <= 0) return nullptr;
     return cert;
@@ -94,6 +98,10 @@ const char* Stem(Signer signer) {
             return "tls";
         case Signer::Stranger:
             return "stranger";
+        case Signer::Revoked:
+            return "revoked";
+        case Signer::Listed:
+            return "listed";
     }
     return "signer";
 }
@@ -109,9 +117,34 @@ std::string ShellQuote(const std::string& text) {
     return out + "'";
 }
 
+// The issuer's revocation list naming `revoked`, valid from yesterday for a month, as DER.
+bool WriteCrl(const std::filesystem::path& path, X509* issuer, EVP_PKEY* issuerKey, X509* revoked) {
+    std::unique_ptr<X509_CRL, decltype(&X509_CRL_free)> crl(X509_CRL_new(), X509_CRL_free);
+    std::unique_ptr<X509_REVOKED, decltype(&X509_REVOKED_free)> entry(X509_REVOKED_new(), X509_REVOKED_free);
+    std::unique_ptr<ASN1_TIME, decltype(&ASN1_TIME_free)> last(X509_gmtime_adj(nullptr, -kDay),
+                                                               ASN1_TIME_free);
+    std::unique_ptr<ASN1_TIME, decltype(&ASN1_TIME_free)> next(X509_gmtime_adj(nullptr, 30 * kDay),
+                                                               ASN1_TIME_free);
+    if (!crl || !entry || !last || !next) return false;
+    X509_CRL_set_version(crl.get(), 1);
+    X509_CRL_set_issuer_name(crl.get(), X509_get_subject_name(issuer));
+    X509_CRL_set1_lastUpdate(crl.get(), last.get());
+    X509_CRL_set1_nextUpdate(crl.get(), next.get());
+    X509_REVOKED_set_serialNumber(entry.get(), X509_get_serialNumber(revoked));
+    X509_REVOKED_set_revocationDate(entry.get(), last.get());
+    if (X509_CRL_add0_revoked(crl.get(), entry.release()) != 1) return false;
+    X509_CRL_sort(crl.get());
+    if (X509_CRL_sign(crl.get(), issuerKey, EVP_sha256()) <= 0) return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool ok = i2d_X509_CRL_fp(f, crl.get()) == 1;
+    return std::fclose(f) == 0 && ok;
+}
+
 }  // namespace
 
-CSigningKeys::CSigningKeys(std::filesystem::path folder) : m_folder(std::move(folder)) {
+CSigningKeys::CSigningKeys(std::filesystem::path folder, std::string crlUrl)
+    : m_folder(std::move(folder)), m_strCrlUrl(std::move(crlUrl)) {
     std::error_code ec;
     std::filesystem::create_directories(m_folder, ec);
     m_bOk = !ec && Make();
@@ -133,8 +166,30 @@ std::filesystem::path CSigningKeys::SignScript() {
     return std::filesystem::path(MOVELO_SOURCE_DIR) / "scripts" / "sign-setup.sh";
 }
 
-bool CSigningKeys::Sign(const std::filesystem::path& file, Signer signer) const {
+std::string CSigningKeys::KeyPin(Signer signer) const {
+    FILE* f = std::fopen(CertFile(signer).c_str(), "rb");
+    if (f == nullptr) return {};
+    CertPtr cert(PEM_read_X509(f, nullptr, nullptr, nullptr));
+    std::fclose(f);
+    unsigned char* der = nullptr;
+    const int size = cert ? i2d_X509_PUBKEY(X509_get_X509_PUBKEY(cert.get()), &der) : 0;
+    if (size <= 0) return {};
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestSize = 0;
+    EVP_Digest(der, static_cast<size_t>(size), digest, &digestSize, EVP_sha256(), nullptr);
+    OPENSSL_free(der);
+    static const char kHex[] = "0123456789abcdef";
+    std::string pin = "sha256:";
+    for (unsigned int i = 0; i < digestSize; ++i) {
+        pin += kHex[digest[i] >> 4];
+        pin += kHex[digest[i] & 15];
+    }
+    return pin;
+}
+
+bool CSigningKeys::Sign(const std::filesystem::path& file, Signer signer, const std::string& tsaUrl) const {
     const std::string command = "bash " + ShellQuote(SignScript().string()) + " " +
+                                (tsaUrl.empty() ? "" : "--tsa " + ShellQuote(tsaUrl) + " ") +
                                 ShellQuote(file.string()) + " " + ShellQuote(KeyFile(signer).string()) + " " +
                                 ShellQuote(CertFile(signer).string()) + " " +
                                 ShellQuote(ChainFile(signer).string());
@@ -143,9 +198,13 @@ bool CSigningKeys::Sign(const std::filesystem::path& file, Signer signer) const 
 
 bool CSigningKeys::Make() {
     const long year = 365 * kDay;
-    const CertSpec rootSpec{
-        "Movelo Test Root", -kDay, 20 * year, "critical,CA:TRUE", "critical,keyCertSign,cRLSign", nullptr};
-    const CertSpec caSpec{"Movelo Test Code Signing CA",  -kDay,  10 * year, "critical,CA:TRUE,pathlen:0",
+    const CertSpec rootSpec{"Movelo Test Root",
+                            -60 * kDay,
+                            20 * year,
+                            "critical,CA:TRUE",
+                            "critical,keyCertSign,cRLSign",
+                            nullptr};
+    const CertSpec caSpec{"Movelo Test Code Signing CA",  -60 * kDay, 10 * year, "critical,CA:TRUE,pathlen:0",
                           "critical,keyCertSign,cRLSign", nullptr};
     const CertSpec signerSpec{"Vantorel Test Publisher",   -kDay,        2 * year, "critical,CA:FALSE",
                               "critical,digitalSignature", "codeSigning"};
@@ -160,6 +219,18 @@ bool CSigningKeys::Make() {
         "critical,keyCertSign,cRLSign", nullptr};
     const CertSpec strangerSpec{"Stranger Publisher",        -kDay,        2 * year, "critical,CA:FALSE",
                                 "critical,digitalSignature", "codeSigning"};
+
+    const CertSpec revokedSpec{
+        "Vantorel Revoked Publisher", -kDay,         2 * year,           "critical,CA:FALSE",
+        "critical,digitalSignature",  "codeSigning", m_strCrlUrl.c_str()};
+    const CertSpec listedSpec{
+        "Vantorel Listed Publisher", -kDay,         2 * year,           "critical,CA:FALSE",
+        "critical,digitalSignature", "codeSigning", m_strCrlUrl.c_str()};
+    const CertSpec tsaSpec{
+        "Movelo Test Time Stamps", -60 * kDay, 20 * year, "critical,CA:FALSE", "critical,digitalSignature",
+        "critical,timeStamping"};
+    KeyPtr revokedKey(EVP_EC_gen("P-256")), listedKey(EVP_EC_gen("P-256")), tsaKey(EVP_EC_gen("P-256"));
+    if (!revokedKey || !listedKey || !tsaKey) return false;
 
     KeyPtr rootKey(EVP_EC_gen("P-256")), caKey(EVP_EC_gen("P-256")), signerKey(EVP_EC_gen("P-256")),
         expiredKey(EVP_EC_gen("P-256")), tlsKey(EVP_EC_gen("P-256")), strangerRootKey(EVP_EC_gen("P-256")),
@@ -180,7 +251,17 @@ bool CSigningKeys::Make() {
     CertPtr tls = MakeCert(tlsSpec, tlsKey.get(), ca.get(), caKey.get(), 5);
     if (!strangerCa || !signer || !expired || !tls) return false;
     CertPtr stranger = MakeCert(strangerSpec, strangerKey.get(), strangerCa.get(), strangerCaKey.get(), 3);
-    if (!stranger) return false;
+    CertPtr revoked = MakeCert(revokedSpec, revokedKey.get(), ca.get(), caKey.get(), 6);
+    CertPtr listed = MakeCert(listedSpec, listedKey.get(), ca.get(), caKey.get(), 7);
+    CertPtr tsa = MakeCert(tsaSpec, tsaKey.get(), root.get(), rootKey.get(), 8);
+    if (!stranger || !revoked || !listed || !tsa) return false;
+    if (!WriteCrl(CrlFile(), ca.get(), caKey.get(), revoked.get()) ||
+        !WritePem(CertFile(Signer::Revoked), revoked.get()) ||
+        !WriteKey(KeyFile(Signer::Revoked), revokedKey.get()) ||
+        !WritePem(CertFile(Signer::Listed), listed.get()) ||
+        !WriteKey(KeyFile(Signer::Listed), listedKey.get()) || !WritePem(TsaCertFile(), tsa.get()) ||
+        !WriteKey(TsaKeyFile(), tsaKey.get()))
+        return false;
 
     return WritePem(m_folder / "root.pem", root.get()) && WritePem(m_folder / "ca.pem", ca.get()) &&
            WritePem(m_folder / "stranger-root.pem", strangerRoot.get()) &&

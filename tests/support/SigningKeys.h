@@ -8,6 +8,10 @@
 //   expired.key/.pem    the same, but its validity ended yesterday
 //   tls.key/.pem        valid, but for TLS servers, not for code signing
 //   stranger.key/.pem   a code-signing certificate under another root, which nobody trusts
+//   revoked.key/.pem    code signing from the intermediate, naming the CRL address; on ca.crl
+//   listed.key/.pem     the same, not revoked
+//   ca.crl              the intermediate's revocation list (DER), to be served at the CRL address
+//   tsa.key/.pem        a time-stamping authority under the root
 //
 // Keys are P-256. Making the PKI takes a few milliseconds. Thread-safe once made.
 #include <filesystem>
@@ -15,12 +19,13 @@
 
 namespace testsupport {
 
-enum class Signer { Trusted, Expired, NotForCodeSigning, Stranger };
+enum class Signer { Trusted, Expired, NotForCodeSigning, Stranger, Revoked, Listed };
 
 class CSigningKeys {
 public:
-    // Makes the folder and the PKI in it; Ok() tells whether that worked.
-    explicit CSigningKeys(std::filesystem::path folder);
+    // Makes the folder and the PKI in it; Ok() tells whether that worked. `crlUrl`: the address
+    // that the revoked and listed certificates name for their issuer's revocation list.
+    explicit CSigningKeys(std::filesystem::path folder, std::string crlUrl = "http://127.0.0.1:9/ca.crl");
 
     bool Ok() const { return m_bOk; }
     const std::filesystem::path& Folder() const { return m_folder; }
@@ -31,8 +36,16 @@ public:
     // The intermediate certificates that the signer's signatures carry.
     std::filesystem::path ChainFile(Signer signer) const;
 
-    // Signs `file` in place with scripts/sign-setup.sh. True when the script succeeded.
-    bool Sign(const std::filesystem::path& file, Signer signer = Signer::Trusted) const;
+    std::filesystem::path CrlFile() const { return m_folder / "ca.crl"; }
+    std::filesystem::path TsaCertFile() const { return m_folder / "tsa.pem"; }
+    std::filesystem::path TsaKeyFile() const { return m_folder / "tsa.key"; }
+    // "sha256:<hex>" of the signer's key, as a publisher pin.
+    std::string KeyPin(Signer signer) const;
+
+    // Signs `file` in place with scripts/sign-setup.sh; with `tsaUrl`, time-stamped there.
+    // True when the script succeeded.
+    bool Sign(const std::filesystem::path& file, Signer signer = Signer::Trusted,
+              const std::string& tsaUrl = "") const;
 
     static std::filesystem::path SignScript();
 
@@ -40,6 +53,7 @@ private:
     bool Make();
 
     std::filesystem::path m_folder;
+    std::string m_strCrlUrl;
     bool m_bOk = false;
 };
 

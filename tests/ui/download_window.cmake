@@ -8,7 +8,7 @@ set(DOWNLOAD_WINDOW_TSAN ${PROJECT_SOURCE_DIR}/tests/toolkit/TsanSuppressions.cp
 set(DOWNLOAD_WINDOW_CURL ${PROJECT_SOURCE_DIR}/tests/flow/CurlEnvironment.cpp)
 
 movelo_add_test(NAME ui_download_page_tests
-  SOURCES DownloadPageTest.cpp ProgressTextsTest.cpp AnimLayoutTest.cpp ${DOWNLOAD_WINDOW_TSAN}
+  SOURCES DownloadPageTest.cpp ProgressTextsTest.cpp SignatureFailureTextTest.cpp AnimLayoutTest.cpp ${DOWNLOAD_WINDOW_TSAN}
   LIBS ui testsupport)
 movelo_add_test(NAME ui_download_frame_tests
   SOURCES DownloadFrameTest.cpp DownloadWindowFixture.cpp ${DOWNLOAD_WINDOW_CURL} ${DOWNLOAD_WINDOW_TSAN}
