@@ -16,7 +16,6 @@ std::string FileName(const std::wstring& path) {
 
 // The publisher pins the administrator set for the product setup or the framework installer;
 // empty: the built-in default.
-// The administrator's pins for the one or the other setup; empty: the built-in ones.
 std::wstring PublisherOverride(bool framework) {
     const CInstallPublic* state = CInstallPublic::Instance();
     return framework ? state->GetFrameworkPublisher() : state->GetProductPublisher();
