@@ -447,6 +447,7 @@ TEST_F(CMainWindowTest, ALinkTheDesktopCannotOpenIsShownSelectedToCopy) {
                       ->GetText(),
                   L"Your browser could not be opened from here. Copy this address into it:");
     });
+    EXPECT_TRUE(m_driver.Screenshot(L"ManualOpenDialog", (ScreenshotDir() / "manual_open.png").string()));
     ASSERT_TRUE(m_driver.Click(L"ManualOpenDialog", L"Quitbtn"));
     EXPECT_EQ(m_driver.FindWindow(L"ManualOpenDialog"), nullptr);
     ASSERT_NE(m_driver.FindWindow(kMain), nullptr);
