@@ -234,10 +234,8 @@ TEST_F(WindowsNamedObjects, TheChainersObjectsAreOpenToTheirUserAloneAsReadBack)
         EXPECT_EQ(security.aces[0].type, ACCESS_ALLOWED_ACE_TYPE);
         EXPECT_EQ(WideToUtf8(security.aces[0].sid), WideToUtf8(user));
         EXPECT_NE(security.aces[0].mask, 0u);
-        // Wine keeps no labels on its objects; Windows reads back the high one we set.
-        if (Elevated() && !security.label.empty()) {
-            EXPECT_EQ(WideToUtf8(security.label), "S-1-16-12288");
-        }
+        // Elevated, the high label keeps the user's unelevated programs out.
+        EXPECT_EQ(WideToUtf8(security.label), Elevated() ? "S-1-16-12288" : "");
     }
 }
 
