@@ -178,7 +178,7 @@ TEST_F(CStartupTest, ASecondInstanceEndsAtOnceAndShowsNothing) {
     EXPECT_EQ(m_nExit, 0);
     EXPECT_EQ(m_driver.Call([] { return ::FindWindowW(nullptr, nullptr); }), nullptr) << "no window was made";
     StopDriver();
-    // Not silently: the log says why, and that the other's window could not be shown (Linux).
+    // Not silently: the log says why, and that the holder (this test, with no window) was not shown.
     std::string log;
     for (const auto& entry : fs::directory_iterator(fs::path(platform::DefaultInstallLogFolder())))
         log += testsupport::ReadFile(entry.path());
