@@ -4,7 +4,9 @@
 #include "download/PartMerger.h"
 #include "flow/MsgManager.h"
 #include "platform/CrashReport.h"
+#include "platform/DesktopUser.h"
 #include "platform/InstallLog.h"
+#include "platform/InstanceGuard.h"
 #include "platform/Paths.h"
 #include "platform/ProcessSetup.h"
 #include "platform/ProgramFolder.h"
@@ -104,7 +106,18 @@ void CStartup::WriteCompatibilityMark() {
 }
 
 bool CStartup::IsAnotherInstanceRunning() {
-    return CInstallPublicPtr::Guard()->OpenInstanceGuard(kInstanceName);
+#ifdef _WIN32
+    // Whose folders the download and the log use, once the log is open to say so.
+    platform::LogEvent("app", platform::DescribeDesktopSession());
+#endif
+    if (!CInstallPublicPtr::Guard()->OpenInstanceGuard(kInstanceName)) return false;
+    platform::LogEvent("app", "another installation is in progress");
+    std::wstring folder;
+    platform::ShellFolders()->RuntimeFolder(folder);
+    const bool shown = platform::CInstanceGuard::ShowHolderWindow(folder, kInstanceName);
+    platform::LogEvent("app", shown ? "its window was brought to the front"
+                                    : "its window could not be brought to the front");
+    return true;
 }
 
 bool CStartup::RunMainWindow() {

@@ -50,4 +50,52 @@ DesktopUser FindDesktopUser();
 // it is one of the account's groups, otherwise the account's own group.
 DesktopUser FindDesktopUser(bool runningAsRoot, const EnvironmentLookup& lookup);
 
+// Over-the-shoulder elevation on Windows: a standard user typed an administrator's password, so
+// the installer runs as that administrator, with their profile, while the person at the desktop
+// is someone else. What the person must see (the download, the log) then belongs in the desktop
+// user's folders, not in the administrator's, which they cannot open.
+//
+// The facts: our token user and the token user of the desktop shell's process (both as SID
+// text; the shell's empty when there is no shell or it cannot be asked), and whether the shell's
+// token could be opened for looking up that user's folders.
+struct DesktopSession {
+    std::wstring ourUserSid;
+    std::wstring shellUserSid;
+    bool shellTokenOpened = false;
+};
+
+enum class UserFolderChoice {
+    Own,          // we are the person at the desktop (or nobody else can be told): our folders
+    DesktopUser,  // another user's desktop, and their token is at hand: their folders
+    OwnSayWhere,  // another user's desktop, but not their token: our folders, said loudly where
+};
+
+// The rule above: the desktop user's folders only when the shell's user is known, differs from
+// ours, and their token was opened.
+inline UserFolderChoice ChooseUserFolders(const DesktopSession& session) {
+    // An unknown side cannot be told apart from ours: nobody else is known to be at the desktop.
+    if (session.shellUserSid.empty() || session.ourUserSid.empty()) return UserFolderChoice::Own;
+    if (session.shellUserSid == session.ourUserSid) return UserFolderChoice::Own;
+    return session.shellTokenOpened ? UserFolderChoice::DesktopUser : UserFolderChoice::OwnSayWhere;
+}
+
+#ifdef _WIN32
+// The token user of this process as SID text; empty when it cannot be read.
+std::wstring CurrentUserSid();
+
+// This session's facts, read once per process (the shell's window, its process and token, with
+// PROCESS_QUERY_LIMITED_INFORMATION and TOKEN_QUERY | TOKEN_IMPERSONATE | TOKEN_DUPLICATE) and
+// kept with the token for the life of the process. Thread-safe.
+DesktopSession ReadDesktopSession();
+
+enum class DesktopUserFolderId { Downloads, LocalAppData };
+// The desktop user's known folder when ChooseUserFolders says DesktopUser for this session, with
+// no trailing separator; false otherwise (the caller takes its own). Thread-safe.
+bool DesktopUserFolder(DesktopUserFolderId id, std::wstring& out);
+
+// One line for the log on this session: who runs the installer, who sits at the desktop, and
+// whose folders hold the download and the log.
+std::string DescribeDesktopSession();
+#endif
+
 }  // namespace platform

@@ -26,4 +26,24 @@ enum class NamedObjectKind { Section, Event, Mutex };
 // comes first ("Local\movelo.<scope>.<name>"), and the three kinds share one namespace there.
 std::string SystemObjectName(NamedObjectKind kind, const std::wstring& name);
 
+// A name nobody can know before this call: `prefix`, "-" and 128 random bits written like a
+// GUID ("prefix-1A2B3C4D-..."). Objects named so cannot be created first by another program
+// waiting for them. Empty text when the system gives no random bits.
+std::wstring FreshObjectName(const std::wstring& prefix);
+
+// The security descriptors (SDDL) of the Windows named objects, as pure rules so that the
+// decision is testable where a second account or an integrity level cannot be had.
+// The chainer's objects: full access for `userSid` (the token user, "S-1-5-...") alone, nothing
+// inherited; when `elevated`, a high mandatory label as well, so that the same user's unelevated
+// programs can neither write nor read them. Empty text for an empty SID.
+std::wstring PrivateObjectSddl(const std::wstring& userSid, bool elevated);
+// The single-instance guard: elevated, owned by and open to SYSTEM and the Administrators only;
+// not elevated, open to `userSid` alone (empty text for an empty SID then).
+std::wstring InstanceGuardSddl(const std::wstring& userSid, bool elevated);
+
+// Whether an instance guard found under our name was made by an installer: its owner is SYSTEM or
+// the Administrators (or, when we are not elevated, our own user). Anything else was made by a
+// program that took the name first; it holds nothing.
+bool IsInstallerGuardOwner(const std::wstring& ownerSid, const std::wstring& userSid, bool elevated);
+
 }  // namespace platform

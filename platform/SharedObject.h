@@ -4,7 +4,9 @@
 //
 // On Windows: a named section (a file mapping backed by the paging file, mapped once: nobody can
 // shrink a section), event or mutex of the session, through its handle. Create fails when the
-// name exists, since an object of another live process is not ours to take over.
+// name exists, since an object of another live process is not ours to take over. What Create
+// makes is open to this token user alone (PrivateObjectSddl), and when elevated carries a high
+// mandatory label, so the user's unelevated programs cannot open it.
 //
 // On Linux: a named object in the shared-memory folder that only its user can reach, used through
 // its descriptor.
@@ -42,14 +44,18 @@ public:
     static std::unique_ptr<CSharedObject> MakeMutex(const std::string& systemName);
     static std::unique_ptr<CSharedObject> FindMutex(const std::string& systemName);
 
-    void* Handle() const { return m_handle; }
+    void* Handle() const {
+        return m_handle;
+    }
 #else
     // A first-in-first-out pipe of that name, opened for reading and writing without blocking.
     static std::unique_ptr<CSharedObject> CreatePipe(const std::string& systemName);
     // Null when missing, no pipe, not ours, or open to others.
     static std::unique_ptr<CSharedObject> OpenPipe(const std::string& systemName);
 
-    int Descriptor() const { return m_fd; }
+    int Descriptor() const {
+        return m_fd;
+    }
 #endif
     // The size the object has now (0 when it cannot be known).
     size_t Size() const;

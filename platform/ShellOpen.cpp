@@ -65,11 +65,12 @@ std::shared_ptr<IShellOpen> SetShellOpener(std::shared_ptr<IShellOpen> opener) {
 }
 
 bool OpenWebAddress(const std::wstring& address, int nShowCmd) {
-    if (!IsWebAddress(address)) {
+    const std::wstring ready = ShellReadyWebAddress(address);
+    if (ready.empty()) {
         LogShellRefusal(ShellTarget::Address, address, "only http and https addresses are opened");
         return false;
     }
-    return ShellOpener()->OpenAddress(address, nShowCmd);
+    return ShellOpener()->OpenAddress(ready, nShowCmd);
 }
 
 bool StartInstalledProgram(const std::wstring& path, const std::wstring& folder, int nShowCmd) {

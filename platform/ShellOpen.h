@@ -10,18 +10,22 @@
 // These rules hold on every platform and whichever opener is in place (tests put their own).
 // Linux: xdg-open for addresses and folders, the product started directly, each as the person at
 // the desktop (see platform/DesktopUser.h), detached from the installer. Windows: the shell's
-// "open" verb (ShellExecuteExW) for all three.
+// "open" verb for all three; when the installer is elevated (or cannot tell), only through the
+// desktop's own shell, so that the browser, Explorer and the product run as the person at the
+// desktop and unelevated. When that route fails, nothing is opened or started: never elevated.
 //
 // Thread-safe. A refusal or failure is logged on standard error and in the installer's log, and
-// reported through the result; the windows ignore the result, as ShellExecute's is ignored.
+// reported through the result (false), so that the window can tell the person how to open the
+// address, folder or program themselves.
 #include <memory>
 #include <string>
 
 class IShellOpen {
 public:
     virtual ~IShellOpen() = default;
-    // Called only with addresses that IsWebAddress accepts. nShowCmd is the SW_ value the caller
-    // asked for (the desktop decides how windows appear; it is passed on for openers that care).
+    // Called only with addresses as ShellReadyWebAddress gives them. nShowCmd is the SW_ value the
+    // caller asked for (the desktop decides how windows appear; it is passed on for openers that
+    // care).
     virtual bool OpenAddress(const std::wstring& address, int nShowCmd) = 0;
     // Called only with an absolute path. `folder` is the working folder (empty: ours).
     virtual bool StartProgram(const std::wstring& path, const std::wstring& folder, int nShowCmd) = 0;
@@ -45,7 +49,8 @@ public:
 std::shared_ptr<IShellOpen> ShellOpener();
 std::shared_ptr<IShellOpen> SetShellOpener(std::shared_ptr<IShellOpen> opener);
 
-// ShellOpener()->OpenAddress(...) for a web address; anything else is refused (false) and logged.
+// ShellOpener()->OpenAddress(...) with the address in the form ShellReadyWebAddress gives (only
+// RFC 3986's characters); anything that is no web address is refused (false) and logged.
 bool OpenWebAddress(const std::wstring& address, int nShowCmd);
 // ShellOpener()->StartProgram(...) for an absolute path; anything else is refused and logged.
 bool StartInstalledProgram(const std::wstring& path, const std::wstring& folder, int nShowCmd);

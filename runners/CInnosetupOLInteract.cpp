@@ -31,7 +31,7 @@ uint64_t TickCountMs() {
 CCInnosetupOLInteract::CCInnosetupOLInteract(const std::wstring& setupPath, const std::wstring& progressPath,
                                              const std::wstring& displayName,
                                              const InstallProgressFn& fnProgress)
-    : IOLInteract(setupPath, progressPath, displayName, fnProgress), MmioChainer(kSectionName, kEventName) {}
+    : IOLInteract(setupPath, progressPath, displayName, fnProgress), MmioChainer() {}
 
 CCInnosetupOLInteract::~CCInnosetupOLInteract() = default;
 
@@ -44,8 +44,15 @@ bool CCInnosetupOLInteract::Run() {
     SetFailure(FailureReason());
     std::unique_ptr<platform::CSignedImage> image;
     if (!LoadCheckedImage(image)) return false;
+    if (Section() == nullptr) {
+        // Without its section the installer could not be followed: it is not started blind.
+        platform::LogEvent("setup", "the chainer's section could not be made");
+        SetFailure(SetupFailure(FailureClass::SetupNotStarted));
+        SetRunOutcome(RUN_START_FAILED);
+        return false;
+    }
     const std::wstring commandLine =
-        L"\"" + m_strSetupPath + L"\" /q /verysilent /norestart /pipe " + std::wstring(kSectionName);
+        L"\"" + m_strSetupPath + L"\" /q /verysilent /norestart /pipe " + SectionName();
     const std::vector<std::wstring> args = platform::SplitCommandLine(commandLine);
     LogCommandLine(args);
     std::unique_ptr<platform::CProcess> process = platform::CProcess::Start(*image, args);

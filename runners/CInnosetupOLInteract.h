@@ -1,6 +1,7 @@
 #pragma once
 // CCInnosetupOLInteract runs the .NET Framework installer quietly and follows it through the
-// chainer protocol (section "TheSectionName", event "TheEventName"). It runs the installer only
+// chainer protocol, with a section and event named afresh for each run (the section's name goes
+// on the installer's command line after "/pipe", the event's in the section). It runs the installer only
 // when the machine lacks .NET Framework 4.5.2 and Config.ini's install_netframe is not 1, and
 // only when the installer's signature verifies. The section, events and mutex exist from
 // construction to destruction.
@@ -19,9 +20,6 @@
 
 class CCInnosetupOLInteract : public IOLInteract, public MmioChainer, public IProgressObserver {
 public:
-    static constexpr const wchar_t* kSectionName = L"TheSectionName";
-    static constexpr const wchar_t* kEventName = L"TheEventName";
-
     CCInnosetupOLInteract(const std::wstring& setupPath, const std::wstring& progressPath,
                           const std::wstring& displayName, const InstallProgressFn& fnProgress);
     ~CCInnosetupOLInteract() override;

@@ -2,14 +2,19 @@
 
 #include <vector>
 
+#include "platform/NamedObjectScope.h"
 #include "platform/Process.h"
 #include "runners/ChainerLayout.h"
+
+MmioChainer::MmioChainer()
+    : MmioChainer(platform::FreshObjectName(L"MoveloSection"), platform::FreshObjectName(L"MoveloEvent")) {}
 
 MmioChainer::MmioChainer(const std::wstring& sectionName, const std::wstring& eventName)
     : MmioChainerBase(platform::CSharedSection::Create(sectionName, chainer::kSectionSize),
                       platform::CNamedEvent::Create(eventName),
                       platform::CNamedEvent::Create(eventName + chainer::kSendSuffix),
-                      platform::CNamedMutex::Create(eventName + chainer::kMutexSuffix)) {
+                      platform::CNamedMutex::Create(eventName + chainer::kMutexSuffix)),
+      m_strSectionName(sectionName) {
     WriteStartValues(eventName);
 }
 
@@ -20,8 +25,10 @@ void MmioChainer::WriteStartValues(const std::wstring& eventName) {
     // Everything before the message data, written at once.
     std::vector<uint8_t> fields(chainer::kMessageData, 0);
     chainer::WriteUtf16Field(fields.data() + chainer::kEventName, chainer::kNameUnits, eventName);
-    chainer::WriteU32(fields.data() + chainer::kDownloadResult, static_cast<uint32_t>(chainer::kResultPending));
-    chainer::WriteU32(fields.data() + chainer::kInstallResult, static_cast<uint32_t>(chainer::kResultPending));
+    chainer::WriteU32(fields.data() + chainer::kDownloadResult,
+                      static_cast<uint32_t>(chainer::kResultPending));
+    chainer::WriteU32(fields.data() + chainer::kInstallResult,
+                      static_cast<uint32_t>(chainer::kResultPending));
     fields[chainer::kVersion] = 1;
     LockSection();
     WriteField(0, fields.data(), fields.size());

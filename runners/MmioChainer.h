@@ -1,7 +1,9 @@
 #pragma once
 // MmioChainer: the side of the chainer protocol that starts the chained installer. It makes the
 // section (65536 bytes), the event, the "_send" event and the "_mutex" mutex fresh, writes the
-// start values, and runs the protocol loop that follows the installer to its end.
+// start values, and runs the protocol loop that follows the installer to its end. The installer
+// learns the section's name from its command line and the event's from the section, so the names
+// are made new for each run: a program that created fixed names first cannot stand in the way.
 // Used by one thread (the install thread).
 #include <string>
 
@@ -15,6 +17,8 @@ class CProcess;
 class MmioChainer : public MmioChainerBase {
 public:
     // Objects that cannot be made stay missing; with no section IsDone is true at once.
+    // Names made fresh for this chain (FreshObjectName).
+    MmioChainer();
     MmioChainer(const std::wstring& sectionName, const std::wstring& eventName);
     ~MmioChainer() override;
 
@@ -25,6 +29,11 @@ public:
     // (another process shrank it) ends the loop at once with kResultFail; the process is left running.
     void Run(platform::CProcess& process, IProgressObserver& observer);
 
+    // The section's name, for the installer's command line.
+    const std::wstring& SectionName() const { return m_strSectionName; }
+
 private:
     void WriteStartValues(const std::wstring& eventName);
+
+    std::wstring m_strSectionName;
 };

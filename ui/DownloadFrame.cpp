@@ -18,6 +18,7 @@
 #include "ui/FailureText.h"
 #include "ui/FilesInUseDialog.h"
 #include "ui/FilesInUseQuestion.h"
+#include "ui/ManualOpenDialog.h"
 #include "ui/WindowTitles.h"
 #include "ui/transitions/SlideShow.h"
 
@@ -436,7 +437,8 @@ void CDownloadFrame::StartProduct() {
     const std::wstring path = State()->GetInstallDir() + State()->GetDefaultExeName();
     const size_t slash = path.rfind(platform::kPathSeparator);
     const std::wstring folder = (slash == std::wstring::npos || slash == 0) ? L"" : path.substr(0, slash);
-    StartInstalledProgram(path, folder, SW_SHOW);
+    if (!StartInstalledProgram(path, folder, SW_SHOW))
+        TellToOpenManually(m_hWnd, CManualOpenDialog::Target::Program, path);
 }
 
 void CDownloadFrame::OpenOfflineDownload() {
@@ -445,14 +447,20 @@ void CDownloadFrame::OpenOfflineDownload() {
     const std::wstring server = State()->GetOfflineUrl();
     const bool usable = IsWebAddress(server);
     if (!server.empty() && !usable) OpenWebAddress(server, SW_SHOWNORMAL);  // refused; this logs why
-    OpenWebAddress(usable ? server : State()->GetOfflineDownloadUrl(), SW_SHOWNORMAL);
+    const std::wstring address = usable ? server : State()->GetOfflineDownloadUrl();
+    // A refused address is none to copy either; one the desktop could not open is shown instead.
+    const std::wstring shown = ShellReadyWebAddress(address);
+    if (!OpenWebAddress(address, SW_SHOWNORMAL) && !shown.empty())
+        TellToOpenManually(m_hWnd, CManualOpenDialog::Target::Address, shown);
 }
 
 void CDownloadFrame::OpenLogFolder() {
     const std::wstring path = platform::InstallLogPath();
     const size_t slash = path.rfind(platform::kPathSeparator);
     if (slash == std::wstring::npos || slash == 0) return;
-    OpenLocalFolder(path.substr(0, slash), SW_SHOWNORMAL);
+    const std::wstring folder = path.substr(0, slash);
+    if (!OpenLocalFolder(folder, SW_SHOWNORMAL))
+        TellToOpenManually(m_hWnd, CManualOpenDialog::Target::Folder, folder);
 }
 
 // Slides -----------------------------------------------------------------------------------

@@ -4,10 +4,12 @@
 #include "platform/Paths.h"
 #include "platform/ShellOpen.h"
 #include "platform/TextConv.h"
+#include "platform/WebAddress.h"
 #include "state/InstallPublic.h"
 #include "toolkit/TextRenderer.h"
 #include "ui/FailureText.h"
 #include "ui/FolderChooser.h"
+#include "ui/ManualOpenDialog.h"
 #include "ui/QuitDialog.h"
 #include "ui/WindowTitles.h"
 
@@ -377,7 +379,11 @@ void CMainWindow::OnClick(TNotifyUI& msg) {
 
 void CMainWindow::OpenLink(const std::wstring& linkBase) {
     CInstallPublic* state = CInstallPublic::Instance();
-    OpenWebAddress(linkBase + state->GetLanguage() + state->GetEditionVer(), SW_SHOWNORMAL);
+    const std::wstring address = linkBase + state->GetLanguage() + state->GetEditionVer();
+    // A refused address is none to copy either; one the desktop could not open is shown instead.
+    const std::wstring shown = ShellReadyWebAddress(address);
+    if (!OpenWebAddress(address, SW_SHOWNORMAL) && !shown.empty())
+        TellToOpenManually(m_hWnd, CManualOpenDialog::Target::Address, shown);
 }
 
 void CMainWindow::InstallNow() {

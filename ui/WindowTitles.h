@@ -13,3 +13,5 @@ inline constexpr const wchar_t* kInstallCheckTitleKey = L"Vantorel Movelo Setup:
 inline constexpr const wchar_t* kFilesInUseTitleKey = L"Vantorel Movelo Setup: files in use";
 // The installer's own folder dialog (desktops without a folder chooser).
 inline constexpr const wchar_t* kFolderTitleKey = L"Vantorel Movelo Setup: choose a folder";
+// What to open by hand, when the installer could not open it for the person at the desktop.
+inline constexpr const wchar_t* kManualOpenTitleKey = L"Vantorel Movelo Setup: open it yourself";

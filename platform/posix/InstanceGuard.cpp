@@ -13,7 +13,8 @@ CInstanceGuard::~CInstanceGuard() {
     if (m_fd >= 0) ::close(m_fd);
 }
 
-std::unique_ptr<CInstanceGuard> CInstanceGuard::TryAcquire(const std::wstring& folder, const std::wstring& name) {
+std::unique_ptr<CInstanceGuard> CInstanceGuard::TryAcquire(const std::wstring& folder,
+                                                           const std::wstring& name) {
     const std::string utf8Name = WideToUtf8(name);
     if (utf8Name.empty() || utf8Name.find('/') != std::string::npos) return nullptr;
     const int fd = OpenFile(ToPath(folder + L"/" + name + L".lock"), FileMode::ReadWrite, FileLinks::Refuse,
@@ -24,6 +25,10 @@ std::unique_ptr<CInstanceGuard> CInstanceGuard::TryAcquire(const std::wstring& f
         return nullptr;
     }
     return std::unique_ptr<CInstanceGuard>(new CInstanceGuard(fd));
+}
+
+bool CInstanceGuard::ShowHolderWindow(const std::wstring&, const std::wstring&) {
+    return false;
 }
 
 }  // namespace platform

@@ -39,8 +39,9 @@ bool XdgOpen(ShellTarget kind, const std::wstring& target) {
 }  // namespace
 
 bool CDesktopShellOpen::OpenAddress(const std::wstring& address, int) {
-    if (!IsWebAddress(address)) return false;
-    return XdgOpen(ShellTarget::Address, address);
+    const std::wstring ready = ShellReadyWebAddress(address);
+    if (ready.empty()) return false;
+    return XdgOpen(ShellTarget::Address, ready);
 }
 
 bool CDesktopShellOpen::StartProgram(const std::wstring& path, const std::wstring& folder, int) {

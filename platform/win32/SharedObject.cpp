@@ -1,10 +1,15 @@
 #include "platform/SharedObject.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
 #include <cstring>
 
+#include "platform/DesktopUser.h"
+#include "platform/NamedObjectScope.h"
 #include "platform/TextConv.h"
+#include "platform/win32/DesktopShellStart.h"
 
 namespace platform {
 namespace {
@@ -13,6 +18,34 @@ namespace {
 std::wstring WideName(const std::string& systemName) {
     return systemName.empty() ? std::wstring() : Utf8ToWide(systemName);
 }
+
+// The security of every object made here: this user alone, and above the reach of the user's
+// unelevated programs when we are elevated. The token's default would do for an elevated token,
+// not for an unelevated one, and an explicit DACL says what is meant either way.
+class CPrivateSecurity {
+public:
+    CPrivateSecurity() {
+        const std::wstring sddl =
+            PrivateObjectSddl(CurrentUserSid(), ProcessElevation() == Elevation::Elevated);
+        if (!sddl.empty() && ::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                                 sddl.c_str(), SDDL_REVISION_1, &m_descriptor, nullptr)) {
+            m_attributes.nLength = sizeof m_attributes;
+            m_attributes.lpSecurityDescriptor = m_descriptor;
+            m_attributes.bInheritHandle = FALSE;
+        }
+    }
+    ~CPrivateSecurity() {
+        if (m_descriptor != nullptr) ::LocalFree(m_descriptor);
+    }
+    CPrivateSecurity(const CPrivateSecurity&) = delete;
+    CPrivateSecurity& operator=(const CPrivateSecurity&) = delete;
+    // Null when the descriptor could not be built: nothing is made then.
+    SECURITY_ATTRIBUTES* Get() { return m_descriptor != nullptr ? &m_attributes : nullptr; }
+
+private:
+    PSECURITY_DESCRIPTOR m_descriptor = nullptr;
+    SECURITY_ATTRIBUTES m_attributes{};
+};
 
 // A fresh object or nothing: one that exists already belongs to a live process.
 HANDLE Fresh(HANDLE handle) {
@@ -41,8 +74,10 @@ std::unique_ptr<CSharedObject> CSharedObject::Create(const std::string& systemNa
     const std::wstring name = WideName(systemName);
     if (name.empty() || size == 0) return nullptr;
     const unsigned long long wide = size;
+    CPrivateSecurity security;
+    if (security.Get() == nullptr) return nullptr;
     HANDLE handle =
-        Fresh(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+        Fresh(::CreateFileMappingW(INVALID_HANDLE_VALUE, security.Get(), PAGE_READWRITE,
                                    static_cast<DWORD>(wide >> 32), static_cast<DWORD>(wide), name.c_str()));
     if (handle == nullptr) return nullptr;
     void* view = ::MapViewOfFile(handle, FILE_MAP_ALL_ACCESS, 0, 0, size);
@@ -72,7 +107,9 @@ std::unique_ptr<CSharedObject> CSharedObject::Open(const std::string& systemName
 std::unique_ptr<CSharedObject> CSharedObject::MakeEvent(const std::string& systemName) {
     const std::wstring name = WideName(systemName);
     if (name.empty()) return nullptr;
-    HANDLE handle = Fresh(::CreateEventW(nullptr, FALSE, FALSE, name.c_str()));
+    CPrivateSecurity security;
+    if (security.Get() == nullptr) return nullptr;
+    HANDLE handle = Fresh(::CreateEventW(security.Get(), FALSE, FALSE, name.c_str()));
     if (handle == nullptr) return nullptr;
     return std::unique_ptr<CSharedObject>(new CSharedObject(handle, nullptr, 0));
 }
@@ -88,7 +125,9 @@ std::unique_ptr<CSharedObject> CSharedObject::FindEvent(const std::string& syste
 std::unique_ptr<CSharedObject> CSharedObject::MakeMutex(const std::string& systemName) {
     const std::wstring name = WideName(systemName);
     if (name.empty()) return nullptr;
-    HANDLE handle = Fresh(::CreateMutexW(nullptr, FALSE, name.c_str()));
+    CPrivateSecurity security;
+    if (security.Get() == nullptr) return nullptr;
+    HANDLE handle = Fresh(::CreateMutexW(security.Get(), FALSE, name.c_str()));
     if (handle == nullptr) return nullptr;
     return std::unique_ptr<CSharedObject>(new CSharedObject(handle, nullptr, 0));
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/DesktopUser.h"
 #include "platform/FilePath.h"
 
 namespace fs = std::filesystem;
@@ -62,6 +63,8 @@ bool CWindowsShellFolders::DownloadsFolder(std::wstring& out) {
         out = m_strProfileOverride + L"\\Downloads";
         return true;
     }
+    // Over the shoulder, the person at the desktop must find the download in their own Downloads.
+    if (DesktopUserFolder(DesktopUserFolderId::Downloads, out)) return true;
     if (KnownFolder(FOLDERID_Downloads, out)) return true;
     std::wstring profile;
     if (!ProfileFolder(profile)) return false;
@@ -104,9 +107,12 @@ bool CWindowsShellFolders::TempFolder(std::wstring& out) {
 
 bool CWindowsShellFolders::StateFolder(std::wstring& out) {
     std::wstring local;
+    // The log lives below this folder: over the shoulder, in the desktop user's profile, where
+    // "open the log folder" can show it to them.
     if (!m_strProfileOverride.empty())
         local = m_strProfileOverride + L"\\AppData\\Local";
-    else if (!KnownFolder(FOLDERID_LocalAppData, local))
+    else if (!DesktopUserFolder(DesktopUserFolderId::LocalAppData, local) &&
+             !KnownFolder(FOLDERID_LocalAppData, local))
         return false;
     out = local + L"\\" + kProductFolder;
     return true;

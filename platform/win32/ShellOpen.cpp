@@ -1,6 +1,6 @@
 // The desktop opener on Windows: the shell's "open" verb for addresses, folders and the product,
 // so each goes where the user's file associations send it. An elevated installer has the
-// desktop's shell start the product, so that it runs as the desktop user and not elevated.
+// desktop's shell open all three, so that they run as the desktop user and not elevated.
 #include "platform/ShellOpen.h"
 
 #include <windows.h>
@@ -36,31 +36,49 @@ bool ShellOpen(ShellTarget kind, const std::wstring& target, const std::wstring&
     return false;
 }
 
+const char* WhatOpened(ShellTarget kind) {
+    return kind == ShellTarget::Address   ? "address opened"
+           : kind == ShellTarget::Program ? "program started"
+                                          : "folder opened";
+}
+
+// Not elevated, we are the desktop user already and the shell's own ShellExecuteEx is right. When
+// elevated or unsure, only the desktop's shell may open it, so that it never runs with an
+// administrator token: a failed route opens nothing, and the caller tells the person instead.
+bool OpenAsDesktopUser(ShellTarget kind, const std::wstring& target, const std::wstring& folder,
+                       int nShowCmd) {
+    if (platform::ProcessElevation() == platform::Elevation::NotElevated) {
+        if (!ShellOpen(kind, target, folder, nShowCmd)) return false;
+        platform::LogEvent("shell", std::string(WhatOpened(kind)) +
+                                        " through ShellExecuteEx: the installer is not elevated");
+        return true;
+    }
+    std::string why;
+    if (platform::StartThroughDesktopShell(target, folder, nShowCmd, why)) {
+        platform::LogEvent("shell",
+                           std::string(WhatOpened(kind)) + " as the desktop user through the desktop shell");
+        return true;
+    }
+    LogShellRefusal(kind, target,
+                    "elevated, and the desktop shell could not open it (" + why +
+                        "); nothing is started with the installer's rights");
+    return false;
+}
+
 }  // namespace
 
 bool CDesktopShellOpen::OpenAddress(const std::wstring& address, int nShowCmd) {
-    if (!IsWebAddress(address)) return false;
-    return ShellOpen(ShellTarget::Address, address, L"", nShowCmd);
+    const std::wstring ready = ShellReadyWebAddress(address);
+    if (ready.empty()) return false;
+    return OpenAsDesktopUser(ShellTarget::Address, ready, L"", nShowCmd);
 }
 
 bool CDesktopShellOpen::StartProgram(const std::wstring& path, const std::wstring& folder, int nShowCmd) {
     if (!platform::IsAbsolutePath(path)) return false;
-    // Not elevated, we are the desktop user already; when unsure, the shell route is tried, as
-    // the product must not run with an administrator token by mistake.
-    std::string why = "the installer is not elevated";
-    if (platform::ProcessElevation() != platform::Elevation::NotElevated) {
-        if (platform::StartThroughDesktopShell(path, folder, nShowCmd, why)) {
-            platform::LogEvent("shell", "program started as the desktop user through the desktop shell");
-            return true;
-        }
-        why = "elevated, but the desktop shell could not start it: " + why;
-    }
-    if (!ShellOpen(ShellTarget::Program, path, folder, nShowCmd)) return false;
-    platform::LogEvent("shell", "program started through ShellExecuteEx: " + why);
-    return true;
+    return OpenAsDesktopUser(ShellTarget::Program, path, folder, nShowCmd);
 }
 
 bool CDesktopShellOpen::OpenFolder(const std::wstring& folder, int nShowCmd) {
     if (!platform::IsExistingFolder(folder)) return false;
-    return ShellOpen(ShellTarget::Folder, folder, L"", nShowCmd);
+    return OpenAsDesktopUser(ShellTarget::Folder, folder, L"", nShowCmd);
 }

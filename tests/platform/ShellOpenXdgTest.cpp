@@ -130,7 +130,9 @@ TEST_F(CDesktopOpener, AnAddressIsTheOnlyArgumentOfXdgOpen) {
     const std::wstring address = L"https://host.example/a?x=$(touch${IFS}pwned)&y=`id`;z|w'\"<>-";
     EXPECT_TRUE(m_opener.OpenAddress(address, kShowNormal));
     const auto record = WaitForRecord(Record());
-    EXPECT_EQ(record.at("arg"), platform::WideToUtf8(address));
+    // In RFC 3986's characters: what a handler could read its own way is percent-encoded.
+    EXPECT_EQ(record.at("arg"),
+              "https://host.example/a?x=$(touch$%7BIFS%7Dpwned)&y=%60id%60;z%7Cw'%22%3C%3E-");
     EXPECT_EQ(record.at("uid"), std::to_string(::getuid()));
     EXPECT_FALSE(fs::exists(m_bin / "pwned"));
     EXPECT_FALSE(fs::exists("pwned"));

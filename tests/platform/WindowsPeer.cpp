@@ -9,12 +9,22 @@
 //   peer <scope> guard <name> <ready> <release>
 //                                          takes the instance guard, signals <ready> (1: taken,
 //                                          by exit code 3 when not), holds it until <release>
+//   peer <scope> guard-window <name> <ready> <release>
+//                                          the same, with a visible top-level window of its own
+//                                          whose messages it answers while it holds the guard
+//   peer <scope> squat mapping|mutex <full name> <ready> <release>
+//                                          a program that takes a name first: creates a section
+//                                          or mutex of that full name ("Global\..." or
+//                                          "Local\...") that nobody may open, holds it until
+//                                          <release> (exit code 3 when it could not make it)
 //   peer <scope> crash <report> segv|abort installs the crash report handler, then crashes
 //   peer <scope> record <file> <arg>       writes the argument (UTF-8) into the file: a stand-in
 //                                          browser for the shell's address associations
 //   peer                                   the product: writes "started.txt" into its working
 //                                          folder, holding that folder and its own path
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +94,50 @@ int wmain(int argc, wchar_t** argv) {
         if (!InstallCrashReportHandler(name)) return 1;
         if (std::wstring(argv[4]) == L"abort") std::abort();
         CrashOnPurpose(nullptr);
+        return 0;
+    }
+    if (command == L"guard-window" && argc == 6) {
+        auto ready = CNamedEvent::Open(argv[4]);
+        auto release = CNamedEvent::Open(argv[5]);
+        if (!ready || !release) return 1;
+        auto guard = CInstanceGuard::TryAcquire(L"", name);
+        if (!guard) {
+            ready->Set();
+            return 3;
+        }
+        HWND window = ::CreateWindowExW(0, L"STATIC", L"first instance", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40,
+                                        40, 300, 200, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        if (window == nullptr) return 1;
+        ready->Set();
+        while (!release->Wait(20)) {
+            MSG msg;
+            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
+            }
+        }
+        ::DestroyWindow(window);
+        return 0;
+    }
+    if (command == L"squat" && argc == 7) {
+        auto ready = CNamedEvent::Open(argv[5]);
+        auto release = CNamedEvent::Open(argv[6]);
+        if (!ready || !release) return 1;
+        // Everyone denied everything: not even an administrator may open it.
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(D;;GA;;;WD)", SDDL_REVISION_1,
+                                                                    &descriptor, nullptr))
+            return 1;
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+        const std::wstring full = argv[4];
+        HANDLE object = name == L"mutex" ? ::CreateMutexW(&attributes, FALSE, full.c_str())
+                                         : ::CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes,
+                                                                PAGE_READWRITE, 0, 4096, full.c_str());
+        ::LocalFree(descriptor);
+        ready->Set();
+        if (object == nullptr) return 3;
+        release->Wait(kWaitInfinite);
+        ::CloseHandle(object);
         return 0;
     }
     if (command == L"guard" && argc == 6) {

@@ -481,11 +481,47 @@ TEST_F(Chainer, RunChainsTheSignedInstallerAndAsksTheUserAboutFilesInUse) {
     EXPECT_EQ(prompt->Asked(), 5u);
     const std::string expectedAnswers = "code=17235969 response=4\ncode=17235969 response=6\n";
     EXPECT_EQ(ReadFile(AnswerFile()), expectedAnswers);
-    EXPECT_EQ(ReadFile(ArgsFile()),
-              U8(SetupFile()) + "\n/q\n/verysilent\n/norestart\n/pipe\nTheSectionName\n");
+    // The section's name is made for this run (see below).
+    const std::string args = ReadFile(ArgsFile());
+    const std::string fixed = U8(SetupFile()) + "\n/q\n/verysilent\n/norestart\n/pipe\nMoveloSection-";
+    EXPECT_EQ(args.substr(0, fixed.size()), fixed);
+    EXPECT_EQ(args.size(), fixed.size() + 36 + 1) << args;
     ASSERT_FALSE(m_progress.Entries().empty());
     EXPECT_EQ(m_progress.Values().back(), 100.0);
     EXPECT_EQ(runner->GetProgress(), 100.0);
+}
+
+// A program that created the names a chain once had, before the installer started, stands in
+// nobody's way: each run names its section and event afresh, passes the section's name on the
+// installer's command line and the event's in the section, and no two runs share them.
+TEST_F(Chainer, NamesTakenFirstByAnotherProgramDoNotStopTheFrameworkStep) {
+    auto section = platform::CSharedSection::Create(L"TheSectionName", chainer::kSectionSize);
+    auto event = platform::CNamedEvent::Create(L"TheEventName");
+    auto send = platform::CNamedEvent::Create(L"TheEventName_send");
+    auto mutex = platform::CNamedMutex::Create(L"TheEventName_mutex");
+    ASSERT_TRUE(section && event && send && mutex);
+    std::vector<std::string> sections;
+    for (int run = 0; run < 2; ++run) {
+        fs::remove(ArgsFile());
+        ASSERT_TRUE(Stage());
+        auto runner = Runner();
+        runner->SetFilesInUsePrompt(std::make_shared<CScriptedPrompt>(L"Y"));
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(runner->Run());
+        testing::internal::GetCapturedStdout();
+        runner->Wait();
+        EXPECT_EQ(runner->GetRunOutcome(), RUN_COMPLETED);
+        EXPECT_EQ(runner->GetProgress(), 100.0);
+        EXPECT_EQ(ReadFile(AnswerFile()), "code=17235969 response=6\n") << "the chain was followed";
+        fs::remove(AnswerFile());
+        const std::string args = ReadFile(ArgsFile());
+        const size_t pipe = args.find("/pipe\n");
+        ASSERT_NE(pipe, std::string::npos) << args;
+        sections.push_back(args.substr(pipe + 6));
+        EXPECT_EQ(sections.back().rfind("MoveloSection-", 0), 0u) << sections.back();
+        EXPECT_EQ(U8(runner->SectionName()) + "\n", sections.back());
+    }
+    EXPECT_NE(sections[0], sections[1]);
 }
 
 TEST_F(Chainer, NothingRunsWhenTheFrameworkIsThereOrNotWanted) {

@@ -292,6 +292,54 @@ TEST_F(DownloadFrame, AltF4ClosesOnlyWhenNothingIsGoingOrTheFlowFailed) {
     EXPECT_EQ(m_driver.FindWindow(kFrame), nullptr);
 }
 
+// Opens nothing, as the elevated installer's opener when the desktop's shell cannot be reached.
+class CFailingOpener : public IShellOpen {
+public:
+    bool OpenAddress(const std::wstring&, int) override { return false; }
+    bool StartProgram(const std::wstring&, const std::wstring&, int) override { return false; }
+    bool OpenFolder(const std::wstring&, int) override { return false; }
+};
+
+// What the desktop could not open for the person (the log's folder, the offline page) is shown
+// to them to copy instead, and the page stays as it was.
+TEST_F(DownloadFrame, WhatTheDesktopCannotOpenIsShownToCopy) {
+    StagePeers(kSmallPadding);
+    StartServerForWindow();  // no update-check file: the failed page
+    StartDriver();
+    ASSERT_NE(OpenFrame(), nullptr);
+    m_driver.AdvanceTime(1000);
+    ASSERT_TRUE(OnPage(L"file='NetFaild.png'"));
+    SetShellOpener(std::make_shared<CFailingOpener>());
+    const auto shown = [this] {
+        return Ui([] {
+            HWND dialog = ::FindWindowW(L"ManualOpenDialog", nullptr);
+            CControlUI* field = toolkit::CTestDriver::ControlOf(dialog, L"OpenTarget");
+            CControlUI* message = toolkit::CTestDriver::ControlOf(dialog, L"Tipstext");
+            return field == nullptr || message == nullptr ? std::wstring()
+                                                          : message->GetText() + L"|" + field->GetText();
+        });
+    };
+    ASSERT_TRUE(m_driver.Click(kFrame, L"Download_Log_Path"));
+    ASSERT_NE(m_driver.FindWindow(L"ManualOpenDialog"), nullptr);
+    EXPECT_EQ(shown(), L"This folder could not be opened from here. Open it yourself:|" +
+                           platform::Utf8ToWide(LogFolder().string()));
+    ASSERT_TRUE(m_driver.Click(L"ManualOpenDialog", L"closebtn"));
+    EXPECT_EQ(m_driver.FindWindow(L"ManualOpenDialog"), nullptr);
+
+    Ui([] { CInstallPublic::Instance()->SetOfflineUrl(L"https://host.example/offline?q=\"x\""); });
+    ASSERT_TRUE(m_driver.Click(kFrame, L"Offlinedownload"));
+    ASSERT_NE(m_driver.FindWindow(L"ManualOpenDialog"), nullptr);
+    EXPECT_EQ(shown(),
+              L"Your browser could not be opened from here. Copy this address into it:|"
+              L"https://host.example/offline?q=%22x%22");
+    ASSERT_TRUE(m_driver.Click(L"ManualOpenDialog", L"Quitbtn"));
+    EXPECT_EQ(m_driver.FindWindow(L"ManualOpenDialog"), nullptr);
+    EXPECT_EQ(FlowStatus(), CDownloadFrame::FLOW_FAILED);
+    EXPECT_TRUE(OnPage(L"file='NetFaild.png'"));
+    EXPECT_TRUE(m_opener->Opened().empty());
+    ASSERT_TRUE(m_driver.PressKey(kFrame, VK_F4, CInputEvent::kAlt));
+}
+
 TEST_F(DownloadFrame, FailedPageOpensTheOfflinePageAndClosesWithoutAQuestion) {
     StagePeers(kSmallPadding);
     StartServerForWindow();

@@ -418,6 +418,56 @@ TEST_F(CMainWindowTest, LinksOpenWithTheLanguageAndEditionAppended) {
     EXPECT_NE(m_driver.FindWindow(kMain), nullptr) << "a link does not drag or close the window";
 }
 
+// Opens nothing, as the elevated installer's opener when the desktop's shell cannot be reached.
+class CFailingShellOpen : public IShellOpen {
+public:
+    bool OpenAddress(const std::wstring&, int) override { return false; }
+    bool StartProgram(const std::wstring&, const std::wstring&, int) override { return false; }
+    bool OpenFolder(const std::wstring&, int) override { return false; }
+};
+
+// A link the desktop could not open is given to the person to copy: the address as it would have
+// gone to the browser, selected in a read-only field, and the main window as it was afterwards.
+TEST_F(CMainWindowTest, ALinkTheDesktopCannotOpenIsShownSelectedToCopy) {
+    ASSERT_NE(Open(), nullptr);
+    SetShellOpener(std::make_shared<CFailingShellOpen>());
+    State()->SetResult(0);
+    ASSERT_TRUE(m_driver.Click(kMain, L"PrivacyClick"));
+    ASSERT_NE(m_driver.FindWindow(L"ManualOpenDialog"), nullptr);
+    const auto field = [] {
+        return static_cast<CEditUI*>(
+            toolkit::CTestDriver::ControlOf(::FindWindowW(L"ManualOpenDialog", nullptr), L"OpenTarget"));
+    };
+    Ui([&] {
+        ASSERT_NE(field(), nullptr);
+        EXPECT_EQ(field()->GetText(), L"https://www.vantorel.com/movelo/privacy?lang=en&edition=3.0");
+        EXPECT_TRUE(field()->IsReadOnly());
+        EXPECT_EQ(field()->GetSelText(), field()->GetText()) << "ready to copy";
+        EXPECT_EQ(toolkit::CTestDriver::ControlOf(::FindWindowW(L"ManualOpenDialog", nullptr), L"Tipstext")
+                      ->GetText(),
+                  L"Your browser could not be opened from here. Copy this address into it:");
+    });
+    EXPECT_TRUE(m_driver.Screenshot(L"ManualOpenDialog", (ScreenshotDir() / "manual_open.png").string()));
+    ASSERT_TRUE(m_driver.Click(L"ManualOpenDialog", L"Quitbtn"));
+    EXPECT_EQ(m_driver.FindWindow(L"ManualOpenDialog"), nullptr);
+    ASSERT_NE(m_driver.FindWindow(kMain), nullptr);
+    EXPECT_EQ(State()->GetResult(), 0) << "the dialog's answer is not the main window's";
+
+    // In German, the words are the catalogue's.
+    PickLanguage(L"de");
+    ASSERT_TRUE(m_driver.Click(kMain, L"LicenseClick"));
+    ASSERT_NE(m_driver.FindWindow(L"ManualOpenDialog"), nullptr);
+    Ui([&] {
+        EXPECT_EQ(field()->GetText(), L"https://www.vantorel.com/movelo/license?lang=de&edition=3.0");
+        EXPECT_EQ(
+            toolkit::CTestDriver::ControlOf(::FindWindowW(L"ManualOpenDialog", nullptr), L"Tipstext")
+                ->GetText(),
+            L"Ihr Browser konnte von hier aus nicht geöffnet werden. Kopieren Sie diese Adresse hinein:");
+    });
+    ASSERT_TRUE(m_driver.PressKey(L"ManualOpenDialog", VK_ESCAPE, 0));
+    EXPECT_EQ(m_driver.FindWindow(L"ManualOpenDialog"), nullptr);
+}
+
 TEST_F(CMainWindowTest, LinksThatAreNoWebAddressesAreNotOpened) {
     // An owner's mistake or a changed Config.ini: a program path and a local file as link bases.
     std::string config = testsupport::ReadFile(SkinDir() / "Config.ini");

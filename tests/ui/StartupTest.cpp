@@ -19,6 +19,7 @@
 #include "ComProbe.h"
 #endif
 #include "app/Startup.h"
+#include "platform/InstallLog.h"
 #include "platform/InstanceGuard.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Services.h"
@@ -177,6 +178,12 @@ TEST_F(CStartupTest, ASecondInstanceEndsAtOnceAndShowsNothing) {
     EXPECT_EQ(m_nExit, 0);
     EXPECT_EQ(m_driver.Call([] { return ::FindWindowW(nullptr, nullptr); }), nullptr) << "no window was made";
     StopDriver();
+    // Not silently: the log says why, and that the holder (this test, with no window) was not shown.
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(fs::path(platform::DefaultInstallLogFolder())))
+        log += testsupport::ReadFile(entry.path());
+    EXPECT_NE(log.find("another installation is in progress"), std::string::npos) << log;
+    EXPECT_NE(log.find("its window could not be brought to the front"), std::string::npos) << log;
 
     // Once the other instance has gone, the program runs normally.
     other.reset();
