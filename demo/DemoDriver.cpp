@@ -51,6 +51,7 @@ namespace {
 constexpr wchar_t kMain[] = L"MainFrame";
 constexpr wchar_t kPrevious[] = L"CInstallCheckDialog";
 constexpr wchar_t kDownload[] = L"DownloadFrame";
+constexpr wchar_t kManualOpen[] = L"ManualOpenDialog";
 constexpr wchar_t kProductImage[] = L"MoveloApp.exe";
 constexpr auto kPoll = std::chrono::milliseconds(200);
 
@@ -114,6 +115,13 @@ public:
             if (!WaitFor([&] { return Exists(kDownload); }, 30)) return Fail("no download window");
         }
         return DownloadWindow();
+    }
+
+    // The dialog that says how to start the product by hand, if it came up; its picture taken.
+    bool ToldToStartByHand() {
+        if (!Exists(kManualOpen)) return false;
+        Shot(kManualOpen, "start-it-yourself");
+        return true;
     }
 
     // After "Start Now": the product's window on the screen, then the product is ended.
@@ -381,7 +389,14 @@ int Utf8Main(int argc, char** argv) {
     if (ok) {
         // "Start Now" opens the product and ends the installer; a failed flow closes unasked.
         driver.Click(kDownload, run.Finished() ? L"StartNow" : L"closebtn");
-        ok = driver.WaitUntil([&] { return ended.load(); });
+        ok = driver.WaitUntil([&] { return ended.load() || driver.FindWindow(kManualOpen) != nullptr; });
+        // An elevated installer starts nothing with its own rights: without a desktop shell to
+        // start the product as the desktop's user (under Wine, none runs), it says how to start it.
+        if (ok && !ended.load() && run.ToldToStartByHand()) {
+            std::printf("  the product is to be started by hand: no desktop shell could start it\n");
+            driver.Click(kManualOpen, L"Quitbtn");
+            ok = driver.WaitUntil([&] { return ended.load(); });
+        }
     }
     // The installer's windows go with it, as they would when its process ends.
     driver.Stop();
