@@ -72,7 +72,8 @@ bool MakeCheckedFolder(const std::wstring& folder) {
     // link, or they would be made wherever the link points.
     std::wstring existing = WithoutTrailingSeparators(folder);
     std::error_code ec;
-    while (!existing.empty() && !fs::exists(fs::symlink_status(ToPath(existing), ec))) existing = FolderOfPath(existing);
+    while (!existing.empty() && !fs::exists(fs::symlink_status(ToPath(existing), ec)))
+        existing = FolderOfPath(existing);
     if (existing.empty() || CheckedFolderPath(existing).empty()) return false;
     fs::create_directories(ToPath(folder), ec);
     return !CheckedFolderPath(folder).empty();

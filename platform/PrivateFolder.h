@@ -26,6 +26,7 @@ struct PrivateFolderPlan {
 
 // `userTemp`: the user's temporary folder; `windowsFolder`: the system's Windows folder (as the
 // system tells it, never from the environment, which the user sets). Separators as given.
-PrivateFolderPlan PlanPrivateFolder(bool elevated, const std::wstring& userTemp, const std::wstring& windowsFolder);
+PrivateFolderPlan PlanPrivateFolder(bool elevated, const std::wstring& userTemp,
+                                    const std::wstring& windowsFolder);
 
 }  // namespace platform

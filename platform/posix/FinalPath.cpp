@@ -72,7 +72,8 @@ bool RemoveFileIn(const std::wstring& path, const std::wstring& folder) {
     CFileDescriptor dir(::open(WideToUtf8(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() < 0 || FinalPathOfDescriptor(dir.Get()) != checked) return false;
     CFileDescriptor opened(::openat(dir.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (opened.Get() < 0 || ::fstat(opened.Get(), &held) != 0 || !S_ISREG(held.st_mode)) return false;
     if (::fstatat(dir.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameEntry(held, named))
         return false;
@@ -81,7 +82,8 @@ bool RemoveFileIn(const std::wstring& path, const std::wstring& folder) {
 
 bool DeleteOpenFile(int fd) {
     const std::string final = FinalPathOfDescriptor(fd);
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     if (final.empty() || ::fstat(fd, &opened) != 0 || ::lstat(final.c_str(), &named) != 0 ||
         !SameEntry(opened, named))
         return false;

@@ -21,8 +21,9 @@ namespace {
 wchar_t g_reportPath[4096];
 wchar_t g_reportFolder[4096];  // the folder's final path, checked when the handler was installed
 wchar_t g_openedPath[4096 + 64];
-using MiniDumpWriteDumpFn = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
-                                          PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
+using MiniDumpWriteDumpFn = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
+                                          PMINIDUMP_EXCEPTION_INFORMATION, PMINIDUMP_USER_STREAM_INFORMATION,
+                                          PMINIDUMP_CALLBACK_INFORMATION);
 MiniDumpWriteDumpFn g_writeDump = nullptr;
 constexpr UINT kAbortExitCode = 3;  // what the C runtime's abort ends with
 
@@ -30,8 +31,9 @@ constexpr UINT kAbortExitCode = 3;  // what the C runtime's abort ends with
 // written by the user's unelevated programs, and a junction put there later must not steer the
 // dump elsewhere. No allocation: the process is failing.
 bool LiesInReportFolder(HANDLE file) {
-    const DWORD n = ::GetFinalPathNameByHandleW(file, g_openedPath, static_cast<DWORD>(std::size(g_openedPath)),
-                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    const DWORD n =
+        ::GetFinalPathNameByHandleW(file, g_openedPath, static_cast<DWORD>(std::size(g_openedPath)),
+                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (n == 0 || n >= std::size(g_openedPath)) return false;
     const wchar_t* path = g_openedPath;
     DWORD length = n;
@@ -55,8 +57,8 @@ void WriteDump(EXCEPTION_POINTERS* exception) {
     if (file == INVALID_HANDLE_VALUE) return;
     const bool made = ::GetLastError() != ERROR_ALREADY_EXISTS;
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-        !LiesInReportFolder(file)) {
+    if (!::GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !LiesInReportFolder(file)) {
         if (made) {
             FILE_DISPOSITION_INFO disposition{};
             disposition.DeleteFile = TRUE;

@@ -61,8 +61,8 @@ std::wstring FullLongPath(const std::wstring& path) {
 }
 
 bool SamePath(const std::wstring& a, const std::wstring& b) {
-    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                                  TRUE) == CSTR_EQUAL;
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                  static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
 bool SameFile(HANDLE a, HANDLE b) {
@@ -75,13 +75,14 @@ bool SameFile(HANDLE a, HANDLE b) {
 bool DeleteThrough(HANDLE handle) {
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
-    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) !=
+           FALSE;
 }
 
 // A regular file's handle opened for deletion, not through a link or junction at its name.
 HANDLE OpenForDeletion(const std::wstring& path) {
-    HANDLE handle = ::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE handle = ::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle, &info) ||
@@ -119,7 +120,8 @@ bool RemoveFileIn(const std::wstring& path, const std::wstring& folder) {
     if (!SamePath(FullLongPath(FolderOfPath(path)), FullLongPath(folder))) return false;
     CHandle file(OpenForDeletion(path));
     const std::wstring checked = CheckedFolderPath(folder);
-    if (file.Get() == nullptr || checked.empty() || !SamePath(FolderOfPath(FinalPathOfHandle(file.Get())), checked))
+    if (file.Get() == nullptr || checked.empty() ||
+        !SamePath(FolderOfPath(FinalPathOfHandle(file.Get())), checked))
         return false;
     return DeleteThrough(file.Get());
 }

@@ -47,7 +47,8 @@ HANDLE SetupJob() {
         HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
         if (job == nullptr) return job;
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+        limits.BasicLimitInformation.LimitFlags =
+            JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
         if (!::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
             ::CloseHandle(job);
             return HANDLE{nullptr};
@@ -91,9 +92,9 @@ bool Launch(const std::wstring& path, const std::vector<std::wstring>& args, con
     const HANDLE job = inJob == InJob::Yes ? SetupJob() : nullptr;
     const DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
                         CREATE_DEFAULT_ERROR_MODE | (job != nullptr ? CREATE_SUSPENDED : 0);
-    const BOOL started = listed && ::CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
-                                                    nullptr, folder.empty() ? nullptr : folder.c_str(),
-                                                    &startup.StartupInfo, &process);
+    const BOOL started =
+        listed && ::CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                   folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &process);
     ::DeleteProcThreadAttributeList(attributes);
     if (!started) return false;
     if (job != nullptr) {

@@ -76,8 +76,8 @@ public:
         if (!m_bLabel || (error != ERROR_PRIVILEGE_NOT_HELD && error != ERROR_INVALID_SECURITY_DESCR &&
                           error != ERROR_INVALID_PARAMETER && error != ERROR_ACCESS_DENIED))
             return false;
-        LogEventF("folders", "the private folder cannot carry an integrity label (error %lu); access list only",
-                  error);
+        LogEventF("folders",
+                  "the private folder cannot carry an integrity label (error %lu); access list only", error);
         ::LocalFree(m_pDescriptor);
         m_pDescriptor = nullptr;
         if (!Convert(kAdminOnlyFolderSddlWithoutLabel)) return false;
@@ -89,7 +89,7 @@ private:
     bool Convert(const wchar_t* sddl) {
         m_bLabel = std::wcsstr(sddl, L"S:") != nullptr;
         return ::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &m_pDescriptor,
-                                                                        nullptr) != FALSE;
+                                                                      nullptr) != FALSE;
     }
 
     PSECURITY_DESCRIPTOR m_pDescriptor = nullptr;

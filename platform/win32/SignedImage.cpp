@@ -171,7 +171,8 @@ TrustResult CSignedImage::Load(const std::wstring& path, const std::wstring& tru
     FileIdentity opened{};
     if (held.Get() == nullptr || !IdentityOf(held.Get(), opened) || !(opened == written) ||
         opened.size != size) {
-        LogEventF("signature", "the copy of %s changed before it was held; refused", WideToUtf8(name).c_str());
+        LogEventF("signature", "the copy of %s changed before it was held; refused",
+                  WideToUtf8(name).c_str());
         return TrustResult::Unreadable;
     }
     const TrustResult result =

@@ -1,6 +1,6 @@
-// The installer exe as Windows sees it before running it: a 64-bit GUI program, and its resources read back the way Explorer and the loader read them (the
-// manifest that asks for elevation and per-monitor DPI, the version information naming Vantorel,
-// the icon group with the sizes Windows picks from).
+// The installer exe as Windows sees it before running it: a 64-bit GUI program, and its resources read back
+// the way Explorer and the loader read them (the manifest that asks for elevation and per-monitor DPI, the
+// version information naming Vantorel, the icon group with the sizes Windows picks from).
 #include <gtest/gtest.h>
 #include <windows.h>
 

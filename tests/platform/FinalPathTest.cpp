@@ -18,10 +18,11 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/FilePath.h"
 #include "platform/FileOpen.h"
+#include "platform/FilePath.h"
 #include "platform/FinalPath.h"
 #include "platform/InstallLog.h"
+#include "platform/Paths.h"
 #include "support/ScratchDir.h"
 
 using namespace platform;
@@ -54,8 +55,8 @@ bool MakeJunction(const fs::path& link, const fs::path& target) {
     put16(14, 0);
     std::memcpy(buffer.data() + 16, substitute.c_str(), substitute.size() * sizeof(wchar_t));
     DWORD got = 0;
-    const BOOL made = ::DeviceIoControl(dir, FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                        nullptr, 0, &got, nullptr);
+    const BOOL made = ::DeviceIoControl(dir, FSCTL_SET_REPARSE_POINT, buffer.data(),
+                                        static_cast<DWORD>(buffer.size()), nullptr, 0, &got, nullptr);
     ::CloseHandle(dir);
     if (!made) ::RemoveDirectoryW(link.c_str());
     return made != FALSE;
@@ -75,7 +76,8 @@ bool MakeHostLink(const fs::path& link, const fs::path& target) {
     };
     const std::string from = convert(target), to = convert(link);
     if (from.empty() || to.empty()) return false;
-    std::wstring line = L"/bin/ln -s \"" + fs::path(from).wstring() + L"\" \"" + fs::path(to).wstring() + L"\"";
+    std::wstring line =
+        L"/bin/ln -s \"" + fs::path(from).wstring() + L"\" \"" + fs::path(to).wstring() + L"\"";
     STARTUPINFOW startup{sizeof startup};
     PROCESS_INFORMATION process{};
     if (!::CreateProcessW(L"Z:\\bin\\ln", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
@@ -97,8 +99,9 @@ bool IsReparsePoint(const fs::path& path) {
 // A link at `link` to the folder or file `target`: a junction for a folder where the system makes
 // one, a symbolic link for a file (an elevated process may make one), else Wine's host link.
 bool MakeLink(const fs::path& link, const fs::path& target) {
-    if (fs::is_directory(target) ? MakeJunction(link, target)
-                                 : ::CreateSymbolicLinkW(link.c_str(), target.c_str(), 0) && IsReparsePoint(link))
+    if (fs::is_directory(target)
+            ? MakeJunction(link, target)
+            : ::CreateSymbolicLinkW(link.c_str(), target.c_str(), 0) && IsReparsePoint(link))
         return true;
     return MakeHostLink(link, target);
 }
@@ -162,7 +165,8 @@ TEST_F(FinalPath, ALinkOnTheFolderRefusesCreatesWritesAndDeletesAndLeavesTheTarg
         return;
     }
     EXPECT_TRUE(CheckedFolderPath(linked).empty());
-    for (const FileMode mode : {FileMode::CreateNew, FileMode::Write, FileMode::Append, FileMode::ReadWrite}) {
+    for (const FileMode mode :
+         {FileMode::CreateNew, FileMode::Write, FileMode::Append, FileMode::ReadWrite}) {
         errno = 0;
         EXPECT_EQ(OpenFileIn(FromPath(Linked() / "made.txt"), linked, mode), -1);
         EXPECT_EQ(errno, ELOOP);

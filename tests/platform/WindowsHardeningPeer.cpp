@@ -52,8 +52,10 @@ int LoadLateBoundDlls(bool restricted) {
     int failures = 0;
     // crypt32 and wintrust, as the signature check binds them.
     HCERTSTORE store = ::CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
-    if (store == nullptr) ++failures;
-    else ::CertCloseStore(store, 0);
+    if (store == nullptr)
+        ++failures;
+    else
+        ::CertCloseStore(store, 0);
     GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
     WINTRUST_DATA data{};
     data.cbStruct = sizeof data;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/FilePath.h"
+#include "platform/Paths.h"
 #include "platform/PrivateFolder.h"
 #include "platform/Process.h"
 #include "platform/ShellFolders.h"
@@ -45,8 +46,8 @@ int RunWithEnvironment(const fs::path& program, const std::wstring& arguments, c
     STARTUPINFOW startup{sizeof startup};
     PROCESS_INFORMATION process{};
     const std::wstring folder = program.parent_path().wstring();
-    const BOOL started = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                                          nullptr, folder.c_str(), &startup, &process);
+    const BOOL started = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE,
+                                          CREATE_NO_WINDOW, nullptr, folder.c_str(), &startup, &process);
     ::SetEnvironmentVariableW(name, size > 0 ? old.c_str() : nullptr);
     if (!started) return -1;
     ::WaitForSingleObject(process.hProcess, 60000);
@@ -62,13 +63,15 @@ fs::path PlantBeside(const ScratchDir& dir) {
     const fs::path folder = dir / "Downloads";
     fs::create_directories(folder);
     fs::copy_file(kPeer, folder / "peer.exe");
-    for (const wchar_t* name : kLateBound) fs::copy_file(kPlantedDll, folder / (std::wstring(name) + L".dll"));
+    for (const wchar_t* name : kLateBound)
+        fs::copy_file(kPlantedDll, folder / (std::wstring(name) + L".dll"));
     return folder / "peer.exe";
 }
 
 std::wstring Overrides() {
     std::wstring overrides;
-    for (const wchar_t* name : kLateBound) overrides += std::wstring(overrides.empty() ? L"" : L";") + name + L"=n,b";
+    for (const wchar_t* name : kLateBound)
+        overrides += std::wstring(overrides.empty() ? L"" : L";") + name + L"=n,b";
     return overrides;
 }
 
@@ -123,8 +126,8 @@ TEST(WindowsHardening, WhatASetupStartsEndsWhenTheInstallerIsKilled) {
     std::wstring line = L"\"" + std::wstring(kPeer) + L"\" parent \"" + pidFile.wstring() + L"\"";
     STARTUPINFOW startup{sizeof startup};
     PROCESS_INFORMATION installer{};
-    ASSERT_TRUE(::CreateProcessW(kPeer, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                                 &startup, &installer));
+    ASSERT_TRUE(::CreateProcessW(kPeer, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                                 nullptr, &startup, &installer));
     ::CloseHandle(installer.hThread);
     const std::string id = ReadText(pidFile);
     ASSERT_FALSE(id.empty());
@@ -150,12 +153,12 @@ TEST(WindowsHardening, ThePrivateFolderIsForAdministratorsOnlyWhenElevated) {
         << WideToUtf8(temp) << ": not in the system's temporary folder";
 
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_EQ(::GetNamedSecurityInfoW(temp.c_str(), SE_FILE_OBJECT,
-                                      DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr, &descriptor),
+    ASSERT_EQ(::GetNamedSecurityInfoW(temp.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                      nullptr, nullptr, nullptr, &descriptor),
               static_cast<DWORD>(ERROR_SUCCESS));
     wchar_t* text = nullptr;
-    ASSERT_TRUE(::ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
-                                                                       DACL_SECURITY_INFORMATION, &text, nullptr));
+    ASSERT_TRUE(::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+        descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr));
     const std::wstring sddl = text;
     ::LocalFree(text);
     ::LocalFree(descriptor);
@@ -165,11 +168,11 @@ TEST(WindowsHardening, ThePrivateFolderIsForAdministratorsOnlyWhenElevated) {
     const std::wstring inner = temp + L"\\signed-test";
     ASSERT_TRUE(::CreateDirectoryW(inner.c_str(), nullptr));
     descriptor = nullptr;
-    ASSERT_EQ(::GetNamedSecurityInfoW(inner.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                      nullptr, nullptr, &descriptor),
+    ASSERT_EQ(::GetNamedSecurityInfoW(inner.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                      nullptr, nullptr, nullptr, &descriptor),
               static_cast<DWORD>(ERROR_SUCCESS));
-    ASSERT_TRUE(::ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
-                                                                       DACL_SECURITY_INFORMATION, &text, nullptr));
+    ASSERT_TRUE(::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+        descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr));
     const std::wstring innerSddl = text;
     ::LocalFree(text);
     ::LocalFree(descriptor);
