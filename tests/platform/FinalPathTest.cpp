@@ -62,33 +62,42 @@ bool MakeJunction(const fs::path& link, const fs::path& target) {
     return made != FALSE;
 }
 
-// Wine only: a host symbolic link, made by the host's ln.
-bool MakeHostLink(const fs::path& link, const fs::path& target) {
+// Wine only: runs a host program on host paths (Wine's own names of the given paths).
+bool RunHostCommand(const wchar_t* program, const std::wstring& options, const std::vector<fs::path>& paths) {
     using UnixNameFn = char*(CDECL*)(const wchar_t*);
     auto unixName = reinterpret_cast<UnixNameFn>(reinterpret_cast<void (*)()>(
         ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (unixName == nullptr) return false;
-    auto convert = [&](const fs::path& path) {
+    std::wstring line = program + options;
+    for (const fs::path& path : paths) {
         char* name = unixName(path.c_str());
-        std::string out = name != nullptr ? name : "";
+        const std::string text = name != nullptr ? name : "";
         ::HeapFree(::GetProcessHeap(), 0, name);
-        return out;
-    };
-    const std::string from = convert(target), to = convert(link);
-    if (from.empty() || to.empty()) return false;
-    std::wstring line =
-        L"/bin/ln -s \"" + fs::path(from).wstring() + L"\" \"" + fs::path(to).wstring() + L"\"";
+        if (text.empty()) return false;
+        line += L" \"" + fs::path(text).wstring() + L"\"";
+    }
     STARTUPINFOW startup{sizeof startup};
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(L"Z:\\bin\\ln", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+    const std::wstring image = std::wstring(L"Z:") + program;
+    if (!::CreateProcessW(image.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                           &process))
         return false;
-    ::WaitForSingleObject(process.hProcess, 30000);
-    DWORD code = 1;
-    ::GetExitCodeProcess(process.hProcess, &code);
     ::CloseHandle(process.hProcess);
     ::CloseHandle(process.hThread);
-    return code == 0;
+    return true;
+}
+
+// A host program tells Wine neither its end nor its exit code: the result itself says.
+bool WaitUntil(const fs::path& path, bool present) {
+    for (int i = 0; i < 200; ++i) {
+        if ((::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) == present) return true;
+        ::Sleep(25);
+    }
+    return false;
+}
+
+bool MakeHostLink(const fs::path& link, const fs::path& target) {
+    return RunHostCommand(L"/bin/ln", L" -s", {target, link}) && WaitUntil(link, true);
 }
 
 bool IsReparsePoint(const fs::path& path) {
@@ -105,12 +114,22 @@ bool MakeLink(const fs::path& link, const fs::path& target) {
         return true;
     return MakeHostLink(link, target);
 }
+void RemoveLink(const fs::path& link) {
+    if (IsReparsePoint(link)) {
+        if (!::RemoveDirectoryW(link.c_str())) ::DeleteFileW(link.c_str());
+    } else if (RunHostCommand(L"/bin/rm", L" -f", {link})) {
+        WaitUntil(link, false);
+    }
+}
 bool CrossesBoundary() {
     return true;  // the installer runs elevated
 }
 #else
 bool MakeLink(const fs::path& link, const fs::path& target) {
     return ::symlink(target.c_str(), link.c_str()) == 0;
+}
+void RemoveLink(const fs::path& link) {
+    ::unlink(link.c_str());
 }
 bool CrossesBoundary() {
     return ::geteuid() == 0;  // a user's own links are the user's business
@@ -124,7 +143,16 @@ protected:
     void SetUp() override {
         fs::create_directories(Inside());
         WriteFile(Outside() / "victim.txt", "keep me");
-        if (!MakeLink(Linked(), Outside())) GTEST_SKIP() << "this system makes no folder links";
+        if (!Link(Linked(), Outside())) GTEST_SKIP() << "this system makes no folder links";
+    }
+    // The links go first: a folder removal that took a host link for a folder would go through it.
+    void TearDown() override {
+        for (auto it = m_vecLinks.rbegin(); it != m_vecLinks.rend(); ++it) RemoveLink(*it);
+    }
+    bool Link(const fs::path& link, const fs::path& target) {
+        if (!MakeLink(link, target)) return false;
+        m_vecLinks.push_back(link);
+        return true;
     }
     fs::path Inside() const { return m_dir / "inside"; }
     fs::path Outside() const { return m_dir / "outside"; }
@@ -136,6 +164,7 @@ protected:
     }
 
     ScratchDir m_dir;
+    std::vector<fs::path> m_vecLinks;
 };
 
 }  // namespace
@@ -183,7 +212,7 @@ TEST_F(FinalPath, ALinkOnTheFolderRefusesCreatesWritesAndDeletesAndLeavesTheTarg
 TEST_F(FinalPath, ALinkAtTheFileNameIsNeitherFollowedNorDeleted) {
     const std::wstring inside = FromPath(Inside());
     const fs::path name = Inside() / "setup.exe";
-    if (!MakeLink(name, Outside() / "victim.txt")) GTEST_SKIP() << "this system makes no file links";
+    if (!Link(name, Outside() / "victim.txt")) GTEST_SKIP() << "this system makes no file links";
     EXPECT_FALSE(RemoveFileIn(FromPath(name), inside));
     EXPECT_EQ(OpenFileIn(FromPath(name), inside, FileMode::Write), -1);
     EXPECT_EQ(OpenFileIn(FromPath(name), inside, FileMode::Append), -1);
@@ -201,7 +230,7 @@ TEST_F(FinalPath, TheLogRefusesALinkedFolderAndDeletesOnlyItsOwnOldLogs) {
     // is left, and so is its target.
     const fs::path logs = Inside() / "logs";
     fs::create_directories(logs);
-    ASSERT_TRUE(MakeLink(logs / "install-20000101-000000.log", Outside() / "victim.txt"));
+    ASSERT_TRUE(Link(logs / "install-20000101-000000.log", Outside() / "victim.txt"));
     WriteFile(logs / "install-20000101-000001.log", "old");
     ASSERT_TRUE(log.Open(FromPath(logs), 1));
     EXPECT_FALSE(fs::exists(logs / "install-20000101-000001.log"));

@@ -12,7 +12,6 @@
 #include <windows.h>
 // After windows.h, which they need.
 #include <bcrypt.h>
-#include <softpub.h>
 #include <wincrypt.h>
 #include <wintrust.h>
 #define SECURITY_WIN32
@@ -56,17 +55,8 @@ int LoadLateBoundDlls(bool restricted) {
         ++failures;
     else
         ::CertCloseStore(store, 0);
-    GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
-    WINTRUST_DATA data{};
-    data.cbStruct = sizeof data;
-    data.dwUIChoice = WTD_UI_NONE;
-    data.dwUnionChoice = WTD_CHOICE_FILE;
-    WINTRUST_FILE_INFO file{};
-    file.cbStruct = sizeof file;
-    const std::wstring self = OwnPath();
-    file.pcwszFilePath = self.c_str();
-    data.pFile = &file;
-    ::WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);  // unsigned: any answer
+    DWORD policy = 0;
+    ::WintrustGetRegPolicyFlags(&policy);
     // secur32 and bcrypt, as the TLS of the downloads binds them.
     if (::InitSecurityInterfaceW() == nullptr) ++failures;
     unsigned char random[8];
