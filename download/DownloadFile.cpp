@@ -1,11 +1,13 @@
 #include "download/DownloadFile.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <type_traits>
@@ -15,6 +17,7 @@
 #include "download/UpdateCheck.h"
 #include "platform/FileOpen.h"
 #include "platform/FilePath.h"
+#include "platform/FinalPath.h"
 #include "platform/InstallLog.h"
 #include "platform/Paths.h"
 #include "platform/TextConv.h"
@@ -79,8 +82,7 @@ void CDownloadFile::SetRange(uint32_t rangeStart, uint32_t rangeLength, uint32_t
     m_nRangeIndex = nominalSize == 0 ? 0 : rangeStart / nominalSize;
     m_strPartPath = PartFilePath(m_strTargetPath, m_nRangeIndex);
     if (keepPart) return;
-    std::error_code ec;
-    std::filesystem::remove(platform::ToPath(m_strPartPath), ec);
+    platform::RemoveFileIn(m_strPartPath, platform::FolderOfPath(m_strPartPath));
 }
 
 void CDownloadFile::SetCallbacks(ProgressFn progress, FinishedFn finished, FailedFn failed) {
@@ -219,8 +221,11 @@ bool CDownloadFile::Prepare() {
         std::lock_guard<std::mutex> lock(m_mtxFile);
         if (m_partFile.pFile == nullptr) {
             errno = 0;
-            m_partFile.pFile =
-                platform::OpenFileStream(platform::ToPath(m_strPartPath), platform::FileMode::Append);
+            // Checked to lie in its folder once open: no link or junction on the way.
+            const int fd = platform::OpenFileIn(m_strPartPath, platform::FolderOfPath(m_strPartPath),
+                                                platform::FileMode::Append);
+            m_partFile.pFile = fd >= 0 ? ::fdopen(fd, "ab+") : nullptr;
+            if (fd >= 0 && m_partFile.pFile == nullptr) ::close(fd);
             m_nOpenErrno = m_partFile.pFile == nullptr ? (errno != 0 ? errno : EACCES) : 0;
         }
     }

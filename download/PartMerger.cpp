@@ -13,6 +13,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/FileOpen.h"
 #include "platform/FilePath.h"
+#include "platform/FinalPath.h"
 #include "platform/InstallLog.h"
 #include "platform/Paths.h"
 #include "platform/ProcessWide.h"
@@ -75,15 +76,22 @@ bool CopyInKernel(int in, int out) {
 // its first part leaves it; -1 then, and when the target cannot take the part's place.
 int OpenFirstPartAsTarget(const std::wstring& target, const std::wstring& firstPart) {
     const fs::path targetPath = platform::ToPath(target), partPath = platform::ToPath(firstPart);
+    // The folder may be one the user's unelevated programs write: each file is checked to lie in
+    // it once open (no link or junction on the way).
+    const std::wstring folder = platform::FolderOfPath(target);
     std::error_code ec;
     if (!fs::exists(partPath, ec)) {
-        const int fd = platform::OpenFile(targetPath, platform::FileMode::Write);
+        const int fd = platform::OpenFileIn(target, folder, platform::FileMode::Write);
         if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    if (platform::CheckedFolderPath(folder).empty()) {
+        errno = ELOOP;
         return -1;
     }
     fs::rename(partPath, targetPath, ec);
     if (ec) return -1;
-    const int fd = platform::OpenFile(targetPath, platform::FileMode::WriteExisting);
+    const int fd = platform::OpenFileIn(target, folder, platform::FileMode::WriteExisting);
     if (fd >= 0 && !platform::SeekToEnd(fd)) {
         ::close(fd);
         return -1;
@@ -148,10 +156,14 @@ void CPartMerger::Work() {
 bool CPartMerger::JoinGroup(const std::wstring& target, const std::vector<std::wstring>& parts,
                             std::unique_ptr<char[]>& buffer, FailureReason& failure) {
     std::error_code ec;
+    const std::wstring folder = platform::FolderOfPath(target);
     if (parts.size() == 1) {
         // A failed rename leaves the target missing; the other targets are still joined.
-        fs::remove(platform::ToPath(target), ec);
-        fs::rename(platform::ToPath(parts.front()), platform::ToPath(target), ec);
+        platform::RemoveFileIn(target, folder);
+        if (platform::CheckedFolderPath(folder).empty())
+            ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        else
+            fs::rename(platform::ToPath(parts.front()), platform::ToPath(target), ec);
         if (!ec) RemovePartsRecord(target);
         if (ec && !failure.Failed()) failure = JoinFailure(target, ec.value());
         return true;
@@ -173,7 +185,8 @@ bool CPartMerger::JoinGroup(const std::wstring& target, const std::vector<std::w
         return false;
     }
     for (size_t i = 1; i < parts.size(); ++i) {
-        CFileDescriptor in(platform::OpenFile(platform::ToPath(parts[i]), platform::FileMode::Read));
+        CFileDescriptor in(
+            platform::OpenFileIn(parts[i], platform::FolderOfPath(parts[i]), platform::FileMode::Read));
         if (in.Get() < 0) {
             if (!failure.Failed()) failure = JoinFailure(target, errno);
             return false;
@@ -182,7 +195,7 @@ bool CPartMerger::JoinGroup(const std::wstring& target, const std::vector<std::w
         if (!m_bKernelCopy || !CopyInKernel(in.Get(), out.Get()))
             error = CopyWithBuffer(in.Get(), out.Get(), buffer.get());
         if (error != 0 && !failure.Failed()) failure = JoinFailure(target, error);
-        fs::remove(platform::ToPath(parts[i]), ec);
+        platform::RemoveFileIn(parts[i], platform::FolderOfPath(parts[i]));
     }
     // The parts are gone: nothing is left for the record to describe.
     RemovePartsRecord(target);

@@ -7,6 +7,7 @@
 #include "download/DownloadTotals.h"
 #include "platform/FilePath.h"
 #include "platform/FileTime.h"
+#include "platform/FinalPath.h"
 #include "platform/InstallLog.h"
 #include "platform/Paths.h"
 #include "platform/ProcessWide.h"
@@ -28,14 +29,14 @@ void JoinIfJoinable(std::thread& thread) {
 }
 
 // A setup whose signature was refused must not stay under the genuine file's name; only a file in
-// the Downloads folder is ours to delete.
+// the Downloads folder is ours to delete, judged by where the opened file really lies (a link or
+// junction on the way is refused), and deleted through that handle.
 void RemoveRefusedSetup(const std::wstring& path) {
     const std::wstring downloads = CInstallPublic::Instance()->GetDownloadsDir();
-    if (downloads.size() <= 1 || path.compare(0, downloads.size(), downloads) != 0) return;
-    std::error_code ec;
-    std::filesystem::remove(platform::ToPath(path), ec);
-    platform::LogEventF("signature", "deleted the refused %s%s", platform::WideToUtf8(path).c_str(),
-                        ec ? (" failed: " + ec.message()).c_str() : "");
+    if (downloads.size() <= 1) return;
+    const bool removed = platform::RemoveFileIn(path, downloads);
+    platform::LogEventF("signature", "%s the refused %s", removed ? "deleted" : "did not delete",
+                        platform::WideToUtf8(path).c_str());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "platform/FileOpen.h"
 #include "platform/FilePath.h"
+#include "platform/FinalPath.h"
 #include "platform/Paths.h"
 #include "platform/ProcessWide.h"
 #include "platform/Services.h"
@@ -90,7 +91,8 @@ bool IsLogName(const std::string& name) {
            name.rfind(kPrefix, 0) == 0 && name.compare(name.size() - 4, 4, kSuffix) == 0;
 }
 
-// Oldest first: the names hold the date and time, so their order is the order of the runs.
+// Oldest first: the names hold the date and time, so their order is the order of the runs. Each
+// is deleted through a handle checked to lie in the folder: a link among them is left alone.
 void DeleteOldLogs(const fs::path& folder, size_t keep) {
     std::vector<fs::path> logs;
     std::error_code ec;
@@ -99,7 +101,7 @@ void DeleteOldLogs(const fs::path& folder, size_t keep) {
     }
     if (logs.size() <= keep) return;
     std::sort(logs.begin(), logs.end());
-    for (size_t i = 0; i + keep < logs.size(); ++i) fs::remove(logs[i], ec);
+    for (size_t i = 0; i + keep < logs.size(); ++i) RemoveFileIn(FromPath(logs[i]), FromPath(folder));
 }
 
 CProcessWide<CInstallLog>& TheLog() {
@@ -157,10 +159,10 @@ bool CInstallLog::Open(const std::wstring& folder, size_t keep) {
     m_fd = -1;
     m_strPath.clear();
     if (folder.empty()) return false;
+    // The folder is usually one the user's unelevated programs can write: a link or junction on
+    // the way would steer the log (and the deletion of old ones) elsewhere.
     const fs::path dir = ToPath(folder);
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (!fs::is_directory(dir, ec)) return false;
+    if (!MakeCheckedFolder(folder)) return false;
 
     char stamp[32];
     const std::tm local = LocalTime(std::time(nullptr));
@@ -169,7 +171,7 @@ bool CInstallLog::Open(const std::wstring& folder, size_t keep) {
     for (int n = 1; n < 100 && m_fd < 0; ++n) {
         std::string name = std::string(kPrefix) + stamp + (n > 1 ? "-" + std::to_string(n) : "") + kSuffix;
         const fs::path path = dir / name;
-        m_fd = OpenFile(path, FileMode::CreateNew, FileLinks::Refuse, FileAccessRights::OwnerOnly);
+        m_fd = OpenFileIn(FromPath(path), FromPath(dir), FileMode::CreateNew, FileAccessRights::OwnerOnly);
         if (m_fd >= 0)
             m_strPath = FromPath(path);
         else if (errno != EEXIST)

@@ -1,9 +1,13 @@
 #pragma once
-// A child process, started hidden: no terminal or console window of its own to show, standard
-// input, output and error on the null device, no descriptors or handles of ours besides those,
-// default signal handling (Linux), and our environment and current folder. Arguments are given already split
-// (see CommandLine.h); the first is what the child sees as its program path. One thread at a time per
-// instance.
+// A child process: no terminal or console window of its own to show (its own windows show as it
+// asks), standard input, output and error on the null device, no descriptors or handles of ours
+// besides those, default signal handling (Linux), and our environment. Arguments are given already
+// split (see CommandLine.h); the first is what the child sees as its program path. One thread at a
+// time per instance.
+// Windows: Start and StartFile run the program in its own folder (never ours, usually Downloads,
+// where Windows would look for the DLLs it loads), with the system's default error mode, and in a
+// job that ends it and everything it starts when this process ends, killed too (a program may
+// break away on purpose). Linux: our current folder (the loader never looks there).
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -25,7 +25,8 @@ public:
 
 #ifdef _WIN32
 // The known folders of the Windows shell: "Program Files (x86)" (the installer is a 32-bit
-// program by design), the profile, Downloads, a private folder under the user's temporary folder,
+// program by design), the profile, Downloads, a private folder (elevated: in the system's temporary
+// folder, for administrators only, see PrivateFolder.h; else under the user's temporary folder),
 // and "%LOCALAPPDATA%\Vantorel Movelo" for the program's own files and locks.
 class CWindowsShellFolders : public IShellFolders {
 public:

@@ -6,10 +6,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/FilePath.h"
+#include "platform/FinalPath.h"
 #include "platform/Services.h"
 #include "platform/TextConv.h"
 
@@ -17,7 +19,8 @@ namespace platform {
 namespace {
 
 // Everything the handler needs is prepared beforehand: it may only make async-signal-safe calls.
-char g_reportPath[4096];
+char g_reportName[256];
+int g_reportFolder = -1;  // the report's folder, opened and checked when the handler was installed
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 alignas(16) char g_altStack[64 * 1024];
 
@@ -59,7 +62,10 @@ void AppendFileTo(int fd, const char* path) {
 }
 
 void OnFatalSignal(int sig, siginfo_t* info, void*) {
-    const int fd = ::open(g_reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Relative to the folder held open since it was checked: a link put on the way since then
+    // changes nothing.
+    const int fd =
+        ::openat(g_reportFolder, g_reportName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) {
         WriteText(fd, "Vantorel Movelo installer crash report\nsignal ");
         WriteNumber(fd, static_cast<unsigned>(sig), 10);
@@ -93,11 +99,20 @@ std::wstring DefaultCrashReportPath() {
 }
 
 bool InstallCrashReportHandler(const std::wstring& reportPath) {
-    const std::string path = WideToUtf8(reportPath);
-    if (path.empty() || path.size() >= sizeof g_reportPath) return false;
-    std::error_code ec;
-    std::filesystem::create_directories(ToPath(reportPath).parent_path(), ec);
-    std::memcpy(g_reportPath, path.c_str(), path.size() + 1);
+    const std::wstring folder = FolderOfPath(reportPath);
+    const std::string name = WideToUtf8(reportPath.substr(std::min(reportPath.size(), folder.size() + 1)));
+    if (folder.empty() || name.empty() || name.size() >= sizeof g_reportName || !MakeCheckedFolder(folder))
+        return false;
+    const int dir = ::open(WideToUtf8(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    const std::wstring checked = CheckedFolderPath(folder);
+    if (checked.empty() || FinalPathOfOpenFile(dir) != checked) {
+        ::close(dir);
+        return false;
+    }
+    if (g_reportFolder >= 0) ::close(g_reportFolder);
+    g_reportFolder = dir;
+    std::memcpy(g_reportName, name.c_str(), name.size() + 1);
 
     // backtrace() loads its unwinder on first use; do that now, not inside the handler.
     void* warm[2];

@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "platform/CommandLine.h"
+#include "platform/FinalPath.h"
+#include "platform/InstallLog.h"
 #include "platform/Paths.h"
 #include "platform/SignedImage.h"
+#include "platform/TextConv.h"
 
 namespace platform {
 namespace {
@@ -36,10 +39,33 @@ struct NullDevice {
     }
 };
 
-// Starts the program with only the null device inherited, no window shown. False when it did not
-// start.
+// The job every setup runs in, with all it starts: when the last handle closes (this process
+// ending in any way, killed too) the system ends them. A setup that asks to break away may (what
+// it starts to outlive the installation, on purpose). Null when the system offers none.
+HANDLE SetupJob() {
+    static const HANDLE s_job = [] {
+        HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
+        if (job == nullptr) return job;
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags =
+            JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+        if (!::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+            ::CloseHandle(job);
+            return HANDLE{nullptr};
+        }
+        return job;
+    }();
+    return s_job;
+}
+
+enum class InJob { No, Yes };
+
+// Starts the program with only the null device inherited, no console window, in `folder`, and
+// with the system's default error mode (so that its crashes reach Windows Error Reporting whatever
+// ours is). Its own windows are shown as it asks: a quiet setup's question or error box must be
+// answerable. False when it did not start.
 bool Launch(const std::wstring& path, const std::vector<std::wstring>& args, const std::wstring& folder,
-            PROCESS_INFORMATION& process) {
+            InJob inJob, PROCESS_INFORMATION& process) {
     if (path.empty() || args.empty()) return false;
     NullDevice null;
     if (null.handle == INVALID_HANDLE_VALUE) return false;
@@ -56,20 +82,30 @@ bool Launch(const std::wstring& path, const std::vector<std::wstring>& args, con
 
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-    startup.StartupInfo.wShowWindow = SW_HIDE;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     startup.StartupInfo.hStdInput = null.handle;
     startup.StartupInfo.hStdOutput = null.handle;
     startup.StartupInfo.hStdError = null.handle;
     startup.lpAttributeList = attributes;
     std::wstring line = JoinCommandLine(args);
+    // Held until it is in the job, so that nothing it starts can be outside.
+    const HANDLE job = inJob == InJob::Yes ? SetupJob() : nullptr;
+    const DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
+                        CREATE_DEFAULT_ERROR_MODE | (job != nullptr ? CREATE_SUSPENDED : 0);
     const BOOL started =
-        listed &&
-        ::CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE,
-                         EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
-                         nullptr, folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &process);
+        listed && ::CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                   folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &process);
     ::DeleteProcThreadAttributeList(attributes);
     if (!started) return false;
+    if (job != nullptr) {
+        // Windows 7 cannot put a process of a job (ours, when someone runs us in one) into another.
+        if (!::AssignProcessToJobObject(job, process.hProcess))
+            LogEventF("setup", "%s runs outside the installer's job (error %lu)",
+                      WideToUtf8(FileNameOfPath(path)).c_str(), ::GetLastError());
+        ::ResumeThread(process.hThread);
+    } else if (inJob == InJob::Yes) {
+        LogEventF("setup", "no job for %s", WideToUtf8(FileNameOfPath(path)).c_str());
+    }
     ::CloseHandle(process.hThread);
     process.hThread = nullptr;
     return true;
@@ -83,17 +119,18 @@ CProcess::~CProcess() {
 
 std::unique_ptr<CProcess> CProcess::Start(const CSignedImage& image, const std::vector<std::wstring>& args) {
     // The checked copy, started while the image's handle still keeps it from being written,
-    // renamed or deleted.
+    // renamed or deleted, in the copy's own folder: never in ours (usually Downloads), where
+    // Windows would look for the DLLs the setup loads.
     if (image.m_hImage == 0 || image.m_strCopy.empty()) return nullptr;
     PROCESS_INFORMATION process{};
-    if (!Launch(image.m_strCopy, args, L"", process)) return nullptr;
+    if (!Launch(image.m_strCopy, args, FolderOfPath(image.m_strCopy), InJob::Yes, process)) return nullptr;
     return std::unique_ptr<CProcess>(new CProcess(process.dwProcessId, process.hProcess));
 }
 
 std::unique_ptr<CProcess> CProcess::StartFile(const std::wstring& path,
                                               const std::vector<std::wstring>& args) {
     PROCESS_INFORMATION process{};
-    if (!Launch(path, args, L"", process)) return nullptr;
+    if (!Launch(path, args, FolderOfPath(path), InJob::Yes, process)) return nullptr;
     return std::unique_ptr<CProcess>(new CProcess(process.dwProcessId, process.hProcess));
 }
 
@@ -101,7 +138,8 @@ bool CProcess::StartDetached(const std::wstring& path, const std::vector<std::ws
                              const std::wstring& folder, const DesktopUser& user) {
     if (user.kind != DesktopUserKind::Self || !IsAbsolutePath(path)) return false;
     PROCESS_INFORMATION process{};
-    if (!Launch(path, args, folder, process)) return false;
+    // The product outlives us: no job.
+    if (!Launch(path, args, folder, InJob::No, process)) return false;
     ::CloseHandle(process.hProcess);
     return true;
 }

@@ -3,13 +3,18 @@
 #include <windows.h>
 // After windows.h, which they need.
 #include <knownfolders.h>
+#include <sddl.h>
 #include <shlobj.h>
 
+#include <cwchar>
 #include <filesystem>
 #include <random>
 
 #include "platform/DesktopUser.h"
 #include "platform/FilePath.h"
+#include "platform/InstallLog.h"
+#include "platform/PrivateFolder.h"
+#include "platform/win32/DesktopShellStart.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +32,70 @@ bool KnownFolder(REFKNOWNFOLDERID id, std::wstring& out) {
     while (ok && out.size() > 3 && (out.back() == L'\\' || out.back() == L'/')) out.pop_back();
     return ok;
 }
+
+bool UserTempFolder(std::wstring& out) {
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD n = ::GetTempPathW(MAX_PATH + 1, buffer);
+    if (n == 0 || n > MAX_PATH) return false;
+    out.assign(buffer, n);
+    while (!out.empty() && out.back() == L'\\') out.pop_back();
+    return true;
+}
+
+// The Windows folder as the system knows it (not %SystemRoot%, which the user's environment sets).
+std::wstring WindowsFolder() {
+    wchar_t buffer[MAX_PATH + 1];
+    const UINT n = ::GetSystemWindowsDirectoryW(buffer, MAX_PATH + 1);
+    return n == 0 || n > MAX_PATH ? std::wstring() : std::wstring(buffer, n);
+}
+
+// The security the private folder is made with: the admin-only access list with the High label,
+// or without the label where the system refuses one (logged), or inherited.
+class CPrivateFolderSecurity {
+public:
+    explicit CPrivateFolderSecurity(bool adminOnly) {
+        if (!adminOnly) return;
+        if (!Convert(kAdminOnlyFolderSddl)) {
+            LogEventF("folders", "no integrity label for the private folder (error %lu); access list only",
+                      ::GetLastError());
+            Convert(kAdminOnlyFolderSddlWithoutLabel);
+        }
+    }
+    ~CPrivateFolderSecurity() {
+        if (m_pDescriptor != nullptr) ::LocalFree(m_pDescriptor);
+    }
+    CPrivateFolderSecurity(const CPrivateFolderSecurity&) = delete;
+    CPrivateFolderSecurity& operator=(const CPrivateFolderSecurity&) = delete;
+
+    bool Valid() const { return m_pDescriptor != nullptr; }
+
+    // CreateDirectoryW's result; with the label, a refusal to set it makes the folder again without.
+    bool MakeFolder(const std::wstring& path) {
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, m_pDescriptor, FALSE};
+        if (::CreateDirectoryW(path.c_str(), m_pDescriptor != nullptr ? &attributes : nullptr)) return true;
+        const DWORD error = ::GetLastError();
+        if (!m_bLabel || (error != ERROR_PRIVILEGE_NOT_HELD && error != ERROR_INVALID_SECURITY_DESCR &&
+                          error != ERROR_INVALID_PARAMETER && error != ERROR_ACCESS_DENIED))
+            return false;
+        LogEventF("folders",
+                  "the private folder cannot carry an integrity label (error %lu); access list only", error);
+        ::LocalFree(m_pDescriptor);
+        m_pDescriptor = nullptr;
+        if (!Convert(kAdminOnlyFolderSddlWithoutLabel)) return false;
+        attributes.lpSecurityDescriptor = m_pDescriptor;
+        return ::CreateDirectoryW(path.c_str(), &attributes) != FALSE;
+    }
+
+private:
+    bool Convert(const wchar_t* sddl) {
+        m_bLabel = std::wcsstr(sddl, L"S:") != nullptr;
+        return ::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &m_pDescriptor,
+                                                                      nullptr) != FALSE;
+    }
+
+    PSECURITY_DESCRIPTOR m_pDescriptor = nullptr;
+    bool m_bLabel = false;
+};
 
 }  // namespace
 
@@ -75,26 +144,27 @@ bool CWindowsShellFolders::DownloadsFolder(std::wstring& out) {
 bool CWindowsShellFolders::TempFolder(std::wstring& out) {
     std::lock_guard<std::mutex> lock(m_mtxTemp);
     if (m_strTemp.empty()) {
-        std::wstring base;
+        std::wstring userTemp;
         if (!m_strProfileOverride.empty()) {
-            base = m_strProfileOverride + L"\\Temp";
+            userTemp = m_strProfileOverride + L"\\Temp";
             std::error_code ec;
-            fs::create_directories(ToPath(base), ec);
-        } else {
-            wchar_t buffer[MAX_PATH + 1];
-            const DWORD n = ::GetTempPathW(MAX_PATH + 1, buffer);
-            if (n == 0 || n > MAX_PATH) return false;
-            base.assign(buffer, n);
-            while (!base.empty() && base.back() == L'\\') base.pop_back();
+            fs::create_directories(ToPath(userTemp), ec);
+        } else if (!UserTempFolder(userTemp)) {
+            return false;
         }
+        const bool elevated = ProcessElevation() != Elevation::NotElevated;
+        PrivateFolderPlan plan = PlanPrivateFolder(elevated, userTemp, WindowsFolder());
+        if (!m_strProfileOverride.empty()) plan.base = userTemp;  // tests: the scratch root, same access list
+        CPrivateFolderSecurity security(plan.adminOnly);
+        if (plan.adminOnly && !security.Valid()) return false;
         // A new folder of our own; CreateDirectoryW fails on a name that exists, so a folder made
         // by someone else beforehand is never taken.
         std::random_device random;
         for (int attempt = 0; attempt < 100 && m_strTemp.empty(); ++attempt) {
             wchar_t name[32];
             ::swprintf(name, 32, L"\\vantorel-movelo-%08x", static_cast<unsigned>(random()));
-            const std::wstring candidate = base + name;
-            if (::CreateDirectoryW(candidate.c_str(), nullptr))
+            const std::wstring candidate = plan.base + name;
+            if (security.MakeFolder(candidate))
                 m_strTemp = candidate;
             else if (::GetLastError() != ERROR_ALREADY_EXISTS)
                 return false;

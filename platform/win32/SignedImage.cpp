@@ -81,6 +81,28 @@ bool MakeCopyFolder(std::wstring& folder) {
     return false;
 }
 
+// What makes a file this file (its volume and index), and its size.
+struct FileIdentity {
+    DWORD volume;
+    DWORD indexHigh;
+    DWORD indexLow;
+    uint64_t size;
+    bool operator==(const FileIdentity& other) const {
+        return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow;
+    }
+};
+
+// False for anything but a plain file on a disk (a link or junction put in its place too).
+bool IdentityOf(HANDLE file, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+        return false;
+    identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow,
+                (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow};
+    return true;
+}
+
 // Copies the whole source; false on a read or write error or when it grows beyond the limit.
 bool CopyAll(HANDLE from, HANDLE to, uint64_t& copied) {
     std::vector<char> buffer(1 << 20);
@@ -128,20 +150,31 @@ TrustResult CSignedImage::Load(const std::wstring& path, const std::wstring& tru
     const std::wstring copy = folder + L"\\" + name;
     CCopyGuard guard(copy);
     uint64_t size = 0;
+    FileIdentity written{};
     {
         CHandle writer(::CreateFileW(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (writer.Get() == nullptr || !CopyAll(source.Get(), writer.Get(), size)) {
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (writer.Get() == nullptr || !CopyAll(source.Get(), writer.Get(), size) ||
+            !IdentityOf(writer.Get(), written)) {
             LogEventF("signature", "cannot copy %s into the private folder (error %lu)",
                       WideToUtf8(name).c_str(), ::GetLastError());
             return TrustResult::Unreadable;
         }
     }  // closed: a program cannot start while anyone holds it open for writing
     // From here on, for as long as the image lives, nobody can write, rename or delete the copy.
-    // Whatever it holds now is what the check reads and what starts.
+    // The check reads through this handle, and Start runs the file it holds; so the chain from
+    // check to start is unbroken. The one gap, between the writer's close and this open, is closed
+    // by the private folder's access list (administrators only) and by the identity check below:
+    // the file held is the very file written, as large as written, in the folder made for it.
     CHandle held(::CreateFileW(copy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (held.Get() == nullptr) return TrustResult::Unreadable;
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    FileIdentity opened{};
+    if (held.Get() == nullptr || !IdentityOf(held.Get(), opened) || !(opened == written) ||
+        opened.size != size) {
+        LogEventF("signature", "the copy of %s changed before it was held; refused",
+                  WideToUtf8(name).c_str());
+        return TrustResult::Unreadable;
+    }
     const TrustResult result =
         VerifyFileSignature(reinterpret_cast<intptr_t>(held.Get()), copy, trustedRoots, signer);
     LARGE_INTEGER checked{};

@@ -1,7 +1,6 @@
-// The installer exe as Windows sees it before running it: a GUI program, one file that needs only
-// the system's DLLs, and its resources read back the way Explorer and the loader read them (the
-// manifest that asks for elevation and per-monitor DPI, the version information naming Vantorel,
-// the icon group with the sizes Windows picks from).
+// The installer exe as Windows sees it before running it: a 64-bit GUI program, and its resources read back
+// the way Explorer and the loader read them (the manifest that asks for elevation and per-monitor DPI, the
+// version information naming Vantorel, the icon group with the sizes Windows picks from).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -43,28 +42,15 @@ protected:
     HMODULE m_module = nullptr;
 };
 
-TEST_F(CSetupExeTest, IsAGuiProgramThatNeedsOnlyTheSystemsDlls) {
+TEST_F(CSetupExeTest, IsAGuiProgramFor64BitWindows) {
+    // Which DLLs it binds is read from the file on the build machine (check_imports.py), against
+    // Windows' KnownDLLs list: whether a DLL exists in System32 here says nothing of where Windows
+    // would look for it.
     const IMAGE_NT_HEADERS* nt = Headers();
     ASSERT_EQ(nt->Signature, IMAGE_NT_SIGNATURE);
     EXPECT_EQ(nt->FileHeader.Machine, IMAGE_FILE_MACHINE_AMD64);
     EXPECT_EQ(nt->OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
-
-    // Every imported DLL is one the system has: no runtime DLL of the compiler or of a library
-    // has to travel beside the exe.
-    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    ASSERT_NE(dir.VirtualAddress, 0u);
-    wchar_t system[MAX_PATH];
-    ASSERT_GT(::GetSystemDirectoryW(system, MAX_PATH), 0u);
-    std::set<std::string> imported;
-    for (const auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(Base() + dir.VirtualAddress);
-         entry->Name != 0; ++entry) {
-        const std::string name = reinterpret_cast<const char*>(Base() + entry->Name);
-        imported.insert(name);
-        const std::wstring path = std::wstring(system) + L"\\" + std::wstring(name.begin(), name.end());
-        EXPECT_NE(::GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES)
-            << name << " is not a system DLL";
-    }
-    EXPECT_TRUE(imported.count("KERNEL32.dll") == 1 || imported.count("kernel32.dll") == 1);
+    EXPECT_NE(nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress, 0u);
 }
 
 TEST_F(CSetupExeTest, TheManifestAsksForElevationCommonControlsAndPerMonitorDpi) {

@@ -23,7 +23,7 @@ void BecomeDpiAware() {
         if (setContext(reinterpret_cast<HANDLE>(-4)) || setContext(reinterpret_cast<HANDLE>(-3))) return;
         if (GetLastError() == ERROR_ACCESS_DENIED) return;  // already set
     }
-    if (HMODULE shcore = LoadLibraryW(L"shcore.dll")) {
+    if (HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
         using SetAwareness = HRESULT(WINAPI*)(int);
         auto setAwareness = reinterpret_cast<SetAwareness>(
             reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness")));
@@ -118,7 +118,7 @@ public:
 
     int MonitorDpi() override {
         HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-        if (HMODULE shcore = LoadLibraryW(L"shcore.dll")) {
+        if (HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
             using GetDpi = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
             auto getDpi =
                 reinterpret_cast<GetDpi>(reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));

@@ -1,0 +1,9 @@
+#include "platform/SystemLibrary.h"
+
+namespace platform {
+
+bool RestrictDllSearchToSystem() {
+    return true;
+}
+
+}  // namespace platform
