@@ -14,6 +14,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   gettext nginx-light openssl curl aria2
+  python3  # reads the Windows exe's import table (tests/app/check_imports.py)
   xvfb xauth x11-apps x11-utils imagemagick xdg-utils libxtst-dev
   fonts-dejavu-core fonts-wqy-microhei fonts-ipafont-gothic  # Latin, Chinese, Japanese
   librsvg2-bin
