@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr wchar_t kSkinFolderName[] = L"skin_anima";
-constexpr wchar_t kDownloadAgain[] = L"\n\nPlease download the setup program again from the Vantorel website.";
+constexpr wchar_t kDownloadAgain[] =
+    L"\n\nPlease download the setup program again from the Vantorel website.";
 
 SkinSource Problem(const std::wstring& text) {
     SkinSource source;
@@ -32,10 +33,12 @@ std::wstring FirstMissingFile(const std::wstring& skinFolder) {
 // A carried archive, unpacked and checked; the folder holding skin_anima, or the problem.
 SkinSource Unpack(std::string_view bytes, const std::wstring& privateFolder) {
     if (privateFolder.empty()) {
-        return Problem(L"The setup program could not make its private working folder, so it cannot unpack "
-                       L"its windows.");
+        return Problem(
+            L"The setup program could not make its private working folder, so it cannot unpack "
+            L"its windows.");
     }
-    const std::wstring base = platform::WithTrailingSeparator(privateFolder) + L"skin" + platform::kPathSeparator;
+    const std::wstring base =
+        platform::WithTrailingSeparator(privateFolder) + L"skin" + platform::kPathSeparator;
     std::error_code ec;
     // A folder of our own, new: the private folder is fresh for each run.
     if (!fs::create_directory(platform::ToPath(base), ec) || ec) {
@@ -44,12 +47,14 @@ SkinSource Unpack(std::string_view bytes, const std::wstring& privateFolder) {
     const platform::SkinArchiveResult result = platform::ExtractSkinArchive(bytes, base);
     const std::wstring what = platform::Utf8ToWide(platform::DescribeSkinArchiveResult(result));
     if (result.fault == platform::SkinArchiveFault::Write) {
-        return Problem(L"The setup program could not unpack its windows into \"" + base + L"\": " + what + L".");
+        return Problem(L"The setup program could not unpack its windows into \"" + base + L"\": " + what +
+                       L".");
     }
     if (!result.Sound()) {
-        return Problem(L"This setup program is damaged: the skin it carries (its windows, pictures and texts) "
-                       L"cannot be read: " +
-                       what + L"." + kDownloadAgain);
+        return Problem(
+            L"This setup program is damaged: the skin it carries (its windows, pictures and texts) "
+            L"cannot be read: " +
+            what + L"." + kDownloadAgain);
     }
     const std::wstring missing = FirstMissingFile(base + kSkinFolderName + platform::kPathSeparator);
     if (!missing.empty()) {
@@ -66,8 +71,8 @@ SkinSource Unpack(std::string_view bytes, const std::wstring& privateFolder) {
 const std::vector<std::wstring>& RequiredSkinFiles() {
     // The settings, the language list, and the layout of every window and dialog start-up can open.
     static const std::vector<std::wstring> files = {
-        L"Config.ini",   L"Language.ini",   L"MainUI.xml",  L"DownloadUI.xml", L"Download_SubUI.xml",
-        L"QuitUI.xml",   L"CloseUI.xml",    L"FolderUI.xml", L"InstallCheckUI.xml", L"FilesInUseUI.xml",
+        L"Config.ini", L"Language.ini", L"MainUI.xml",   L"DownloadUI.xml",     L"Download_SubUI.xml",
+        L"QuitUI.xml", L"CloseUI.xml",  L"FolderUI.xml", L"InstallCheckUI.xml", L"FilesInUseUI.xml",
     };
     return files;
 }
@@ -78,15 +83,18 @@ SkinSource ChooseSkinSource(platform::EmbeddedSkin carried, std::string_view byt
         case platform::EmbeddedSkin::Present:
             return Unpack(bytes, privateFolder);
         case platform::EmbeddedSkin::Missing:
-            return Problem(L"This setup program is incomplete: the skin it carries (its windows, pictures and "
-                           L"texts) is missing." +
-                           std::wstring(kDownloadAgain));
+            return Problem(
+                L"This setup program is incomplete: the skin it carries (its windows, pictures and "
+                L"texts) is missing." +
+                std::wstring(kDownloadAgain));
         case platform::EmbeddedSkin::NotCarried:
             break;
     }
-    const std::wstring skin = platform::WithTrailingSeparator(installerFolder) + kSkinFolderName + platform::kPathSeparator;
+    const std::wstring skin =
+        platform::WithTrailingSeparator(installerFolder) + kSkinFolderName + platform::kPathSeparator;
     const std::wstring missing = FirstMissingFile(skin);
-    if (!missing.empty()) return Problem(L"The setup program's skin folder lacks \"" + skin + missing + L"\".");
+    if (!missing.empty())
+        return Problem(L"The setup program's skin folder lacks \"" + skin + missing + L"\".");
     SkinSource source;
     source.programFolder = platform::WithTrailingSeparator(installerFolder);
     return source;

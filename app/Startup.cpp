@@ -78,7 +78,8 @@ bool CStartup::Prepare() {
     platform::OpenInstallLog(platform::DefaultInstallLogFolder());
     CInstallPublic::Instance()->ReadConfig(m_strProgramFolder);
     LogSettings(CInstallPublic::Instance(), m_strProgramFolder);
-    if (!m_strInstallerFolder.empty()) platform::LogEvent("settings", "installer folder " + Utf8(m_strInstallerFolder));
+    if (!m_strInstallerFolder.empty())
+        platform::LogEvent("settings", "installer folder " + Utf8(m_strInstallerFolder));
     // Set by the manifest or the desktop backend before any window; an unaware process would be
     // told the system's scale, not the monitor's.
     platform::LogEvent("app", "DPI awareness " + platform::DescribeDpiAwareness());

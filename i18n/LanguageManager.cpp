@@ -296,12 +296,14 @@ void CLanguageManager::SetArrivalFolder(std::wstring folder) {
     m_strArrivalFolder = std::move(folder);
 }
 
-int CLanguageManager::InstallArrivedCatalogues(const std::wstring& programFolder, const std::wstring& extension) {
+int CLanguageManager::InstallArrivedCatalogues(const std::wstring& programFolder,
+                                               const std::wstring& extension) {
     const std::wstring& arrival = m_strArrivalFolder.empty() ? programFolder : m_strArrivalFolder;
     std::wstring downloads;
     if (!platform::ShellFolders()->DownloadsFolder(downloads)) downloads.clear();
     if (IsDownloadsFolder(arrival, downloads)) return 0;
-    return PlaceCatalogueFiles(arrival, programFolder, extension, !platform::SameFileName(NormalFolder(arrival), NormalFolder(programFolder)));
+    return PlaceCatalogueFiles(arrival, programFolder, extension,
+                               !platform::SameFileName(NormalFolder(arrival), NormalFolder(programFolder)));
 }
 
 bool CLanguageManager::IsDownloadsFolder(const std::wstring& folder, const std::wstring& downloads) {

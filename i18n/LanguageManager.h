@@ -8,9 +8,10 @@
 // texts are English. Nothing here throws.
 //
 // Threads: LoadLanguageList, GetLanguages, InstallCatalogueFiles, SetArrivalFolder,
-// InstallArrivedCatalogues and UseCatalogue belong to the UI thread (UseCatalogue is also serialised by a lock of its own). Translate and TranslateW may
-// be called from any thread; they read a copy of the process-wide locale, which the installer
-// replaces only while the main window is open, before any worker thread starts.
+// InstallArrivedCatalogues and UseCatalogue belong to the UI thread (UseCatalogue is also serialised by a
+// lock of its own). Translate and TranslateW may be called from any thread; they read a copy of the
+// process-wide locale, which the installer replaces only while the main window is open, before any worker
+// thread starts.
 #include <boost/locale/generator.hpp>
 #include <mutex>
 #include <string>
@@ -110,6 +111,6 @@ private:
 
     i18n::LanguageTable m_mapLanguages;
     boost::locale::generator m_gen;
-    std::mutex m_mtxCatalogue;  // guards m_gen and the replacement of the global locale
+    std::mutex m_mtxCatalogue;        // guards m_gen and the replacement of the global locale
     std::wstring m_strArrivalFolder;  // UI thread
 };

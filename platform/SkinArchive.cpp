@@ -141,9 +141,8 @@ private:
 // characters.
 std::string Shown(const std::string& name) {
     if (name.size() > 255 || Utf8ToWide(name).empty()) return "";
-    const bool control = std::any_of(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-    });
+    const bool control = std::any_of(
+        name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
     return control ? "" : name;
 }
 
@@ -168,7 +167,10 @@ SkinArchiveResult ReadEntry(std::string_view bytes, size_t& offset, SkinArchiveE
     uint64_t stored = 0;
     if (!ParseOctal(FieldOf(header, kChecksum), stored) || stored != HeaderSum(header))
         return Fault(SkinArchiveFault::Checksum, offset);
-    if (FieldOf(header, kMagic) != std::string_view("ustar\0" "00", 8)) return Fault(SkinArchiveFault::Format, offset);
+    if (FieldOf(header, kMagic) != std::string_view("ustar\0"
+                                                    "00",
+                                                    8))
+        return Fault(SkinArchiveFault::Format, offset);
 
     const std::string prefix = TextOf(header, kPrefix);
     std::string name = prefix.empty() ? TextOf(header, kName) : prefix + "/" + TextOf(header, kName);
@@ -184,7 +186,8 @@ SkinArchiveResult ReadEntry(std::string_view bytes, size_t& offset, SkinArchiveE
         return Fault(SkinArchiveFault::Size, offset, name);
     const size_t dataStart = offset + kSkinArchiveBlock;
     if (size > bytes.size() - dataStart) return Fault(SkinArchiveFault::Size, offset, name);
-    const size_t padded = (static_cast<size_t>(size) + kSkinArchiveBlock - 1) / kSkinArchiveBlock * kSkinArchiveBlock;
+    const size_t padded =
+        (static_cast<size_t>(size) + kSkinArchiveBlock - 1) / kSkinArchiveBlock * kSkinArchiveBlock;
     entry.name = std::move(name);
     entry.data = bytes.substr(dataStart, static_cast<size_t>(size));
     offset = dataStart + padded;

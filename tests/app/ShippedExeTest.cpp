@@ -45,7 +45,8 @@ HWND FindWindowOf(DWORD pid, const wchar_t* className) {
             ::GetWindowThreadProcessId(hWnd, &owner);
             wchar_t name[64] = {};
             ::GetClassNameW(hWnd, name, 64);
-            if (owner != s->pid || !::IsWindowVisible(hWnd) || std::wstring(name) != s->className) return TRUE;
+            if (owner != s->pid || !::IsWindowVisible(hWnd) || std::wstring(name) != s->className)
+                return TRUE;
             s->found = hWnd;
             return FALSE;
         },
@@ -107,7 +108,8 @@ protected:
     }
     void TearDown() override {
         if (m_process.hProcess != nullptr) {
-            if (::WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(m_process.hProcess, 1);
+            if (::WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT)
+                ::TerminateProcess(m_process.hProcess, 1);
             ::WaitForSingleObject(m_process.hProcess, 10000);
             ::CloseHandle(m_process.hProcess);
             ::CloseHandle(m_process.hThread);
@@ -118,7 +120,8 @@ protected:
     void ReplaceSkin(const std::string* bytes) {
         HANDLE update = ::BeginUpdateResourceW(m_exe.c_str(), FALSE);
         ASSERT_NE(update, nullptr) << ::GetLastError();
-        ASSERT_TRUE(::UpdateResourceW(update, MAKEINTRESOURCEW(10) /* RT_RCDATA */, L"SKIN_ANIMA", kResourceLanguage,
+        ASSERT_TRUE(::UpdateResourceW(update, MAKEINTRESOURCEW(10) /* RT_RCDATA */, L"SKIN_ANIMA",
+                                      kResourceLanguage,
                                       bytes != nullptr ? const_cast<char*>(bytes->data()) : nullptr,
                                       bytes != nullptr ? static_cast<DWORD>(bytes->size()) : 0))
             << ::GetLastError();
@@ -165,8 +168,9 @@ protected:
 TEST_F(ShippedExeTest, AloneInAFolderItComesUpWithItsWindowsFromTheSkinInside) {
     Start();
     HWND main = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (main = FindWindowOf(m_process.dwProcessId, kMainWindowClass)) != nullptr; },
-                        std::chrono::seconds(60)))
+    ASSERT_TRUE(
+        WaitFor([&] { return (main = FindWindowOf(m_process.dwProcessId, kMainWindowClass)) != nullptr; },
+                std::chrono::seconds(60)))
         << "no main window";
     // Drawn from its layout and pictures: an empty layered window would show only the (plain)
     // screen behind it.
@@ -177,12 +181,14 @@ TEST_F(ShippedExeTest, AloneInAFolderItComesUpWithItsWindowsFromTheSkinInside) {
         << "the main window shows " << ColoursIn(rc) << " colours";
     // Nothing was put beside the exe, nor needed there.
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.Path()), fs::directory_iterator()), 1);
-    EXPECT_EQ(::WaitForSingleObject(m_process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "it ended early";
+    EXPECT_EQ(::WaitForSingleObject(m_process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "it ended early";
 }
 
 TEST_F(ShippedExeTest, AnUnusableSkinIsNamedInAMessageBoxAndTheExitCodeIsNotZero) {
     // The sound archive, read back from the exe itself.
-    HMODULE image = ::LoadLibraryExW(m_exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE image =
+        ::LoadLibraryExW(m_exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(image, nullptr);
     HRSRC found = ::FindResourceW(image, L"SKIN_ANIMA", MAKEINTRESOURCEW(10));
     ASSERT_NE(found, nullptr);

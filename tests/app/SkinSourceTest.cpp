@@ -68,7 +68,8 @@ TEST_F(SkinSourceTest, ACarriedSkinIsUnpackedIntoThePrivateFolder) {
     EXPECT_EQ(source.programFolder, Folder(m_run / "skin"));
     const fs::path built = platform::Utf8ToPath(MOVELO_SKIN_DIR);
     for (const std::wstring& name : RequiredSkinFiles()) {
-        EXPECT_EQ(ReadAll(m_run / "skin/skin_anima" / platform::ToPath(name)), ReadAll(built / platform::ToPath(name)))
+        EXPECT_EQ(ReadAll(m_run / "skin/skin_anima" / platform::ToPath(name)),
+                  ReadAll(built / platform::ToPath(name)))
             << platform::WideToUtf8(name);
     }
     EXPECT_EQ(ReadAll(m_run / "skin/skin_anima/lang/ja/LC_MESSAGES/ja.mo"),
@@ -90,8 +91,9 @@ TEST_F(SkinSourceTest, EachUnusableCarriedSkinIsNamed) {
     ExpectProblem(Carried(ArchiveWithout(L"MainUI.xml")), L"lacks \"MainUI.xml\"");
     ExpectProblem(Carried(ArchiveWithout(L"Config.ini")), L"lacks \"Config.ini\"");
 
-    ExpectProblem(ChooseSkinSource(EmbeddedSkin::Missing, "", Folder(m_installer.Path()), Folder(m_private.Path())),
-                  L"is missing");
+    ExpectProblem(
+        ChooseSkinSource(EmbeddedSkin::Missing, "", Folder(m_installer.Path()), Folder(m_private.Path())),
+        L"is missing");
 }
 
 TEST_F(SkinSourceTest, WithoutAFreshPrivateFolderNothingIsUnpacked) {
@@ -100,8 +102,9 @@ TEST_F(SkinSourceTest, WithoutAFreshPrivateFolderNothingIsUnpacked) {
     // A folder that is there already was not made by this run.
     const fs::path run = m_private / "taken";
     fs::create_directories(run / "skin");
-    ExpectProblem(ChooseSkinSource(EmbeddedSkin::Present, BuiltArchive(), Folder(m_installer.Path()), Folder(run)),
-                  L"could not unpack");
+    ExpectProblem(
+        ChooseSkinSource(EmbeddedSkin::Present, BuiltArchive(), Folder(m_installer.Path()), Folder(run)),
+        L"could not unpack");
     EXPECT_TRUE(fs::is_empty(run / "skin"));
 }
 

@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(!part.empty() && part != "." && part != "..");
         }
         FUZZ_CHECK(entry.name.find('\\') == std::string::npos && entry.name.find(':') == std::string::npos);
-        FUZZ_CHECK(entry.data.empty() ||
-                   (entry.data.data() >= bytes.data() && entry.data.data() + entry.data.size() <= bytes.data() + size));
+        FUZZ_CHECK(entry.data.empty() || (entry.data.data() >= bytes.data() &&
+                                          entry.data.data() + entry.data.size() <= bytes.data() + size));
     }
 
     // Unpacked into a folder inside the scratch folder: every file lands below it.

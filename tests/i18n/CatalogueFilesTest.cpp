@@ -206,7 +206,8 @@ TEST(DownloadsFolderRule, ComparesFoldersNotTexts) {
     cases.push_back({i18ntest::Wide(dir / "link"), true});
 #endif
     for (const Case& c : cases) {
-        EXPECT_EQ(CLanguageManager::IsDownloadsFolder(c.folder, downloads), c.same) << platform::WideToUtf8(c.folder);
+        EXPECT_EQ(CLanguageManager::IsDownloadsFolder(c.folder, downloads), c.same)
+            << platform::WideToUtf8(c.folder);
     }
     EXPECT_TRUE(CLanguageManager::IsDownloadsFolder(downloads, L""));
 }

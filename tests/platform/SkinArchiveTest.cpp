@@ -68,9 +68,12 @@ TEST(SkinArchive, ListsFilesAndFoldersWithTheirBytes) {
     EXPECT_EQ(entries[0].name, "skin_anima");
     EXPECT_TRUE(entries[0].bFolder);
     const std::map<std::string, std::string> expected = {
-        {"skin_anima/Config.ini", "[Config]\r\n"},  {"skin_anima/empty", ""},
-        {"skin_anima/block", std::string(kUstarBlock, 'b')}, {"skin_anima/legacy-type", "old"},
-        {longName, "long"},                             {"skin_anima/Jürgen 日本.txt", "utf-8"},
+        {"skin_anima/Config.ini", "[Config]\r\n"},
+        {"skin_anima/empty", ""},
+        {"skin_anima/block", std::string(kUstarBlock, 'b')},
+        {"skin_anima/legacy-type", "old"},
+        {longName, "long"},
+        {"skin_anima/Jürgen 日本.txt", "utf-8"},
     };
     for (size_t i = 1; i < entries.size(); ++i) {
         EXPECT_FALSE(entries[i].bFolder) << entries[i].name;
@@ -104,8 +107,14 @@ TEST(SkinArchive, RefusesEachKindOfFault) {
     };
     auto twice = [](const std::string& first, char firstType, const std::string& second, char secondType) {
         CUstarWriter archive;
-        if (firstType == '5') archive.AddFolder(first); else archive.AddFile(first, "1");
-        if (secondType == '5') archive.AddFolder(second); else archive.AddFile(second, "2");
+        if (firstType == '5')
+            archive.AddFolder(first);
+        else
+            archive.AddFile(first, "1");
+        if (secondType == '5')
+            archive.AddFolder(second);
+        else
+            archive.AddFile(second, "2");
         return archive.Bytes();
     };
     // The second header of the sound archive (the first file) starts at one block; its entries
@@ -121,7 +130,8 @@ TEST(SkinArchive, RefusesEachKindOfFault) {
         {"a cut block", sound.substr(0, sound.size() - 1), SkinArchiveFault::Length},
         {"a byte of a name changed", changed(file + 20, "X", false), SkinArchiveFault::Checksum},
         {"a checksum that is not octal", changed(file + 148, "00009x", false), SkinArchiveFault::Checksum},
-        {"a checksum of zero bytes", changed(file + 148, std::string(8, '\0'), false), SkinArchiveFault::Checksum},
+        {"a checksum of zero bytes", changed(file + 148, std::string(8, '\0'), false),
+         SkinArchiveFault::Checksum},
         {"GNU's old magic", changed(file + 257, std::string("ustar  \0", 8), true), SkinArchiveFault::Format},
         {"no magic", changed(file + 257, std::string(8, '\0'), true), SkinArchiveFault::Format},
         {"a hard link", named("link", '1'), SkinArchiveFault::Type},
@@ -193,12 +203,14 @@ TEST(SkinArchive, DescribesTheFaultWithWhereItIs) {
     CUstarWriter links;
     links.AddFile("skin_anima/x", "1", '2');
     result = platform::ReadSkinArchive(links.Bytes(), entries);
-    EXPECT_EQ(platform::DescribeSkinArchiveResult(result), "the entry \"skin_anima/x\" is neither a file nor a folder");
+    EXPECT_EQ(platform::DescribeSkinArchiveResult(result),
+              "the entry \"skin_anima/x\" is neither a file nor a folder");
     // A name that could garble the message is not repeated.
     CUstarWriter control;
     control.AddFile("a\x1b[2Jb", "1");
     result = platform::ReadSkinArchive(control.Bytes(), entries);
-    EXPECT_EQ(platform::DescribeSkinArchiveResult(result), "the header at byte 0 has a name that is not allowed");
+    EXPECT_EQ(platform::DescribeSkinArchiveResult(result),
+              "the header at byte 0 has a name that is not allowed");
 }
 
 // The archive the build packs with GNU tar holds the built skin folder, file for file.
@@ -214,8 +226,8 @@ TEST(SkinArchive, TheBuiltArchiveHoldsTheBuiltSkinFolder) {
     }
     // Every shipped file is in it with its bytes (the folder may hold more: tests write there).
     const fs::path built = platform::Utf8ToPath(MOVELO_SKIN_DIR);
-    for (const char* name : {"Config.ini", "Language.ini", "MainUI.xml", "DownloadUI.xml", "Main.png", "Main@2x.png",
-                             "lang/de/LC_MESSAGES/de.mo", "lang/zh-CN/LC_MESSAGES/zh-CN.mo"}) {
+    for (const char* name : {"Config.ini", "Language.ini", "MainUI.xml", "DownloadUI.xml", "Main.png",
+                             "Main@2x.png", "lang/de/LC_MESSAGES/de.mo", "lang/zh-CN/LC_MESSAGES/zh-CN.mo"}) {
         const std::string key = std::string("skin_anima/") + name;
         ASSERT_EQ(packed.count(key), 1u) << key;
         EXPECT_EQ(packed.at(key), ReadAll(built / name)) << key;

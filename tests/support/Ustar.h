@@ -14,7 +14,8 @@ constexpr size_t kUstarBlock = 512;
 // Writes value as zero-padded octal into the field, ended by a zero byte.
 inline void PutOctal(std::string& header, size_t offset, size_t length, uint64_t value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%0*llo", static_cast<int>(length - 1), static_cast<unsigned long long>(value));
+    std::snprintf(text, sizeof text, "%0*llo", static_cast<int>(length - 1),
+                  static_cast<unsigned long long>(value));
     header.replace(offset, length, std::string(text, length - 1) + '\0');
 }
 
@@ -47,7 +48,10 @@ inline std::string UstarHeader(const std::string& name, uint64_t size, char type
     PutOctal(header, 124, 12, size);
     PutOctal(header, 136, 12, 0);
     header[156] = type;
-    header.replace(257, 8, std::string("ustar\0" "00", 8));
+    header.replace(257, 8,
+                   std::string("ustar\0"
+                               "00",
+                               8));
     header.replace(345, prefix.size(), prefix);
     FixUstarChecksum(header, 0);
     return header;
