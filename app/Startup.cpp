@@ -3,6 +3,7 @@
 #include "app/TransferLibrary.h"
 #include "download/PartMerger.h"
 #include "flow/MsgManager.h"
+#include "i18n/LanguageManager.h"
 #include "platform/CrashReport.h"
 #include "platform/DesktopUser.h"
 #include "platform/InstallLog.h"
@@ -59,7 +60,8 @@ void LogSettings(CInstallPublic* state, const std::wstring& programFolder) {
 
 }  // namespace
 
-CStartup::CStartup(std::wstring programFolder) : m_strProgramFolder(std::move(programFolder)) {}
+CStartup::CStartup(std::wstring programFolder, std::wstring installerFolder)
+    : m_strProgramFolder(std::move(programFolder)), m_strInstallerFolder(std::move(installerFolder)) {}
 
 int CStartup::Run() {
     if (Prepare() && !IsAnotherInstanceRunning() && RunMainWindow() && ConfirmPreviousInstall()) {
@@ -72,6 +74,7 @@ int CStartup::Run() {
 bool CStartup::Prepare() {
     CPaintManagerUI::SetInstance(nullptr);
     CPaintManagerUI::SetResourcePath((m_strProgramFolder + L"skin_anima" + platform::kPathSeparator).c_str());
+    CLanguageManager::Instance()->SetArrivalFolder(m_strInstallerFolder);
     platform::InstallCrashReportHandler(platform::DefaultCrashReportPath());
     WriteCompatibilityMark();
     m_bTransferStarted = StartTransferLibrary();
@@ -79,6 +82,8 @@ bool CStartup::Prepare() {
     platform::OpenInstallLog(platform::DefaultInstallLogFolder());
     CInstallPublic::Instance()->ReadConfig(m_strProgramFolder);
     LogSettings(CInstallPublic::Instance(), m_strProgramFolder);
+    if (!m_strInstallerFolder.empty())
+        platform::LogEvent("settings", "installer folder " + Utf8(m_strInstallerFolder));
     // Set by the manifest or the desktop backend before any window; an unaware process would be
     // told the system's scale, not the monitor's.
     platform::LogEvent("app", "DPI awareness " + platform::DescribeDpiAwareness());
@@ -168,11 +173,12 @@ void CStartup::Shutdown() {
     // Last, unlike the classic order: every worker that could be inside the library has ended.
     if (m_bTransferStarted) StopTransferLibrary();
     m_bTransferStarted = false;
+    CLanguageManager::Instance()->SetArrivalFolder(L"");
     platform::LogEvent("app", "end");
     platform::CloseInstallLog();
 }
 
-int RunInstaller(const std::wstring& programFolder) {
-    CStartup startup(programFolder);
+int RunInstaller(const std::wstring& programFolder, const std::wstring& installerFolder) {
+    CStartup startup(programFolder, installerFolder);
     return startup.Run();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The program's start-up, its sequence of top-level windows and its shutdown.
 //
-// Start-up, in this order: the skin folder as the toolkit's resource path, the crash report
+// Start-up, in this order: the skin folder as the toolkit's resource path and the folder that
+// catalogue files arrive in (the installer's own, CLanguageManager::SetArrivalFolder), the crash report
 // handler, the compatibility mark (only when its registry key exists), the transfer library,
 // the configuration (Config.ini), DPI awareness and COM (platform/ProcessSetup.h: on Windows
 // per-monitor awareness and a single-threaded apartment, left again at shutdown; a thread that
@@ -20,8 +21,10 @@
 
 class CStartup {
 public:
-    // programFolder: the folder holding "skin_anima", with a trailing separator.
-    explicit CStartup(std::wstring programFolder);
+    // programFolder: the folder holding "skin_anima", with a trailing separator. installerFolder:
+    // the folder the installer lies in, where catalogue files may arrive, when the skin is not
+    // beside it (an unpacked copy); empty when it is programFolder.
+    explicit CStartup(std::wstring programFolder, std::wstring installerFolder = L"");
     CStartup(const CStartup&) = delete;
     CStartup& operator=(const CStartup&) = delete;
 
@@ -47,9 +50,10 @@ private:
     void WriteCompatibilityMark();
 
     std::wstring m_strProgramFolder;
+    std::wstring m_strInstallerFolder;
     bool m_bComStarted = false;
     bool m_bTransferStarted = false;
 };
 
-// CStartup(programFolder).Run().
-int RunInstaller(const std::wstring& programFolder);
+// CStartup(programFolder, installerFolder).Run().
+int RunInstaller(const std::wstring& programFolder, const std::wstring& installerFolder = L"");

@@ -1,5 +1,5 @@
 // The installer's entry point where programs start at main (Windows starts at wWinMain,
-// app/win32/WinMain.cpp). The exit code is 0 on every path.
+// app/win32/WinMain.cpp). Exit codes as app/DesktopEntry.h says.
 #include "app/DesktopEntry.h"
 
 int main() {

@@ -11,6 +11,7 @@
 #include "platform/FilePath.h"
 #include "platform/Paths.h"
 #include "platform/ProcessWide.h"
+#include "platform/Services.h"
 #include "platform/TextConv.h"
 #include "platform/UserLocale.h"
 
@@ -93,6 +94,26 @@ bool PlaceFile(const fs::path& source, const fs::path& target) {
     const fs::file_time_type time = fs::last_write_time(source, ec);
     if (!ec) fs::last_write_time(target, time, ec);
     return true;
+}
+
+// The folder as one text per place: absolute, normal, links resolved as far as the path exists,
+// without a trailing separator (a root keeps its own).
+std::wstring NormalFolder(const std::wstring& folder) {
+    std::error_code ec;
+    fs::path path = fs::absolute(platform::ToPath(folder), ec);
+    if (ec) {
+        path = platform::ToPath(folder).lexically_normal();
+    } else {
+        const fs::path canonical = fs::weakly_canonical(path, ec);
+        path = ec ? path.lexically_normal() : canonical;
+    }
+    path.make_preferred();
+    std::wstring text = platform::FromPath(path);
+    while (text.size() > 1 && (text.back() == L'/' || text.back() == platform::kPathSeparator) &&
+           text != platform::FromPath(path.root_path())) {
+        text.pop_back();
+    }
+    return text;
 }
 
 }  // namespace
@@ -268,9 +289,33 @@ std::wstring CLanguageManager::CatalogueFolder(const std::wstring& base, const s
 }
 
 int CLanguageManager::InstallCatalogueFiles(const std::wstring& folder, const std::wstring& extension) {
+    return PlaceCatalogueFiles(folder, folder, extension, false);
+}
+
+void CLanguageManager::SetArrivalFolder(std::wstring folder) {
+    m_strArrivalFolder = std::move(folder);
+}
+
+int CLanguageManager::InstallArrivedCatalogues(const std::wstring& programFolder,
+                                               const std::wstring& extension) {
+    const std::wstring& arrival = m_strArrivalFolder.empty() ? programFolder : m_strArrivalFolder;
+    std::wstring downloads;
+    if (!platform::ShellFolders()->DownloadsFolder(downloads)) downloads.clear();
+    if (IsDownloadsFolder(arrival, downloads)) return 0;
+    return PlaceCatalogueFiles(arrival, programFolder, extension,
+                               !platform::SameFileName(NormalFolder(arrival), NormalFolder(programFolder)));
+}
+
+bool CLanguageManager::IsDownloadsFolder(const std::wstring& folder, const std::wstring& downloads) {
+    if (folder.empty() || downloads.empty()) return true;
+    return platform::SameFileName(NormalFolder(folder), NormalFolder(downloads));
+}
+
+int CLanguageManager::PlaceCatalogueFiles(const std::wstring& source, const std::wstring& programFolder,
+                                          const std::wstring& extension, bool bKeepSources) {
     std::vector<fs::path> sources;
     std::error_code ec;
-    for (fs::directory_iterator it(platform::ToPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(platform::ToPath(source), ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code ecEntry;
         if (it->is_regular_file(ecEntry) && platform::FromPath(it->path().extension()) == extension)
             sources.push_back(it->path());
@@ -278,15 +323,15 @@ int CLanguageManager::InstallCatalogueFiles(const std::wstring& folder, const st
     // Moved after the walk: removing entries while the folder is read may hide others.
     int placed = 0;
     std::vector<char> bytes;
-    for (const fs::path& source : sources) {
+    for (const fs::path& file : sources) {
         // A damaged catalogue stays where it is; no folder is made for it.
-        if (!ReadSoundCatalogue(source, bytes)) continue;
-        const std::wstring name = platform::FromPath(source.filename());
-        const std::wstring stem = platform::FromPath(source.stem());
-        const std::wstring target = CatalogueFolder(folder, stem);
+        if (!ReadSoundCatalogue(file, bytes)) continue;
+        const std::wstring name = platform::FromPath(file.filename());
+        const std::wstring stem = platform::FromPath(file.stem());
+        const std::wstring target = CatalogueFolder(programFolder, stem);
         if (target.empty()) continue;
-        if (!PlaceFile(source, platform::ToPath(target + L"/" + AfterLastUnderscore(name)))) continue;
-        fs::remove(source, ec);
+        if (!PlaceFile(file, platform::ToPath(target + L"/" + AfterLastUnderscore(name)))) continue;
+        if (!bKeepSources) fs::remove(file, ec);
         ++placed;
     }
     return placed;

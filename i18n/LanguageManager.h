@@ -7,10 +7,11 @@
 // without a translation, or any failure to load a catalogue, leaves the key as it is, so the
 // texts are English. Nothing here throws.
 //
-// Threads: LoadLanguageList, GetLanguages, InstallCatalogueFiles and UseCatalogue belong to the
-// UI thread (UseCatalogue is also serialised by a lock of its own). Translate and TranslateW may
-// be called from any thread; they read a copy of the process-wide locale, which the installer
-// replaces only while the main window is open, before any worker thread starts.
+// Threads: LoadLanguageList, GetLanguages, InstallCatalogueFiles, SetArrivalFolder,
+// InstallArrivedCatalogues and UseCatalogue belong to the UI thread (UseCatalogue is also serialised by a
+// lock of its own). Translate and TranslateW may be called from any thread; they read a copy of the
+// process-wide locale, which the installer replaces only while the main window is open, before any worker
+// thread starts.
 #include <boost/locale/generator.hpp>
 #include <mutex>
 #include <string>
@@ -80,6 +81,23 @@ public:
     // the number of files now in the tree; failures are not reported otherwise.
     int InstallCatalogueFiles(const std::wstring& folder, const std::wstring& extension);
 
+    // The folder catalogue files arrive in when it is not the program folder: the folder of an
+    // installer that carries its skin and unpacked it elsewhere. Empty: the program folder.
+    void SetArrivalFolder(std::wstring folder);
+
+    // Places the catalogue files "<arrival>[prefix_]<code><extension>" into programFolder's tree
+    // as InstallCatalogueFiles does: moved when the arrival folder is the program folder, copied
+    // (the source stays) when the tree is an unpacked copy that ends with the run. Nothing when
+    // the arrival folder is the user's Downloads folder, or when that folder is unknown: an
+    // installer running as administrator must not take the user's downloads. The number of files
+    // now in the tree (0 when nothing is taken).
+    int InstallArrivedCatalogues(const std::wstring& programFolder, const std::wstring& extension);
+
+    // True when folder names the Downloads folder `downloads` (both made absolute and normal,
+    // links resolved as far as they exist, trailing separators ignored, compared as the platform
+    // compares file names), and when either text is empty.
+    static bool IsDownloadsFolder(const std::wstring& folder, const std::wstring& downloads);
+
     // "<base>skin_anima/lang/<code>/LC_MESSAGES", with code the part of stem after its last "_"
     // (the whole stem when it has none), made with its missing parents. Empty text when the code
     // is empty, "." or "..", or the folder cannot be made.
@@ -88,8 +106,11 @@ public:
 private:
     static bool IsUsableCode(const std::string& code);
     void AddEntry(const std::string& line);
+    int PlaceCatalogueFiles(const std::wstring& source, const std::wstring& programFolder,
+                            const std::wstring& extension, bool bKeepSources);
 
     i18n::LanguageTable m_mapLanguages;
     boost::locale::generator m_gen;
-    std::mutex m_mtxCatalogue;  // guards m_gen and the replacement of the global locale
+    std::mutex m_mtxCatalogue;        // guards m_gen and the replacement of the global locale
+    std::wstring m_strArrivalFolder;  // UI thread
 };

@@ -133,7 +133,7 @@ void CMainWindow::InitWindow() {
     SetCheck(L"chkOption", true);
     SetCheck(L"chkExperience", true);
     const std::string defaultCode = languages->SystemLanguageCode();
-    languages->InstallCatalogueFiles(m_strProgramFolder, L".mo");
+    languages->InstallArrivedCatalogues(m_strProgramFolder, L".mo");
     ApplyLanguage(defaultCode);
     FillLanguageCombo(defaultCode);
     ::SetTimer(m_hWnd, TIMER_SELECT_LANGUAGE, kSelectLanguageDelayMs, nullptr);

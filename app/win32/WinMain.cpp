@@ -1,5 +1,5 @@
-// The installer's entry point on Windows: a GUI program, started without a console. The exit code
-// is 0 on every path.
+// The installer's entry point on Windows: a GUI program, started without a console. Exit codes as
+// app/DesktopEntry.h says.
 #include <windows.h>
 
 #include "app/DesktopEntry.h"

@@ -8,6 +8,7 @@
 #include "I18nTestPaths.h"
 #include "MoFile.h"
 #include "i18n/LanguageManager.h"
+#include "support/ScratchPlatform.h"
 
 namespace fs = std::filesystem;
 using i18ntest::ProgramFolderIn;
@@ -122,6 +123,93 @@ TEST_F(CatalogueFiles, CatalogueFolderIsMadeForTheCodeOfTheStem) {
 
     EXPECT_EQ(CLanguageManager::CatalogueFolder(base, L"ends_"), L"");
     EXPECT_EQ(CLanguageManager::CatalogueFolder(base, L"up_.."), L"");
+}
+
+// Catalogue files beside the installer as start-up places them: never out of the user's Downloads
+// folder, and copied (the source stays) when the skin is an unpacked copy elsewhere.
+class ArrivedCatalogues : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directories(Downloads()); }
+    fs::path Downloads() const { return m_platform.Home() / "Downloads"; }
+    static std::wstring Folder(const fs::path& path) { return i18ntest::Wide(path) + L"/"; }
+    static fs::path InTree(const fs::path& program, const std::string& code) {
+        return program / "skin_anima/lang" / code / "LC_MESSAGES" / (code + ".mo");
+    }
+
+    testsupport::ScratchPlatform m_platform;
+    CLanguageManager m_manager;
+};
+
+TEST_F(ArrivedCatalogues, BesideAProgramOutsideDownloadsTheyAreMovedIntoItsTree) {
+    const fs::path program = m_platform.Dir() / "program";
+    WriteFile(program / "movelo_de.mo", Catalogue("de"));
+    EXPECT_EQ(m_manager.InstallArrivedCatalogues(Folder(program), L".mo"), 1);
+    EXPECT_EQ(ReadFile(InTree(program, "de")), Catalogue("de"));
+    EXPECT_FALSE(fs::exists(program / "movelo_de.mo"));
+}
+
+TEST_F(ArrivedCatalogues, InTheDownloadsFolderTheyStayWhereTheyAre) {
+    WriteFile(Downloads() / "movelo_de.mo", Catalogue("de"));
+    // The program in Downloads itself, however the folder is written.
+    std::vector<std::wstring> spellings = {Folder(Downloads()), i18ntest::Wide(Downloads()),
+                                           Folder(Downloads() / "." / ".." / "Downloads")};
+#ifdef _WIN32
+    spellings.push_back(i18ntest::Wide(m_platform.Home()) + L"\\DOWNLOADS\\");
+#endif
+    for (const std::wstring& program : spellings) {
+        EXPECT_EQ(m_manager.InstallArrivedCatalogues(program, L".mo"), 0) << platform::WideToUtf8(program);
+    }
+    // An installer in Downloads whose skin was unpacked elsewhere.
+    const fs::path unpacked = m_platform.Dir() / "private/skin";
+    m_manager.SetArrivalFolder(Folder(Downloads()));
+    EXPECT_EQ(m_manager.InstallArrivedCatalogues(Folder(unpacked), L".mo"), 0);
+
+    EXPECT_EQ(ReadFile(Downloads() / "movelo_de.mo"), Catalogue("de"));
+    EXPECT_FALSE(fs::exists(Downloads() / "skin_anima"));
+    EXPECT_FALSE(fs::exists(unpacked / "skin_anima"));
+}
+
+TEST_F(ArrivedCatalogues, IntoAnUnpackedSkinTheyAreCopiedAndStay) {
+    const fs::path installer = m_platform.Dir() / "installer";
+    const fs::path unpacked = m_platform.Dir() / "private/skin";
+    WriteFile(installer / "movelo_fr.mo", Catalogue("fr"));
+    m_manager.SetArrivalFolder(Folder(installer));
+    EXPECT_EQ(m_manager.InstallArrivedCatalogues(Folder(unpacked), L".mo"), 1);
+    EXPECT_EQ(ReadFile(InTree(unpacked, "fr")), Catalogue("fr"));
+    EXPECT_EQ(ReadFile(installer / "movelo_fr.mo"), Catalogue("fr"));
+    EXPECT_FALSE(fs::exists(installer / "skin_anima"));
+}
+
+TEST(DownloadsFolderRule, ComparesFoldersNotTexts) {
+    testsupport::ScratchDir dir;
+    fs::create_directories(dir / "Downloads");
+    fs::create_directories(dir / "Other");
+    const std::wstring downloads = i18ntest::Wide(dir / "Downloads");
+    struct Case {
+        std::wstring folder;
+        bool same;
+    };
+    std::vector<Case> cases = {
+        {downloads, true},
+        {downloads + L"/", true},
+        {i18ntest::Wide(dir / "Other" / ".." / "Downloads"), true},
+        {i18ntest::Wide(dir / "Other"), false},
+        {i18ntest::Wide(dir / "Downloads" / "sub"), false},
+        {i18ntest::Wide(dir / "Downloads2"), false},
+        {L"", true},  // unknown: taken as Downloads, so nothing is moved
+    };
+#ifdef _WIN32
+    cases.push_back({i18ntest::Wide(dir.Path()) + L"\\downloads", true});
+#else
+    cases.push_back({i18ntest::Wide(dir.Path()) + L"/downloads", false});
+    fs::create_directory_symlink(dir / "Downloads", dir / "link");
+    cases.push_back({i18ntest::Wide(dir / "link"), true});
+#endif
+    for (const Case& c : cases) {
+        EXPECT_EQ(CLanguageManager::IsDownloadsFolder(c.folder, downloads), c.same)
+            << platform::WideToUtf8(c.folder);
+    }
+    EXPECT_TRUE(CLanguageManager::IsDownloadsFolder(downloads, L""));
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+#include "platform/ErrorBox.h"
+
+#include <windows.h>
+
+namespace platform {
+
+void ShowErrorBox(const std::wstring& title, const std::wstring& text) {
+    // No owner: nothing of ours is on the screen yet. In front, so that a start from the browser
+    // does not leave it behind the browser's window.
+    ::MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+}  // namespace platform
