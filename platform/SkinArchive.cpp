@@ -7,6 +7,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/FileOpen.h"
 #include "platform/FilePath.h"
+#include "platform/Paths.h"
 #include "platform/TextConv.h"
 
 namespace fs = std::filesystem;
@@ -75,37 +76,17 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// A name Windows gives to a device, with or without an extension ("nul", "com1.txt").
-bool IsDeviceName(const std::string& part) {
-    const std::string stem = Lower(part.substr(0, part.find('.')));
-    static const std::set<std::string> kDevices = {"con", "prn", "aux", "nul", "conin$", "conout$"};
-    if (kDevices.count(stem) != 0) return true;
-    return stem.size() == 4 && (stem.rfind("com", 0) == 0 || stem.rfind("lpt", 0) == 0) && stem[3] >= '0' &&
-           stem[3] <= '9';
-}
-
-// One part of a name: what a file name on every platform can hold, and nothing that leads
-// elsewhere ("..") or that Windows would read differently (a trailing dot or space is dropped
-// there, a colon names a stream).
-bool IsSoundPart(const std::string& part) {
-    if (part.empty() || part == "." || part == "..") return false;
-    if (part.back() == '.' || part.back() == ' ') return false;
-    for (const char c : part) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) return false;
-        if (std::string_view("\\:*?\"<>|").find(c) != std::string_view::npos) return false;
-    }
-    return !IsDeviceName(part);
-}
-
 // "/"-separated parts, each sound, and valid UTF-8 as a whole.
 bool IsSoundName(const std::string& name) {
     if (name.empty() || name.front() == '/') return false;
     size_t start = 0;
     while (true) {
         const size_t end = name.find('/', start);
-        if (!IsSoundPart(name.substr(start, end == std::string::npos ? std::string::npos : end - start)))
-            return false;
+        // One part: a plain file name on every platform (platform::RefusedFileName), with nothing
+        // that leads elsewhere or that Windows would read differently.
+        const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::wstring wide = Utf8ToWide(part);
+        if (wide.empty() || !RefusedFileName(wide).empty()) return false;
         if (end == std::string::npos) break;
         start = end + 1;
     }
