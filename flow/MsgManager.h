@@ -4,6 +4,10 @@
 // starts the merge once every range is done, queues one runner per ready setup file, runs the
 // runners one after another on the install thread, and finally tells whether the product is
 // installed. Listeners are called on the worker thread that emits; nothing here knows windows.
+// A file that changed on the server during its download starts over once, from a new probe: its
+// ranges are stopped and replaced, its parts and record deleted; a second change in a row is a
+// failure like any other. A joined file whose update check named a digest must match it before
+// its setup is queued; one that does not is deleted and the download fails as damaged.
 #include <atomic>
 #include <boost/signals2/signal.hpp>
 #include <chrono>
@@ -87,6 +91,8 @@ public:
     void OnPartFinished(const std::wstring& target);
     void OnPartFailed(const FailureReason& failure);
     void OnMerged(const MergeResult& result, const FailureReason& failure = FailureReason());
+    // How many times a file changed on the server and its download started over (for tests).
+    int GetRestartCount() const { return m_nRestarts.load(); }
     void OnInstallProgress(const std::wstring& name, const double& percent);
 
 private:
@@ -100,11 +106,17 @@ private:
     // A copy of the registered ranges, taken under the list lock only (never held while a range
     // is stopped or started, so a range's own callbacks can always take it).
     std::vector<std::shared_ptr<CDownloadFile>> Downloads();
+    // True when the changed file `name` may start over (and is now starting over).
+    bool TakeRestart(const std::string& name);
+    // Stops the ranges of `name`, deletes their parts and record, probes the address again and
+    // registers and starts a new plan in their place (restart thread).
+    void RestartChangedFile(const std::string& name);
 
     std::thread m_thTimer;
     std::thread m_thStopAll;
     std::thread m_thResumeAll;
     std::thread m_thUpdate;
+    std::thread m_thRestart;
     std::atomic<bool> m_bStop{false};
     std::mutex m_mtxDownloads;  // held by the stop-all and resume-all walks
     std::mutex m_mtxList;       // guards m_vecDownloads itself
@@ -131,4 +143,9 @@ private:
     std::mutex m_mtxThreads;
     mutable std::mutex m_mtxFailure;
     FailureReason m_failure;  // guarded by m_mtxFailure
+    // Files that have started over since the downloads last (re)started, and the one starting
+    // over now; guarded by m_mtxFailure.
+    std::map<std::string, int> m_mapRestarted;
+    std::atomic<int> m_nRestarts{0};
+    std::atomic<bool> m_bDamaged{false};  // a joined file failed its digest
 };

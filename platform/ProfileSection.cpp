@@ -28,7 +28,7 @@ bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
 std::vector<std::wstring> ReadProfileSectionLines(const std::wstring& section, const std::wstring& path) {
     std::vector<std::wstring> entries;
     std::string bytes;
-    if (!ReadFileBytes(ToPath(path), bytes)) return entries;
+    if (!ReadFileBytes(ToPath(path), bytes, kMaxProfileFileBytes)) return entries;
     const std::wstring text = DecodeTextFile(bytes);
 
     bool inSection = false;
@@ -43,7 +43,8 @@ std::vector<std::wstring> ReadProfileSectionLines(const std::wstring& section, c
         if (line.front() == L'[') {
             if (inSection) break;
             const size_t close = line.find(L']');
-            const std::wstring name = Trim(line.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1));
+            const std::wstring name =
+                Trim(line.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1));
             inSection = !seen && EqualNoCase(name, section);
             seen = seen || inSection;
             continue;

@@ -30,6 +30,14 @@ const char* FailureClassName(FailureClass kind) {
             return "setup-not-started";
         case FailureClass::NotInstalled:
             return "not-installed";
+        case FailureClass::FileChanged:
+            return "file-changed";
+        case FailureClass::CheckTooLarge:
+            return "check-too-large";
+        case FailureClass::ProxyAuthRequired:
+            return "proxy-auth-required";
+        case FailureClass::Damaged:
+            return "damaged";
     }
     return "unknown";
 }

@@ -20,6 +20,10 @@ enum class FailureClass {
     SetupExitCode,        // the setup of `component` ended with code `code`
     SetupNotStarted,      // the setup of `component` (`file`) could not be started
     NotInstalled,         // every setup ended, yet the product's program is not in the install folder
+    FileChanged,          // `file` changed on the server during its download (twice in a row)
+    CheckTooLarge,        // the update server sent an answer larger than the check accepts
+    ProxyAuthRequired,    // the proxy asked for credentials (407); `file` when a setup's transfer met it
+    Damaged,              // the joined `file` does not match the digest the update check named
 };
 
 struct FailureReason {
