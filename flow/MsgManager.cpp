@@ -63,7 +63,8 @@ CMsgManager::~CMsgManager() {
     JoinIfJoinable(m_thStopAll);
     JoinIfJoinable(m_thResumeAll);
     JoinIfJoinable(m_thUpdate);
-    JoinIfJoinable(m_thRestart);
+    std::lock_guard<std::mutex> restarts(m_mtxRestarts);
+    for (std::thread& thread : m_vecRestarts) JoinIfJoinable(thread);
 }
 
 void CMsgManager::StartUpdateCheck(const std::string& url, UpdateResultCallback callback) {
@@ -246,25 +247,44 @@ void CMsgManager::OnPartFinished(const std::wstring&) {
 }
 
 void CMsgManager::OnPartFailed(const FailureReason& failure) {
-    if (failure.kind == FailureClass::FileChanged && TakeRestart(failure.file)) {
-        // Called on the failing range's worker, which Stop must be able to wait for.
-        std::lock_guard<std::mutex> lock(m_mtxThreads);
-        JoinIfJoinable(m_thRestart);
-        m_thRestart = std::thread([this, name = failure.file] { RestartChangedFile(name); });
-        return;
+    if (failure.kind == FailureClass::FileChanged) {
+        const ERestart restart = TakeRestart(failure.file);
+        if (restart == ERestart::Start) {
+            // On a thread of its own: it stops the range whose worker calls here. Nothing here may
+            // wait for a thread that may be waiting for this worker.
+            std::lock_guard<std::mutex> lock(m_mtxRestarts);
+            m_vecRestarts.emplace_back([this, name = failure.file] { RestartChangedFile(name); });
+            return;
+        }
+        if (restart == ERestart::Pending) return;  // another range of the old plan said so too
     }
     NoteFailure(failure);
     m_sigError(failure, STEP_DOWNLOAD);
 }
 
-bool CMsgManager::TakeRestart(const std::string& name) {
+CMsgManager::ERestart CMsgManager::TakeRestart(const std::string& name) {
     std::lock_guard<std::mutex> lock(m_mtxFailure);
-    // Every range of the file may report the change; one restart serves them all.
-    return ++m_mapRestarted[name] == 1;
+    auto& state = m_mapRestarted[name];
+    if (state == ERestart::Start) return ERestart::Pending;
+    if (state == ERestart::Pending) {
+        state = ERestart::Start;  // the first report: start over, once
+        return ERestart::Start;
+    }
+    return ERestart::Fail;
+}
+
+void CMsgManager::EndRestart(const std::string& name) {
+    std::lock_guard<std::mutex> lock(m_mtxFailure);
+    m_mapRestarted[name] = ERestart::Fail;  // the new plan's ranges: a change now is a failure
 }
 
 void CMsgManager::RestartChangedFile(const std::string& name) {
     std::lock_guard<std::mutex> walk(m_mtxDownloads);
+    struct CEnd {
+        CMsgManager* self;
+        const std::string& name;
+        ~CEnd() { self->EndRestart(name); }
+    } end{this, name};
     std::vector<std::shared_ptr<CDownloadFile>> old;
     for (const auto& download : Downloads())
         if (platform::WideToUtf8(platform::FileNameOfPath(download->GetTargetPath())) == name)

@@ -106,8 +106,12 @@ private:
     // A copy of the registered ranges, taken under the list lock only (never held while a range
     // is stopped or started, so a range's own callbacks can always take it).
     std::vector<std::shared_ptr<CDownloadFile>> Downloads();
-    // True when the changed file `name` may start over (and is now starting over).
-    bool TakeRestart(const std::string& name);
+    // What a report that `name` changed on the server leads to: starting over (the first report
+    // since the downloads last started), nothing (the restart is under way), or the failure (the
+    // new plan met a change too).
+    enum class ERestart { Pending, Start, Fail };
+    ERestart TakeRestart(const std::string& name);
+    void EndRestart(const std::string& name);
     // Stops the ranges of `name`, deletes their parts and record, probes the address again and
     // registers and starts a new plan in their place (restart thread).
     void RestartChangedFile(const std::string& name);
@@ -116,7 +120,6 @@ private:
     std::thread m_thStopAll;
     std::thread m_thResumeAll;
     std::thread m_thUpdate;
-    std::thread m_thRestart;
     std::atomic<bool> m_bStop{false};
     std::mutex m_mtxDownloads;  // held by the stop-all and resume-all walks
     std::mutex m_mtxList;       // guards m_vecDownloads itself
@@ -143,9 +146,11 @@ private:
     std::mutex m_mtxThreads;
     mutable std::mutex m_mtxFailure;
     FailureReason m_failure;  // guarded by m_mtxFailure
-    // Files that have started over since the downloads last (re)started, and the one starting
-    // over now; guarded by m_mtxFailure.
-    std::map<std::string, int> m_mapRestarted;
+    // Per file that changed since the downloads last (re)started: Start while it starts over,
+    // Fail once it has; absent (Pending) before. Guarded by m_mtxFailure.
+    std::map<std::string, ERestart> m_mapRestarted;
+    std::mutex m_mtxRestarts;  // guards m_vecRestarts
+    std::vector<std::thread> m_vecRestarts;
     std::atomic<int> m_nRestarts{0};
     std::atomic<bool> m_bDamaged{false};  // a joined file failed its digest
 };

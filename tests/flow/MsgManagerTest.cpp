@@ -188,8 +188,9 @@ TEST_F(MsgManagerTest, AChangedFileStartsOverOnceThenFails) {
     FailureReason changed;
     changed.kind = FailureClass::FileChanged;
     changed.file = "setup.exe";
-    manager.OnPartFailed(changed);  // every range of the file may say so: one restart
-    manager.OnPartFailed(changed);
+    manager.OnPartFailed(changed);  // starts over (nothing is registered: the restart ends at once)
+    std::this_thread::sleep_for(200ms);
+    manager.OnPartFailed(changed);  // the new plan met a change too
     {
         std::lock_guard<std::mutex> lock(mtx);
         ASSERT_EQ(errors.size(), 1u);
@@ -199,6 +200,7 @@ TEST_F(MsgManagerTest, AChangedFileStartsOverOnceThenFails) {
     manager.ResumeDownloadsAsync();
     std::this_thread::sleep_for(100ms);
     manager.OnPartFailed(changed);
+    manager.OnPartFailed(changed);  // another range of the same plan while it starts over
     std::lock_guard<std::mutex> lock(mtx);
     EXPECT_EQ(errors.size(), 1u) << "a resume allows one more start";
     EXPECT_FALSE(manager.GetFailure().Failed());
