@@ -343,13 +343,13 @@ CDownloadFile::EResponse CDownloadFile::JudgeResponse() {
     }
     if (status == 200) {
         // Every request carries If-Range, so the whole file in place of a part is a new version,
-        // unless its size and validator are the planned ones: then the server ignores ranges,
-        // which serves only the range that begins at the first byte. A resumed request passes
-        // over what the part already holds.
+        // unless its size (when told) and validator are the planned ones: then the server ignores
+        // ranges, which serves only the range that begins at the first byte. A resumed request
+        // passes over what the part already holds.
         const std::string length = LastHeader(m_pHandle, "Content-Length");
         if (!length.empty() && !MatchesTotal(length, total, "")) return EResponse::Changed;
         if (!m_strValidator.empty() && AnswerValidator() != m_strValidator) return EResponse::Changed;
-        if (FirstByteOfRange() != 0 || length.empty()) return EResponse::RejectedRange;
+        if (FirstByteOfRange() != 0) return EResponse::RejectedRange;
         m_nSkipBytes = m_nRequestFirst;
         return EResponse::Accepted;
     }

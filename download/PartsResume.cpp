@@ -56,6 +56,8 @@ void TakeOverPart(const std::wstring& target, const std::string& name, uint32_t 
     const char* why = nullptr;
     if (!fs::is_regular_file(status) || !platform::RegularFileSize(part, held))
         why = "its part is not a regular file";
+    else if (held > span.nLength)
+        why = "its part is longer than its range";
     else if (proof.nLength == 0)
         why = "no checkpoint proves its part";
     else if (held < proof.nLength)

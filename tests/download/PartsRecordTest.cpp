@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                   PartsRecordError::Malformed},
         ParseCase{"GapBetweenRanges", Swap("range 125000000 ", "range 125000001 "),
                   PartsRecordError::Inconsistent},
-        ParseCase{"RangeShorterThanNominal", Swap("range 0 62500000", "range 0 62499999"),
+        ParseCase{"RangeShorterThanNominal", Swap("range 62500000 62500000", "range 62500000 62499999"),
                   PartsRecordError::Inconsistent},
         ParseCase{"LastRangePastTheFile", Swap("range 250000000 1", "range 250000000 2"),
                   PartsRecordError::Inconsistent},

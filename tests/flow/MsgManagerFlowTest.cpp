@@ -512,10 +512,11 @@ TEST_F(MsgManagerFlow, NamedDigestIsCheckedBeforeTheSetupRuns) {
         std::filesystem::remove(Downloads() / kProductFile);
         std::filesystem::remove(Downloads() / kFrameworkFile);
         WriteUpdateCheckFile(ProductSection() + std::string(kProductFile) + ".sha256=" + named + "\r\n");
+        const size_t logBefore = LogText().size();
         CMsgManager manager;
         CFlowDriver driver(manager);
         RunWholeFlow(manager, driver);
-        const std::string log = LogText();
+        const std::string log = LogText().substr(logBefore);
         if (named == right) {
             EXPECT_EQ(driver.Steps().back().step, STEP_INSTALL_DONE);
             EXPECT_NE(log.find("digest: " + std::string(kProductFile) + " sha256=" + right + " matches"),

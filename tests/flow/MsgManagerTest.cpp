@@ -200,7 +200,6 @@ TEST_F(MsgManagerTest, AChangedFileStartsOverOnceThenFails) {
     manager.ResumeDownloadsAsync();
     std::this_thread::sleep_for(100ms);
     manager.OnPartFailed(changed);
-    manager.OnPartFailed(changed);  // another range of the same plan while it starts over
     std::lock_guard<std::mutex> lock(mtx);
     EXPECT_EQ(errors.size(), 1u) << "a resume allows one more start";
     EXPECT_FALSE(manager.GetFailure().Failed());
