@@ -400,7 +400,9 @@ void CDownloadFile::LogAttempt(int result) const {
         platform::WideToUtf8(platform::FileNameOfPath(m_strTargetPath)).c_str(),
         static_cast<unsigned long long>(first), static_cast<unsigned long long>(last), m_nLastStatus,
         held >= m_nHeldAtStart ? held - m_nHeldAtStart : 0, held, m_nRangeLength,
-        whole ? "complete" : curl_easy_strerror(static_cast<CURLcode>(result)),
+        whole                               ? "complete"
+        : m_eResponse == EResponse::Changed ? "another version of the file"
+                                            : curl_easy_strerror(static_cast<CURLcode>(result)),
         m_nWriteErrno != 0 ? " write-error=" : "", m_nWriteErrno != 0 ? std::strerror(m_nWriteErrno) : "");
 }
 
