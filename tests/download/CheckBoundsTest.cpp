@@ -11,6 +11,7 @@
 #include "HttpsFixture.h"
 #include "download/ExpectedDigest.h"
 #include "download/UpdateCheck.h"
+#include "platform/ProfileSection.h"
 
 using testsupport::EFault;
 using testsupport::ReadFile;
@@ -129,6 +130,21 @@ TEST_F(CheckBounds, DigestKeysAreReadBesideTheAddresses) {
     ASSERT_EQ(digests.size(), 2u);
     EXPECT_EQ(Sha256Hex(digests.at("MoveloSetup.exe")), kSetupDigest);
     EXPECT_EQ(Sha256Hex(digests.at("Upper.exe")), kSetupDigest);
+}
+
+// The profile reader reads no further than its limit, whoever asks: a section past it is not seen.
+TEST_F(CheckBounds, AProfilePastTheReadersLimitIsNotRead) {
+    const auto file = m_scratch.Dir() / "installFile.ini";
+    const std::string section = "[Movelo]\nCheckUpdateDownLoadUrl=https://h/MoveloSetup.exe\n";
+    for (const size_t padding :
+         {platform::kMaxProfileFileBytes - section.size(), platform::kMaxProfileFileBytes}) {
+        WriteFile(file, std::string(padding - 1, ';') + "\n" + section);
+        std::string offline;
+        UrlSizeMap map;
+        ASSERT_TRUE(ReadUpdateCheckFile(platform::FromPath(file), offline, map));
+        EXPECT_EQ(map.size(), padding + section.size() <= platform::kMaxProfileFileBytes ? 1u : 0u)
+            << padding;
+    }
 }
 
 // The check of a joined file: right, wrong, absent.
