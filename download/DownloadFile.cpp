@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <type_traits>
 
+#include "download/PartsLedger.h"
 #include "download/PartsRecord.h"
+#include "download/RemoteProbe.h"
 #include "download/TransferPolicy.h"
 #include "download/UpdateCheck.h"
 #include "platform/FileOpen.h"
@@ -30,6 +32,11 @@ namespace {
 constexpr long kAttemptTimeoutSeconds = 180;
 constexpr long kConnectTimeoutSeconds = 5;
 constexpr auto kPause = std::chrono::milliseconds(50);
+// A checkpoint writes the parts record (flushed to the disk): at most two a second per range, and
+// only once 64 KiB more are proven, so a fast download pays little and a slow one still
+// checkpoints often enough that a kill loses little.
+constexpr uint64_t kCheckpointBytes = 64 * 1024;
+constexpr auto kCheckpointInterval = std::chrono::milliseconds(500);
 
 // A header of the last answer (after redirects); empty when absent.
 std::string LastHeader(CURL* handle, const char* name) {
@@ -73,6 +80,14 @@ CDownloadFile::~CDownloadFile() {
     }
     if (m_pHandle != nullptr) curl_easy_cleanup(m_pHandle);
     ClosePartFile();
+    curl_slist_free_all(m_pRequestHeaders);
+}
+
+void CDownloadFile::SetPlan(std::shared_ptr<CPartsLedger> ledger) {
+    m_pLedger = std::move(ledger);
+    if (!m_pLedger) return;
+    m_nTotalSize.store(m_pLedger->Size());
+    m_strValidator = m_pLedger->Validator();
 }
 
 void CDownloadFile::SetRange(uint32_t rangeStart, uint32_t rangeLength, uint32_t nominalSize, bool keepPart) {
@@ -190,7 +205,16 @@ void CDownloadFile::Attempt() {
     const uint32_t held = m_nBytesHeld.load();
     if (result == CURLE_OK && held < m_nRangeLength && held == m_nHeldAtStart) result = CURLE_PARTIAL_FILE;
 
-    if (result != CURLE_OK) {
+    Checkpoint();
+
+    if (m_eResponse == EResponse::Changed && m_nState.load() != STATE_STOPPED) {
+        // Another attempt would meet the same new version: the download must start over.
+        m_nFailedAttempts = kMaxFailedAttempts;
+        const FailureReason failure = Failure(result);
+        platform::LogEvent("range", "gave up: " + DescribeFailure(failure));
+        if (m_fnFailed) m_fnFailed(failure);
+        m_bStop.store(true);
+    } else if (result != CURLE_OK) {
         // The write function ends the transfer itself at the range's last byte.
         if (m_nBytesHeld.load() >= m_nRangeLength) {
             MarkDone();
@@ -215,8 +239,13 @@ void CDownloadFile::Attempt() {
 }
 
 bool CDownloadFile::Prepare() {
+    if (m_nTotalSize.load() == 0) {
+        m_nTotalSize.store(ProbeRemoteFile(m_strUrl));
+        m_strValidator = GetProbedValidator(m_strUrl);
+    }
+    ClosePartFile();
+    ProvePart();
     m_nHeldAtStart = PartFileSize();
-    if (m_nTotalSize.load() == 0) m_nTotalSize.store(ProbeRemoteFile(m_strUrl));
     {
         std::lock_guard<std::mutex> lock(m_mtxFile);
         if (m_partFile.pFile == nullptr) {
@@ -244,6 +273,8 @@ bool CDownloadFile::Prepare() {
 }
 
 int CDownloadFile::Transfer() {
+    // A write that failed half-way may have left bytes the digest never saw.
+    if (PartFileSize() != m_digest.Bytes()) TrimPart(m_digest.Bytes());
     m_nHeldAtStart = PartFileSize();
     m_nBytesHeld.store(m_nHeldAtStart);
     if (m_pHandle == nullptr) return CURLE_FAILED_INIT;
@@ -254,11 +285,14 @@ int CDownloadFile::Transfer() {
     m_nSkipBytes = 0;
     m_nLastStatus = 0;
     m_nWriteErrno = 0;
+    m_nProxyCode = 0;
     CURLcode result = curl_easy_perform(m_pHandle);
+    curl_easy_getinfo(m_pHandle, CURLINFO_HTTP_CONNECTCODE, &m_nProxyCode);
     // A response without a body never reached the write function: judge it now.
     if (result == CURLE_OK && m_eResponse == EResponse::Unchecked) m_eResponse = JudgeResponse();
     if (m_eResponse == EResponse::RejectedStatus) result = CURLE_HTTP_RETURNED_ERROR;
-    if (m_eResponse == EResponse::RejectedRange) result = CURLE_RANGE_ERROR;
+    if (m_eResponse == EResponse::RejectedRange || m_eResponse == EResponse::Changed)
+        result = CURLE_RANGE_ERROR;
     return result;
 }
 
@@ -282,6 +316,15 @@ bool CDownloadFile::ApplyTransferSettings(uint64_t firstByte, uint64_t lastByte)
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &m_progress);
     curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    // Ties every range, and every resumption, to the version the plan was made for: a server
+    // whose file has changed answers with the whole new file (200) instead of the part.
+    curl_slist_free_all(m_pRequestHeaders);
+    m_pRequestHeaders = nullptr;
+    if (!m_strValidator.empty()) {
+        m_pRequestHeaders = curl_slist_append(nullptr, ("If-Range: " + m_strValidator).c_str());
+        if (m_pRequestHeaders == nullptr) return false;
+    }
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_pRequestHeaders);
     return download::ApplyTransferPolicy(h, download::kFileRedirects);
 }
 
@@ -291,24 +334,35 @@ CDownloadFile::EResponse CDownloadFile::JudgeResponse() {
     m_nLastStatus = status;
     const uint64_t total = m_nTotalSize.load();
     if (status == 206) {
-        // Only a part of the probed file that begins at the byte asked for may be stored.
+        // Only a part of the planned file that begins at the byte asked for may be stored; a part
+        // of a file of another size is a part of another version.
         unsigned long long start = 0;
         const std::string range = LastHeader(m_pHandle, "Content-Range");
         const size_t slash = range.find('/');
-        if (slash != std::string::npos && std::sscanf(range.c_str(), "bytes %llu-", &start) == 1 &&
-            start == m_nRequestFirst && MatchesTotal(range.substr(slash + 1), total, "*"))
-            return EResponse::Accepted;
-        return EResponse::RejectedRange;
+        if (slash == std::string::npos || std::sscanf(range.c_str(), "bytes %llu-", &start) != 1)
+            return EResponse::RejectedRange;
+        const std::string announced = range.substr(slash + 1);
+        if (announced == "*") return EResponse::RejectedRange;
+        if (!MatchesTotal(announced, total, "")) return EResponse::Changed;
+        return start == m_nRequestFirst ? EResponse::Accepted : EResponse::RejectedRange;
     }
     if (status == 200) {
-        // The whole file serves only the range that begins at its first byte, and only when it is
-        // the file that was probed. A resumed request passes over what the part already holds.
-        if (FirstByteOfRange() != 0 || !MatchesTotal(LastHeader(m_pHandle, "Content-Length"), total, ""))
-            return EResponse::RejectedRange;
+        // Every request carries If-Range, so the whole file in place of a part is a new version,
+        // unless its size (when told) and validator are the planned ones: then the server ignores
+        // ranges, which serves only the range that begins at the first byte. A resumed request
+        // passes over what the part already holds.
+        const std::string length = LastHeader(m_pHandle, "Content-Length");
+        if (!length.empty() && !MatchesTotal(length, total, "")) return EResponse::Changed;
+        if (!m_strValidator.empty() && AnswerValidator() != m_strValidator) return EResponse::Changed;
+        if (FirstByteOfRange() != 0) return EResponse::RejectedRange;
         m_nSkipBytes = m_nRequestFirst;
         return EResponse::Accepted;
     }
     return status >= 400 ? EResponse::RejectedStatus : EResponse::RejectedRange;
+}
+
+std::string CDownloadFile::AnswerValidator() const {
+    return ChooseValidator(LastHeader(m_pHandle, "ETag"), LastHeader(m_pHandle, "Last-Modified"));
 }
 
 void CDownloadFile::MarkDone() {
@@ -321,9 +375,13 @@ void CDownloadFile::MarkDone() {
 FailureReason CDownloadFile::Failure(int result) const {
     FailureReason failure;
     failure.file = platform::WideToUtf8(platform::FileNameOfPath(m_strTargetPath));
-    if (m_nWriteErrno != 0) {
-        failure.kind = platform::IsNoSpaceError(m_nWriteErrno) ? FailureClass::NoDiskSpace
-                                                                          : FailureClass::CannotWrite;
+    if (m_eResponse == EResponse::Changed) {
+        failure.kind = FailureClass::FileChanged;
+    } else if (m_nProxyCode == 407) {
+        failure.kind = FailureClass::ProxyAuthRequired;
+    } else if (m_nWriteErrno != 0) {
+        failure.kind =
+            platform::IsNoSpaceError(m_nWriteErrno) ? FailureClass::NoDiskSpace : FailureClass::CannotWrite;
         failure.code = m_nWriteErrno;
     } else if (result == CURLE_HTTP_RETURNED_ERROR && m_nLastStatus >= 400) {
         failure.kind = FailureClass::FileStatus;
@@ -342,19 +400,68 @@ void CDownloadFile::LogAttempt(int result) const {
     // A range that holds all its bytes ends its transfer on purpose by refusing what the server
     // sends past it, which libcurl calls a write failure: the log says what it is.
     const bool whole = m_nRangeLength > 0 && held >= m_nRangeLength && m_nWriteErrno == 0;
-    platform::LogEventF("range", "%s bytes=%llu-%llu status=%ld got=%u held=%u/%u result=%s%s%s",
-                        platform::WideToUtf8(platform::FileNameOfPath(m_strTargetPath)).c_str(),
-                        static_cast<unsigned long long>(first), static_cast<unsigned long long>(last),
-                        m_nLastStatus, held >= m_nHeldAtStart ? held - m_nHeldAtStart : 0, held,
-                        m_nRangeLength, whole ? "complete" : curl_easy_strerror(static_cast<CURLcode>(result)),
-                        m_nWriteErrno != 0 ? " write-error=" : "",
-                        m_nWriteErrno != 0 ? std::strerror(m_nWriteErrno) : "");
+    platform::LogEventF(
+        "range", "%s bytes=%llu-%llu status=%ld got=%u held=%u/%u result=%s%s%s",
+        platform::WideToUtf8(platform::FileNameOfPath(m_strTargetPath)).c_str(),
+        static_cast<unsigned long long>(first), static_cast<unsigned long long>(last), m_nLastStatus,
+        held >= m_nHeldAtStart ? held - m_nHeldAtStart : 0, held, m_nRangeLength,
+        whole                               ? "complete"
+        : m_eResponse == EResponse::Changed ? "another version of the file"
+                                            : curl_easy_strerror(static_cast<CURLcode>(result)),
+        m_nWriteErrno != 0 ? " write-error=" : "", m_nWriteErrno != 0 ? std::strerror(m_nWriteErrno) : "");
 }
 
 void CDownloadFile::ClosePartFile() {
     std::lock_guard<std::mutex> lock(m_mtxFile);
     if (m_partFile.pFile != nullptr) std::fclose(m_partFile.pFile);
     m_partFile.pFile = nullptr;
+}
+
+void CDownloadFile::ProvePart() {
+    const uint32_t onDisk = PartFileSize();
+    if (onDisk == m_digest.Bytes()) return;  // every byte of it went through this object's digest
+    const std::string name = platform::WideToUtf8(platform::FileNameOfPath(m_strTargetPath));
+    if (!m_pLedger) {
+        // No plan to prove it against: the part is taken as it stands.
+        m_digest.HashFilePrefix(m_strPartPath, onDisk);
+        return;
+    }
+    const PartProof proof = m_pLedger->Proof(m_nRangeIndex);
+    const bool proven = proof.nLength > 0 && proof.nLength <= onDisk &&
+                        m_digest.HashFilePrefix(m_strPartPath, proof.nLength) && m_digest.Proof() == proof;
+    if (!proven) {
+        m_digest.Reset();
+        platform::LogEventF(
+            "resume",
+            "range %u of %s starts over: its part does not match its checkpoint (%u of %u bytes proven)",
+            m_nRangeIndex, name.c_str(), proof.nLength, onDisk);
+    } else {
+        platform::LogEventF("resume",
+                            "range %u of %s: %u bytes proven by their digest, resumes from byte %llu%s",
+                            m_nRangeIndex, name.c_str(), proof.nLength,
+                            static_cast<unsigned long long>(FirstByteOfRange() + proof.nLength),
+                            onDisk > proof.nLength ? " (the unproven rest is cut off)" : "");
+    }
+    TrimPart(m_digest.Bytes());
+    m_pLedger->Checkpoint(m_nRangeIndex, m_digest.Proof());
+}
+
+void CDownloadFile::TrimPart(uint64_t length) {
+    ClosePartFile();
+    std::error_code ec;
+    std::filesystem::resize_file(platform::ToPath(m_strPartPath), length, ec);
+    if (ec && length == 0) std::filesystem::remove(platform::ToPath(m_strPartPath), ec);
+    std::lock_guard<std::mutex> lock(m_mtxFile);
+    errno = 0;
+    m_partFile.pFile = platform::OpenFileStream(platform::ToPath(m_strPartPath), platform::FileMode::Append);
+    m_nOpenErrno = m_partFile.pFile == nullptr ? (errno != 0 ? errno : EACCES) : 0;
+}
+
+void CDownloadFile::Checkpoint() {
+    if (!m_pLedger) return;
+    m_nCheckpointBytes = m_digest.Bytes();
+    m_tCheckpoint = std::chrono::steady_clock::now();
+    m_pLedger->Checkpoint(m_nRangeIndex, m_digest.Proof());
 }
 
 uint32_t CDownloadFile::PartFileSize() const {
@@ -390,6 +497,7 @@ size_t CDownloadFile::OnWrite(const char* data, size_t count) {
         written = std::fwrite(data, 1, wanted, m_partFile.pFile);
         // Flushed at once: the part file's size is the resume point of the next attempt.
         if (std::fflush(m_partFile.pFile) != 0) written = 0;
+        m_digest.Update(data, written);
         if (written != wanted) m_nWriteErrno = errno != 0 ? errno : EIO;
     } else {
         m_nWriteErrno = m_nOpenErrno != 0 ? m_nOpenErrno : EBADF;
@@ -399,6 +507,9 @@ size_t CDownloadFile::OnWrite(const char* data, size_t count) {
     if (m_pSpeedMeter) m_pSpeedMeter->Add(written);
     if (written != wanted) return 0;  // end the attempt now; it counts as failed
     m_nFailedAttempts = 0;
+    if (m_digest.Bytes() - m_nCheckpointBytes >= kCheckpointBytes &&
+        std::chrono::steady_clock::now() - m_tCheckpoint >= kCheckpointInterval)
+        Checkpoint();
     return held + written == m_nRangeLength ? 0 : count;
 }
 
@@ -413,7 +524,8 @@ int CDownloadFile::OnProgress(int64_t totalToDownload, int64_t downloadedNow) {
     if (!m_fnProgress || total <= 0) return 0;
     _tagDownloadInfo info;
     info.strUrl = m_strUrl;
-    info.dPercent = std::trunc(100.0 * (total - static_cast<double>(totalToDownload - downloadedNow)) / total);
+    info.dPercent =
+        std::trunc(100.0 * (total - static_cast<double>(totalToDownload - downloadedNow)) / total);
     info.nIndex = static_cast<int>(m_nRangeIndex);
     m_fnProgress(info);
     return 0;

@@ -10,6 +10,7 @@
 // call from any thread. Start, Stop, IsDone and QueryProgress may be called from any thread;
 // QueryProgress reads atomics only and takes no lock (call it from one thread at a time).
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -22,8 +23,11 @@
 // libcurl's easy handle, as curl.h declares it; curl.h itself stays in .cpp files, since it brings
 // <windows.h> along on Windows.
 typedef void CURL;
+struct curl_slist;
+class CPartsLedger;
 
 #include "download/DownloadInfo.h"
+#include "download/PartDigest.h"
 #include "download/SpeedWindow.h"
 #include "state/FailureReason.h"
 
@@ -31,8 +35,10 @@ class CDownloadFile {
 public:
     using ProgressFn = std::function<void(const _tagDownloadInfo&)>;
     using FinishedFn = std::function<void(const std::wstring&)>;  // the target path
-    // Why the range gave up: the server's error status, a part file that cannot be written (the
-    // disk full, or another system error), else the transfer broken off kMaxFailedAttempts times.
+    // Why the range gave up: the file changed on the server (at once, no retry: an answer of
+    // another size or validator than planned), the proxy asked for credentials, the server's error
+    // status, a part file that cannot be written (the disk full, or another system error), else the
+    // transfer broken off kMaxFailedAttempts times.
     using FailedFn = std::function<void(const FailureReason&)>;
 
     static constexpr int STATE_NEW = 0;
@@ -58,6 +64,14 @@ public:
     // Every byte written to the part file from now on is also counted by `meter` (shared by the
     // ranges of one download). Call before Start, like SetCallbacks.
     void SetSpeedMeter(std::shared_ptr<CSpeedWindow> meter);
+    // The plan this range belongs to: the file's size and validator as the probe saw them, and the
+    // proofs of the parts. Every request then carries If-Range with the validator, an answer is
+    // taken only for that size and version, no probe of its own is made, and the part is proven by
+    // its running digest: checkpoints go to the ledger (every few MiB, and at the end of each
+    // attempt), and a part this object did not write is trusted only as far as its last proof
+    // matches again. Without a plan the range probes the file once itself and trusts its part.
+    // Call before the first Start.
+    void SetPlan(std::shared_ptr<CPartsLedger> ledger);
 
     // False for a done range. Otherwise starts a fresh worker (after joining one that has ended)
     // and returns true; a worker that is still downloading is left alone (also true).
@@ -98,7 +112,8 @@ private:
         CDownloadFile* pOwner = nullptr;
     };
     // What the server answered to the range request, judged on its first block (or at its end).
-    enum class EResponse { Unchecked, Accepted, RejectedStatus, RejectedRange };
+    // Changed: another size or version than planned.
+    enum class EResponse { Unchecked, Accepted, RejectedStatus, RejectedRange, Changed };
 
     void WorkerLoop();
     // The pause between attempts; ends early once the stop flag is set.
@@ -113,6 +128,12 @@ private:
     FailureReason Failure(int result) const;
     void LogAttempt(int result) const;
     void ClosePartFile();
+    // Cuts the part to the bytes the digest holds, or to what its last proof proves when this
+    // object did not write them; worker only, part file closed.
+    void ProvePart();
+    void TrimPart(uint64_t length);
+    void Checkpoint();
+    std::string AnswerValidator() const;
     uint32_t PartFileSize() const;
     uint64_t FirstByteOfRange() const;
     EResponse JudgeResponse();
@@ -153,9 +174,16 @@ private:
     uint32_t m_nNominalSize = 0;
     double m_dLastPercent = 0.0;
     EResponse m_eResponse = EResponse::Unchecked;  // worker only, per attempt
-    uint64_t m_nRequestFirst = 0;                   // first byte asked for by the current attempt
+    uint64_t m_nRequestFirst = 0;                  // first byte asked for by the current attempt
     uint64_t m_nSkipBytes = 0;  // worker only: bytes of a whole-file answer the part already holds
     long m_nLastStatus = 0;     // worker only: the HTTP status of the current attempt's answer
     int m_nWriteErrno = 0;      // worker only: why the part file took no bytes in this attempt; 0: it did
     int m_nOpenErrno = 0;       // worker only: why the part file could not be opened; 0: it was
+    long m_nProxyCode = 0;      // worker only: the proxy's answer to the tunnel request; 0: none
+    std::shared_ptr<CPartsLedger> m_pLedger;  // set before Start
+    std::string m_strValidator;               // set before Start: what If-Range carries
+    curl_slist* m_pRequestHeaders = nullptr;  // worker only
+    CPartDigest m_digest;                     // worker only: the bytes of the part file
+    uint64_t m_nCheckpointBytes = 0;          // worker only: the digest's bytes at the last checkpoint
+    std::chrono::steady_clock::time_point m_tCheckpoint;  // worker only
 };

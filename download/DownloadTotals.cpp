@@ -20,12 +20,27 @@ void DownloadTotals::AddFile(uint32_t size) {
     g_fFileWeight.store(static_cast<float>(1.0 / count));
 }
 
+void DownloadTotals::RemoveFile(uint32_t size) {
+    std::lock_guard<std::mutex> lock(g_mtxTotals);
+    const int count = g_nFileCount.load();
+    if (count == 0) return;
+    g_nTotalBytes.store(g_nTotalBytes.load() - size);
+    g_nFileCount.store(count - 1);
+    if (count > 1) g_fFileWeight.store(static_cast<float>(1.0 / (count - 1)));
+}
+
 void DownloadTotals::Reset() {
     std::lock_guard<std::mutex> lock(g_mtxTotals);
     g_nTotalBytes.store(0);
     g_nFileCount.store(0);
 }
 
-uint32_t DownloadTotals::TotalBytes() { return g_nTotalBytes.load(); }
-int DownloadTotals::FileCount() { return g_nFileCount.load(); }
-float DownloadTotals::FileWeight() { return g_fFileWeight.load(); }
+uint32_t DownloadTotals::TotalBytes() {
+    return g_nTotalBytes.load();
+}
+int DownloadTotals::FileCount() {
+    return g_nFileCount.load();
+}
+float DownloadTotals::FileWeight() {
+    return g_fFileWeight.load();
+}

@@ -10,6 +10,8 @@ public:
     // Total bytes += size (modulo 2^32, like every size here); file count += 1;
     // file weight = 1 / file count, kept as a float.
     static void AddFile(uint32_t size);
+    // Undoes one AddFile(size) (a file planned again); the count never goes below 0.
+    static void RemoveFile(uint32_t size);
     // Total bytes and file count back to 0; the weight keeps its value until the next AddFile.
     static void Reset();
 

@@ -69,6 +69,16 @@ bool IsRecordableUrl(std::string_view url) {
     return true;
 }
 
+// A validator as a header carries it: printable ASCII without a line end, bounded.
+bool IsRecordableValidator(std::string_view text) {
+    if (text.empty() || text.size() > kMaxRecordValidatorBytes) return false;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7E) return false;
+    }
+    return true;
+}
+
 // Each range starts where the one before ended; all but the last are `nominal` long, the last at
 // most that; together they are the file.
 bool CutsTheFile(const PartsRecord& record) {
@@ -87,16 +97,47 @@ bool CutsTheFile(const PartsRecord& record) {
     return next == record.nSize;
 }
 
-PartsRecordError ParseRanges(CLineReader& lines, uint64_t count, std::vector<PartSpan>& ranges) {
+// The next word of `text` up to a space (or the end), taken off `text`.
+std::string_view TakeWord(std::string_view& text) {
+    const size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+    return word;
+}
+
+bool ParseHex64(std::string_view text, uint64_t& value) {
+    value = 0;
+    for (char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        if (digit < 0) return false;
+        value = value << 4 | static_cast<uint64_t>(digit);
+    }
+    return text.size() == 16;
+}
+
+std::string Hex64(uint64_t value) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, value >>= 4) text[static_cast<size_t>(i)] = kDigits[value & 15];
+    return text;
+}
+
+PartsRecordError ParseRanges(CLineReader& lines, uint64_t count, PartsRecord& record) {
     for (uint64_t i = 0; i < count; ++i) {
         std::string_view value;
         if (!TakeField(lines, "range", value)) return PartsRecordError::TooManyRanges;
-        const size_t space = value.find(' ');
-        uint64_t first = 0, length = 0;
-        if (space == std::string_view::npos || !ParseNumber(value.substr(0, space), UINT32_MAX, first) ||
-            !ParseNumber(value.substr(space + 1), UINT32_MAX, length))
+        const std::string_view firstText = TakeWord(value), lengthText = TakeWord(value),
+                               provenText = TakeWord(value), digest = TakeWord(value);
+        uint64_t first = 0, length = 0, proven = 0, high = 0, low = 0;
+        if (!value.empty() || !ParseNumber(firstText, UINT32_MAX, first) ||
+            !ParseNumber(lengthText, UINT32_MAX, length) || !ParseNumber(provenText, length, proven) ||
+            digest.size() != 32 || !ParseHex64(digest.substr(0, 16), high) ||
+            !ParseHex64(digest.substr(16), low))
             return PartsRecordError::Malformed;
-        ranges.push_back({static_cast<uint32_t>(first), static_cast<uint32_t>(length)});
+        record.vecRanges.push_back({static_cast<uint32_t>(first), static_cast<uint32_t>(length)});
+        record.vecProofs.push_back({static_cast<uint32_t>(proven), high, low});
     }
     return lines.AtEnd() ? PartsRecordError::None : PartsRecordError::TooManyRanges;
 }
@@ -116,10 +157,15 @@ std::string FormatPartsRecord(const PartsRecord& record) {
     text += "url " + record.strUrl + "\n";
     text += "size " + std::to_string(record.nSize) + "\n";
     text += "time " + std::to_string(record.nServerTime) + "\n";
+    text += "validator " + (record.strValidator.empty() ? std::string("-") : record.strValidator) + "\n";
     text += "nominal " + std::to_string(record.nNominal) + "\n";
     text += "count " + std::to_string(record.vecRanges.size()) + "\n";
-    for (const PartSpan& span : record.vecRanges)
-        text += "range " + std::to_string(span.nFirst) + " " + std::to_string(span.nLength) + "\n";
+    for (size_t i = 0; i < record.vecRanges.size(); ++i) {
+        const PartSpan& span = record.vecRanges[i];
+        const PartProof proof = i < record.vecProofs.size() ? record.vecProofs[i] : PartProof();
+        text += "range " + std::to_string(span.nFirst) + " " + std::to_string(span.nLength) + " " +
+                std::to_string(proof.nLength) + " " + Hex64(proof.nHigh) + Hex64(proof.nLow) + "\n";
+    }
     return text;
 }
 
@@ -133,10 +179,11 @@ PartsRecordError ParsePartsRecord(std::string_view text, PartsRecord& record) {
         return PartsRecordError::WrongVersion;
 
     PartsRecord read;
-    std::string_view url;
+    std::string_view url, validator;
     uint64_t size = 0, time = 0, nominal = 0, count = 0;
     if (!TakeField(lines, "url", url) || !IsRecordableUrl(url) ||
         !TakeNumber(lines, "size", UINT32_MAX, size) || !TakeNumber(lines, "time", INT64_MAX, time) ||
+        !TakeField(lines, "validator", validator) || !IsRecordableValidator(validator) ||
         !TakeNumber(lines, "nominal", UINT32_MAX, nominal))
         return PartsRecordError::Malformed;
     std::string_view countText;
@@ -146,9 +193,11 @@ PartsRecordError ParsePartsRecord(std::string_view text, PartsRecord& record) {
     read.strUrl = url;
     read.nSize = static_cast<uint32_t>(size);
     read.nServerTime = static_cast<int64_t>(time);
+    if (validator != "-") read.strValidator = validator;
     read.nNominal = static_cast<uint32_t>(nominal);
     read.vecRanges.reserve(static_cast<size_t>(count));
-    const PartsRecordError ranges = ParseRanges(lines, count, read.vecRanges);
+    read.vecProofs.reserve(static_cast<size_t>(count));
+    const PartsRecordError ranges = ParseRanges(lines, count, read);
     if (ranges != PartsRecordError::None) return ranges;
     if (!CutsTheFile(read)) return PartsRecordError::Inconsistent;
     record = std::move(read);

@@ -1,19 +1,23 @@
 #pragma once
 // The record kept beside a download's part files ("<target>.movelo-parts"): which file the parts
-// belong to (address, total size, the server's modification time) and how it was cut (nominal
-// size, each range's first byte and length). A later run resumes the parts only when its own probe
-// and plan give the same record, so the record is small, versioned, and read with fixed limits:
-// it is a file on disk that anything may have damaged.
+// belong to (address, total size, the server's modification time and validator) and how it was
+// cut (nominal size, each range's first byte and length), and for each part how many of its bytes
+// are proven and their digest (XXH3-128), so a later run trusts only bytes it can check again. A later run
+// resumes the parts only when its own probe and plan give the same record, so the record is small, versioned,
+// and read with fixed limits: it is a file on disk that anything may have damaged.
 //
 // The text, one field a line, each line ending in "\n", nothing else:
-//   movelo-parts 1
+//   movelo-parts 2
 //   url <address>
 //   size <bytes>
 //   time <seconds since 1970>
+//   validator <ETag or Last-Modified as the server sent it, or "-" for none>
 //   nominal <bytes>
 //   count <ranges>
-//   range <first byte> <length>      (count lines, ascending)
-// Numbers are plain decimal digits without leading zeros.
+//   range <first byte> <length> <proven bytes> <digest>      (count lines, ascending)
+// Numbers are plain decimal digits without leading zeros; the digest is 32 lowercase hex digits
+// (high 64 bits first) of the part's first <proven bytes>. Records of version 1 held no digests and
+// are refused (WrongVersion), which makes a clean download.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,12 +31,25 @@ struct PartSpan {
     }
 };
 
+// What a checkpoint proved of one part: its first nLength bytes have this digest.
+struct PartProof {
+    uint32_t nLength = 0;
+    uint64_t nHigh = 0;
+    uint64_t nLow = 0;
+    bool operator==(const PartProof& other) const {
+        return nLength == other.nLength && nHigh == other.nHigh && nLow == other.nLow;
+    }
+};
+
 struct PartsRecord {
     std::string strUrl;
     uint32_t nSize = 0;
     int64_t nServerTime = 0;
+    std::string strValidator;  // empty: the server gave none
     uint32_t nNominal = 0;
     std::vector<PartSpan> vecRanges;
+    // One per range once read or planned; missing entries count as nothing proven.
+    std::vector<PartProof> vecProofs;
 };
 
 // Why a record cannot be used; None for one that can.
@@ -47,9 +64,10 @@ enum class PartsRecordError {
     Inconsistent,   // the ranges do not cut the file by the nominal size, one after the other
 };
 
-constexpr int kPartsRecordVersion = 1;
+constexpr int kPartsRecordVersion = 2;
 constexpr size_t kMaxRecordBytes = 65536;
 constexpr size_t kMaxRecordUrlBytes = 4096;
+constexpr size_t kMaxRecordValidatorBytes = 256;
 constexpr uint32_t kMaxRanges = 1024;
 
 // "<target>.movelo-parts".
@@ -60,8 +78,9 @@ std::wstring PartFilePath(const std::wstring& target, uint32_t index);
 // The record's text. A record that ParsePartsRecord would refuse gives text that it refuses too.
 std::string FormatPartsRecord(const PartsRecord& record);
 
-// Reads the text strictly: the exact layout above, every limit, and ranges that cut `size` bytes
-// into pieces of `nominal` bytes from byte 0, the last one holding the rest. `record` is filled
+// Reads the text strictly: the exact layout above, every limit, ranges that cut `size` bytes
+// into pieces of `nominal` bytes from byte 0, the last one holding the rest, and no part proven
+// past its range. `record` is filled
 // only on None. Never throws.
 PartsRecordError ParsePartsRecord(std::string_view text, PartsRecord& record);
 

@@ -20,6 +20,7 @@ const char* Difference(const PartsRecord& onDisk, const PartsRecord& plan) {
     if (onDisk.strUrl != plan.strUrl) return "another address";
     if (onDisk.nSize != plan.nSize) return "the file on the server has another size";
     if (onDisk.nServerTime != plan.nServerTime) return "the file on the server has another time";
+    if (onDisk.strValidator != plan.strValidator) return "the file on the server has another validator";
     if (onDisk.nNominal != plan.nNominal || onDisk.vecRanges != plan.vecRanges) return "another range plan";
     return nullptr;
 }
@@ -37,44 +38,57 @@ void Clear(const std::wstring& target, uint32_t recordRanges, uint32_t planRange
     for (uint32_t i = 0; i < count; ++i) RemovePart(target, i);
 }
 
-// Keeps the part of range `index` when it can be the start of that range.
-void TakeOverPart(const std::wstring& target, const std::string& name, uint32_t index, const PartSpan& span) {
+// Keeps the part of range `index` when it holds at least the bytes its last checkpoint proved;
+// the range checks their digest before it resumes. Otherwise the part starts over and `proof`
+// is cleared.
+void TakeOverPart(const std::wstring& target, const std::string& name, uint32_t index, const PartSpan& span,
+                  PartProof& proof) {
     const fs::path part = platform::ToPath(PartFilePath(target, index));
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(part, ec);
     if (!fs::exists(status)) {
+        proof = PartProof();
         platform::LogEventF(kLogArea, "range %u of %s has no part: from byte %u", index, name.c_str(),
                             span.nFirst);
         return;
     }
     uintmax_t held = 0;
-    if (!fs::is_regular_file(status) || !platform::RegularFileSize(part, held)) {
+    const char* why = nullptr;
+    if (!fs::is_regular_file(status) || !platform::RegularFileSize(part, held))
+        why = "its part is not a regular file";
+    else if (held > span.nLength)
+        why = "its part is longer than its range";
+    else if (proof.nLength == 0)
+        why = "no checkpoint proves its part";
+    else if (held < proof.nLength)
+        why = "its part is shorter than its checkpoint";
+    if (why != nullptr) {
         RemovePart(target, index);
-        platform::LogEventF(kLogArea, "range %u of %s starts over: its part is not a regular file", index,
-                            name.c_str());
+        proof = PartProof();
+        platform::LogEventF(kLogArea, "range %u of %s starts over: %s (%ju bytes held)", index, name.c_str(),
+                            why, held);
         return;
     }
-    if (held > span.nLength) {
-        RemovePart(target, index);
-        platform::LogEventF(kLogArea, "range %u of %s starts over: its part holds %ju bytes, the range %u",
-                            index, name.c_str(), held, span.nLength);
-        return;
-    }
-    platform::LogEventF(kLogArea, "resumed range %u of %s from byte %ju (%ju of %u bytes held)", index,
-                        name.c_str(), static_cast<uintmax_t>(span.nFirst) + held, held, span.nLength);
+    platform::LogEventF(kLogArea,
+                        "range %u of %s keeps its part: %u of %ju bytes proven, checked before it resumes",
+                        index, name.c_str(), proof.nLength, held);
 }
 
 }  // namespace
 
-bool TakeOverParts(const std::wstring& target, const PartsRecord& plan) {
+bool TakeOverParts(const std::wstring& target, PartsRecord& plan) {
     const std::string name = platform::WideToUtf8(platform::FileNameOfPath(target));
     const auto planRanges = static_cast<uint32_t>(plan.vecRanges.size());
     PartsRecord onDisk;
     const PartsRecordError error = ReadPartsRecord(target, onDisk);
     const char* difference = error == PartsRecordError::None ? Difference(onDisk, plan) : nullptr;
 
+    plan.vecProofs.assign(planRanges, PartProof());
     if (error == PartsRecordError::None && difference == nullptr && plan.nServerTime > 0) {
-        for (uint32_t i = 0; i < planRanges; ++i) TakeOverPart(target, name, i, plan.vecRanges[i]);
+        plan.vecProofs = onDisk.vecProofs;
+        plan.vecProofs.resize(planRanges);
+        for (uint32_t i = 0; i < planRanges; ++i)
+            TakeOverPart(target, name, i, plan.vecRanges[i], plan.vecProofs[i]);
         return true;
     }
 
@@ -96,4 +110,8 @@ bool TakeOverParts(const std::wstring& target, const PartsRecord& plan) {
         platform::LogEventF(kLogArea, "record not written for %s: its parts will not resume in a later run",
                             name.c_str());
     return false;
+}
+
+void DiscardParts(const std::wstring& target, uint32_t ranges) {
+    Clear(target, ranges, 0);
 }

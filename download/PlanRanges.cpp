@@ -1,7 +1,9 @@
 #include "download/PlanRanges.h"
 
 #include "download/DownloadTotals.h"
+#include "download/PartsLedger.h"
 #include "download/PartsResume.h"
+#include "download/UpdateCheck.h"
 #include "platform/Paths.h"
 #include "platform/TextConv.h"
 #include "state/InstallPublic.h"
@@ -29,6 +31,7 @@ std::vector<std::shared_ptr<CDownloadFile>> PlanRanges(const std::string& url, c
     plan.nSize = size;
     plan.nServerTime =
         CInstallPublic::Instance()->GetServerTime(platform::Utf8ToWide(platform::FileNameOfUrl(url)));
+    plan.strValidator = GetProbedValidator(url);
     plan.nNominal = nominal;
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t first = static_cast<uint64_t>(i) * nominal;
@@ -36,9 +39,12 @@ std::vector<std::shared_ptr<CDownloadFile>> PlanRanges(const std::string& url, c
         plan.vecRanges.push_back({static_cast<uint32_t>(first), length});
     }
     const bool resume = TakeOverParts(targetPath, plan);
+    const bool kept = plan.nServerTime > 0;  // TakeOverParts writes no record without it
+    const auto ledger = std::make_shared<CPartsLedger>(targetPath, plan, kept);
     for (const PartSpan& span : plan.vecRanges) {
         auto range = std::make_shared<CDownloadFile>(url, targetPath);
         range->SetRange(span.nFirst, span.nLength, nominal, resume);
+        range->SetPlan(ledger);
         ranges.push_back(std::move(range));
     }
     return ranges;

@@ -12,7 +12,9 @@
 // fetches the file from byte 0); above that, ranges of size / processors (the machine's logical
 // processors), the remainder as one more range. When the parts record beside the target shows
 // that an earlier run planned the same file the same way (TakeOverParts), the ranges resume from
-// their part files; otherwise the earlier parts are deleted and the plan is recorded. Returns the
+// their part files as far as their checkpoints prove them; otherwise the earlier parts are deleted
+// and the plan is recorded. The plan carries the size and the validator of the last probe of `url`
+// (GetProbedValidator): every range asks for that version only. Returns the
 // ranges in ascending order, not started; none for a size of 0. Any thread, one call per target
 // at a time.
 std::vector<std::shared_ptr<CDownloadFile>> PlanRanges(const std::string& url, const std::wstring& targetPath,

@@ -25,6 +25,8 @@ struct Answer {
     int64_t nServerTime = -1;
     std::string strAcceptRanges;
     std::string strContentRange;
+    std::string strValidator;
+    bool bProxyAuth = false;
 };
 
 // Stops a GET at the first byte of the answer's body: the headers are all that is wanted, and a
@@ -110,6 +112,9 @@ Answer Perform(CURL* handle, bool& unreachable) {
     Answer answer;
     const CURLcode result = curl_easy_perform(handle);
     unreachable = result == CURLE_COULDNT_RESOLVE_HOST || result == CURLE_COULDNT_CONNECT;
+    long connectCode = 0;
+    curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    answer.bProxyAuth = connectCode == 407;
     // A write error is the stop at the body: the answer's head is complete.
     if (result != CURLE_OK && result != CURLE_WRITE_ERROR) return answer;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &answer.nStatus);
@@ -118,21 +123,42 @@ Answer Perform(CURL* handle, bool& unreachable) {
     if (!modified.empty()) answer.nServerTime = static_cast<int64_t>(curl_getdate(modified.c_str(), nullptr));
     answer.strAcceptRanges = LastHeader(handle, "Accept-Ranges");
     answer.strContentRange = LastHeader(handle, "Content-Range");
+    answer.strValidator = ChooseValidator(LastHeader(handle, "ETag"), modified);
     return answer;
 }
 
 // Takes a size learned by the ranged GET; a size the HEAD gave must agree with it.
-void TakeSize(RemoteFileFacts& facts, uint32_t size, int64_t serverTime) {
+void TakeSize(RemoteFileFacts& facts, uint32_t size, int64_t serverTime, const std::string& validator) {
     if (facts.nSize == 0) {
         facts.nSize = size;
         facts.nServerTime = serverTime;
-    } else if (size != facts.nSize) {
+        facts.strValidator = validator;
+    } else if (size != facts.nSize ||
+               (!validator.empty() && !facts.strValidator.empty() && validator != facts.strValidator)) {
+        // The two answers describe different versions: none of them can be planned for.
         facts.nSize = 0;
         facts.nServerTime = -1;
+        facts.strValidator.clear();
+    } else if (facts.strValidator.empty()) {
+        facts.strValidator = validator;
     }
 }
 
 }  // namespace
+
+bool IsUsableValidator(const std::string& text) {
+    if (text.empty() || text.size() > kMaxValidatorBytes) return false;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7E) return false;
+    }
+    return true;
+}
+
+std::string ChooseValidator(const std::string& etag, const std::string& lastModified) {
+    if (IsUsableValidator(etag) && etag.size() >= 2 && etag.front() == '"' && etag.back() == '"') return etag;
+    return IsUsableValidator(lastModified) ? lastModified : std::string();
+}
 
 RemoteFileFacts ProbeRemote(const std::string& url) {
     RemoteFileFacts facts;
@@ -141,13 +167,15 @@ RemoteFileFacts ProbeRemote(const std::string& url) {
     bool unreachable = false;
     const Answer headAnswer = Perform(head.get(), unreachable);
     facts.nStatus = headAnswer.nStatus;
-    if (unreachable) {
+    facts.bProxyAuth = headAnswer.bProxyAuth;
+    if (unreachable || headAnswer.bProxyAuth) {
         facts.bUnreachable = true;
         return facts;
     }
     if (headAnswer.nStatus >= 200 && headAnswer.nStatus < 300 && headAnswer.nLength != 0) {
         facts.nSize = headAnswer.nLength;
         facts.nServerTime = headAnswer.nServerTime;
+        facts.strValidator = headAnswer.strValidator;
         if (HasToken(headAnswer.strAcceptRanges, "bytes")) return facts;
         if (HasToken(headAnswer.strAcceptRanges, "none")) {
             facts.bRangesServed = false;
@@ -163,12 +191,13 @@ RemoteFileFacts ProbeRemote(const std::string& url) {
     if (getAnswer.nStatus == 206) {
         const uint32_t total = TotalOfFirstByte(getAnswer.strContentRange);
         if (total != 0)
-            TakeSize(facts, total, getAnswer.nServerTime);
+            TakeSize(facts, total, getAnswer.nServerTime, getAnswer.strValidator);
         else
-            facts = RemoteFileFacts{0, -1, true, getAnswer.nStatus, false};
+            facts = RemoteFileFacts{0, -1, true, getAnswer.nStatus, false, false, {}};
     } else if (getAnswer.nStatus == 200) {
         facts.bRangesServed = false;
-        if (getAnswer.nLength != 0) TakeSize(facts, getAnswer.nLength, getAnswer.nServerTime);
+        if (getAnswer.nLength != 0)
+            TakeSize(facts, getAnswer.nLength, getAnswer.nServerTime, getAnswer.strValidator);
     }
     return facts;
 }

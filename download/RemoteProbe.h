@@ -11,7 +11,18 @@ struct RemoteFileFacts {
     bool bRangesServed = true;  // false: "Accept-Ranges: none", or a ranged GET answered with the whole file
     long nStatus = 0;           // HTTP status of the last answer; 0: none came
     bool bUnreachable = false;  // no connection to the server could be made
+    bool bProxyAuth = false;    // a proxy answered 407 to the tunnel request
+    // What identifies this version of the file for If-Range: the strong ETag of the answer that
+    // gave the size, else its Last-Modified text; empty when it gave neither (or one unusable).
+    std::string strValidator;
 };
+
+// The validator of an answer's headers, by the rule above; a weak ETag ("W/...") cannot serve
+// If-Range, so Last-Modified stands in. Texts that are not usable header values count as absent.
+std::string ChooseValidator(const std::string& etag, const std::string& lastModified);
+// Printable ASCII only, 1 to kMaxValidatorBytes bytes.
+constexpr size_t kMaxValidatorBytes = 256;
+bool IsUsableValidator(const std::string& text);
 
 // A HEAD request, redirects followed as for the ranges (https only, at most 5 hops). A 2xx answer
 // whose length is 1 byte to 4 GiB - 1 gives the size. When the server answered HEAD without giving

@@ -21,6 +21,17 @@ bool RestrictToHttps(CURL* handle) {
 #endif
 }
 
+// Every header of every answer (redirects included) together; far above what a real server sends.
+constexpr long kMaxHeaderBytes = 256 * 1024;
+
+// Ends the transfer once the headers pass their bound, whatever the server keeps sending.
+size_t LimitHeaders(char*, size_t size, size_t count, void* userdata) {
+    long received = 0;
+    curl_easy_getinfo(static_cast<CURL*>(userdata), CURLINFO_HEADER_SIZE, &received);
+    return static_cast<size_t>(received) + size * count > static_cast<size_t>(kMaxHeaderBytes) ? 0
+                                                                                               : size * count;
+}
+
 }  // namespace
 
 bool ApplyTransferPolicy(CURL* handle, long maxRedirects) {
@@ -29,6 +40,8 @@ bool ApplyTransferPolicy(CURL* handle, long maxRedirects) {
     ok = curl_easy_setopt(handle, CURLOPT_MAXREDIRS, maxRedirects) == CURLE_OK && ok;
     ok = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK && ok;
     ok = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK && ok;
+    ok = curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, LimitHeaders) == CURLE_OK && ok;
+    ok = curl_easy_setopt(handle, CURLOPT_HEADERDATA, handle) == CURLE_OK && ok;
     const std::wstring bundle = CInstallPublic::Instance()->GetCaBundle();
     if (!bundle.empty()) {
         const std::string path = platform::WideToUtf8(bundle);

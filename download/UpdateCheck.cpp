@@ -30,14 +30,20 @@ constexpr wchar_t kWorkingFileName[] = L"installFile.ini";
 // Range workers probe their file at the same time; the installer state's tables have no lock of
 // their own.
 std::mutex g_mtxProbeRecord;
+std::map<std::string, std::string> g_mapValidators;  // guarded by g_mtxProbeRecord
+
+constexpr char kDigestSuffix[] = ".sha256";
 
 struct EasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
+// Ends the transfer (a write error) once the body would pass the cap; nothing past it is kept.
 size_t AppendToBuffer(char* data, size_t size, size_t count, void* userdata) {
-    static_cast<std::string*>(userdata)->append(data, size * count);
+    auto* body = static_cast<std::string*>(userdata);
+    if (size * count > kMaxCheckBytes - body->size()) return 0;
+    body->append(data, size * count);
     return size * count;
 }
 
@@ -55,7 +61,9 @@ FailureReason ProbeFailure(const std::string& url, const RemoteFileFacts& facts)
     FailureReason failure;
     if (facts.nSize != 0) return failure;
     failure.file = platform::FileNameOfUrl(url);
-    if (facts.bUnreachable || facts.nStatus == 0) {
+    if (facts.bProxyAuth) {
+        failure.kind = FailureClass::ProxyAuthRequired;
+    } else if (facts.bUnreachable || facts.nStatus == 0) {
         failure.kind = FailureClass::FileUnreachable;
     } else {
         failure.kind = FailureClass::FileStatus;
@@ -70,6 +78,10 @@ void RecordProbe(const std::string& url, const RemoteFileFacts& facts) {
     if (facts.nServerTime >= 0) state->SetServerTime(platform::FileNameOfUrl(url), facts.nServerTime);
     state->SetRangesServed(url, facts.bRangesServed);
     state->SetProbeFailure(url, ProbeFailure(url, facts));
+    if (facts.nSize != 0)
+        g_mapValidators[url] = facts.strValidator;
+    else
+        g_mapValidators.erase(url);
 }
 
 // What the fetch of the update-check file came to, beside its body.
@@ -77,6 +89,8 @@ struct FetchOutcome {
     std::string body;
     long status = 0;  // 0: no answer
     CURLcode result = CURLE_OK;
+    bool tooLarge = false;
+    bool proxyAuth = false;
 };
 
 FetchOutcome Fetch(const std::string& url) {
@@ -97,11 +111,19 @@ FetchOutcome Fetch(const std::string& url) {
     // on standard error.
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendToBuffer);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &outcome.body);
+    // An announced length past the cap ends the transfer before its body.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxCheckBytes));
     // A redirect off https or past the hop limit is a failed transfer, whatever arrived before it;
     // otherwise the result does not matter: the body is what counts.
     outcome.result = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &outcome.status);
-    if (outcome.result == CURLE_UNSUPPORTED_PROTOCOL || outcome.result == CURLE_TOO_MANY_REDIRECTS)
+    long connectCode = 0;
+    curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    outcome.proxyAuth = connectCode == 407;
+    outcome.tooLarge = outcome.result == CURLE_FILESIZE_EXCEEDED ||
+                       (outcome.result == CURLE_WRITE_ERROR && outcome.status != 0);
+    if (outcome.result == CURLE_UNSUPPORTED_PROTOCOL || outcome.result == CURLE_TOO_MANY_REDIRECTS ||
+        outcome.tooLarge || outcome.proxyAuth)
         outcome.body.clear();
     return outcome;
 }
@@ -109,7 +131,11 @@ FetchOutcome Fetch(const std::string& url) {
 // Why a check gave no usable address.
 FailureReason CheckFailure(const FetchOutcome& fetched) {
     FailureReason failure;
-    if (fetched.status == 0) {
+    if (fetched.proxyAuth) {
+        failure.kind = FailureClass::ProxyAuthRequired;
+    } else if (fetched.tooLarge) {
+        failure.kind = FailureClass::CheckTooLarge;
+    } else if (fetched.status == 0) {
         failure.kind = FailureClass::CheckUnreachable;
     } else if (fetched.status >= 400) {
         failure.kind = FailureClass::CheckStatus;
@@ -120,13 +146,26 @@ FailureReason CheckFailure(const FetchOutcome& fetched) {
     return failure;
 }
 
+// "<file name>.sha256=<hex>": a digest for that file; any other key is not ours.
+void ReadDigestEntry(const std::string& key, const std::string& value, DigestMap& digests) {
+    const size_t suffix = sizeof(kDigestSuffix) - 1;
+    if (key.size() <= suffix || key.compare(key.size() - suffix, suffix, kDigestSuffix) != 0) return;
+    const std::string name = key.substr(0, key.size() - suffix);
+    Sha256Digest digest{};
+    if (ParseSha256Hex(value, digest))
+        digests[name] = digest;
+    else
+        platform::LogEventF("check", "the sha256 of %s is not 64 hex digits: ignored", name.c_str());
+}
+
 }  // namespace
 
 std::string FetchText(const std::string& url) {
     return Fetch(url).body;
 }
 
-bool ReadUpdateCheckFile(const std::wstring& path, std::string& offlineUrl, UrlSizeMap& map) {
+bool ReadUpdateCheckFile(const std::wstring& path, std::string& offlineUrl, UrlSizeMap& map,
+                         DigestMap* digests) {
     std::vector<wchar_t> block(kSectionUnits, L'\0');
     platform::GetPrivateProfileSection(L"Movelo", block.data(), block.size(), path);
     for (size_t pos = 0; pos < block.size() && block[pos] != L'\0';) {
@@ -140,8 +179,16 @@ bool ReadUpdateCheckFile(const std::wstring& path, std::string& offlineUrl, UrlS
             offlineUrl = value;
         else if (key == L"FrameworkUrl" || key == L"CheckUpdateDownLoadUrl")
             map.emplace(value, 0);
+        else if (digests != nullptr)
+            ReadDigestEntry(platform::WideToUtf8(key), value, *digests);
     }
     return true;
+}
+
+std::string GetProbedValidator(const std::string& url) {
+    std::lock_guard<std::mutex> lock(g_mtxProbeRecord);
+    const auto it = g_mapValidators.find(url);
+    return it == g_mapValidators.end() ? std::string() : it->second;
 }
 
 uint32_t ProbeRemoteFile(const std::string& url) {
@@ -161,12 +208,16 @@ UrlSizeMap RunUpdateCheck(const std::string& url, FailureReason* failure) {
                         body.size(), curl_easy_strerror(fetched.result));
     const std::wstring workingFile = CInstallPublic::Instance()->GetTempDir() + kWorkingFileName;
     WriteWorkingFile(workingFile, body);
+    DigestMap digests;
     if (!body.empty()) {
         std::string offlineUrl;
-        ReadUpdateCheckFile(workingFile, offlineUrl, map);
+        ReadUpdateCheckFile(workingFile, offlineUrl, map, &digests);
+        for (const auto& [name, digest] : digests)
+            platform::LogEventF("check", "%s sha256=%s", name.c_str(), Sha256Hex(digest).c_str());
         for (auto& [address, size] : map) size = ProbeRemoteFile(address);
         if (!offlineUrl.empty()) CInstallPublic::Instance()->SetOfflineUrl(platform::Utf8ToWide(offlineUrl));
     }
+    SetExpectedDigests(digests);
     std::error_code ec;
     std::filesystem::remove(platform::ToPath(workingFile), ec);
     if (failure != nullptr) *failure = map.empty() ? CheckFailure(fetched) : FailureReason();

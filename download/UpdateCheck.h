@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "download/ExpectedDigest.h"
 #include "state/FailureReason.h"
 
 // Program address (UTF-8) -> size in bytes; 0 means unknown. Ascending by address bytes.
@@ -19,18 +20,30 @@ using UrlSizeMap = std::map<std::string, uint32_t>;
 // and then `failure` (when given) tells why: the server could not be reached, answered with an
 // HTTP error status, or offered nothing usable. A probe that gave no size records why in the
 // installer state (GetProbeFailure). Every fetch and probe is one line in the installer's log.
+// The body is capped at kMaxCheckBytes: a longer answer (announced or sent) ends the transfer at
+// once, nothing of it is written, and the check fails as CheckTooLarge. A proxy that answers 407
+// fails it as ProxyAuthRequired. The digests the file names replace the kept ones
+// (ExpectedDigest.h).
+constexpr size_t kMaxCheckBytes = 64 * 1024;
 UrlSizeMap RunUpdateCheck(const std::string& url, FailureReason* failure = nullptr);
 
 // A plain GET (redirects followed) into memory. Returns whatever body arrived, possibly nothing;
-// an HTTP error page comes back like any other body.
+// an HTTP error page comes back like any other body. A body past kMaxCheckBytes gives nothing.
 std::string FetchText(const std::string& url);
 
 // Reads the "Movelo" section of a saved update-check file: "DownLoadUrl" sets `offlineUrl` (the
 // last one wins), "CheckUpdateDownLoadUrl" and "FrameworkUrl" add their address with size 0 when
-// it is not in `map` yet. Key names match exactly. Always returns true.
-bool ReadUpdateCheckFile(const std::wstring& path, std::string& offlineUrl, UrlSizeMap& map);
+// it is not in `map` yet. Key names match exactly. "<file name>.sha256" with 64 hex digits adds
+// that file's digest to `digests` (when given); a value of another form is logged and ignored.
+// Always returns true.
+bool ReadUpdateCheckFile(const std::wstring& path, std::string& offlineUrl, UrlSizeMap& map,
+                         DigestMap* digests = nullptr);
 
 // The size probe (ProbeRemote in RemoteProbe.h). Records in the installer state the server's
 // modification time from the answer that gave the size, under the file name of `url`, and whether
-// the server of `url` serves byte ranges. Returns the size; 0 when it is unusable.
+// the server of `url` serves byte ranges, and keeps the answer's validator for GetProbedValidator.
+// Returns the size; 0 when it is unusable.
 uint32_t ProbeRemoteFile(const std::string& url);
+// The validator (ETag, else Last-Modified) of the last probe of `url` that gave a size; empty
+// when there was none or the server sent neither.
+std::string GetProbedValidator(const std::string& url);

@@ -3,6 +3,7 @@
 #include "download/DownloadFile.h"
 #include "download/DownloadReuse.h"
 #include "download/DownloadTotals.h"
+#include "download/ExpectedDigest.h"
 #include "download/PlanRanges.h"
 #include "platform/InstallLog.h"
 #include "platform/Paths.h"
@@ -73,7 +74,9 @@ DownloadJobResult CDownloadJob::TakeUp(const UrlSizeMap& map, const FailureReaso
             return BadFileName(file.url, name, why);
         }
         file.target = state->GetDownloadsDir() + name;
-        if (IsCompleteDownload(file.target, file.size, state->GetServerTime(name))) {
+        // A complete earlier download that the check's digest refuses is fetched again.
+        if (IsCompleteDownload(file.target, file.size, state->GetServerTime(name)) &&
+            CheckExpectedDigest(file.target) != DigestVerdict::Mismatch) {
             file.action = DownloadJobAction::Reuse;
             m_manager.AddInstaller(file.target);
         } else {

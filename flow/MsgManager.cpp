@@ -1,10 +1,15 @@
 #include "flow/MsgManager.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 
 #include "download/DownloadFile.h"
 #include "download/DownloadTotals.h"
+#include "download/ExpectedDigest.h"
+#include "download/PartsRecord.h"
+#include "download/PartsResume.h"
+#include "download/PlanRanges.h"
 #include "platform/FilePath.h"
 #include "platform/FileTime.h"
 #include "platform/FinalPath.h"
@@ -59,6 +64,8 @@ CMsgManager::~CMsgManager() {
     JoinIfJoinable(m_thStopAll);
     JoinIfJoinable(m_thResumeAll);
     JoinIfJoinable(m_thUpdate);
+    std::lock_guard<std::mutex> restarts(m_mtxRestarts);
+    for (std::thread& thread : m_vecRestarts) JoinIfJoinable(thread);
 }
 
 void CMsgManager::StartUpdateCheck(const std::string& url, UpdateResultCallback callback) {
@@ -87,6 +94,7 @@ void CMsgManager::StartProgress(ProgressListener progress, StepListener step, Er
     m_sigStep.connect(std::move(step));
     m_sigError.connect(std::move(error));
     ClearFailure();
+    m_bDamaged = false;
     m_nState = STATE_DOWNLOADING;
     std::lock_guard<std::mutex> lock(m_mtxThreads);
     if (!m_thTimer.joinable()) {
@@ -128,6 +136,10 @@ void CMsgManager::ResumeDownloadsAsync() {
     std::lock_guard<std::mutex> lock(m_mtxThreads);
     JoinIfJoinable(m_thResumeAll);
     ClearFailure();  // what failed before is tried again
+    {
+        std::lock_guard<std::mutex> failureLock(m_mtxFailure);
+        m_mapRestarted.clear();  // a file that changed may start over again
+    }
     m_thResumeAll = std::thread([this] {
         std::lock_guard<std::mutex> walk(m_mtxDownloads);
         m_pSpeed->Restart();
@@ -140,9 +152,8 @@ void CMsgManager::AddInstaller(const std::wstring& path) {
     const std::wstring spec = state->GetRunnerClass(platform::FileNameOfPath(path));
     const std::wstring progressPath = state->GetTempDir() + L"progress.txt";
     std::unique_ptr<IOLInteract> runner = COLInteractFactory::Instance()->Create(
-        spec, progressPath, path, [this](const std::wstring& name, const double percent) {
-            OnInstallProgress(name, percent);
-        });
+        spec, progressPath, path,
+        [this](const std::wstring& name, const double percent) { OnInstallProgress(name, percent); });
     if (!runner) return;
     std::lock_guard<std::mutex> lock(m_mtxInstallers);
     m_queInstallers.push_back(std::move(runner));
@@ -197,8 +208,9 @@ void CMsgManager::InstallLoop() {
     const std::filesystem::path product =
         platform::ToPath(state->GetInstallDir() + state->GetDefaultExeName());
     std::error_code ec;
-    const bool installed =
-        !refused && std::filesystem::exists(product, ec) && !std::filesystem::is_directory(product, ec);
+    // A damaged download installed nothing new, whatever an earlier installation left.
+    const bool installed = !refused && !m_bDamaged.load() && std::filesystem::exists(product, ec) &&
+                           !std::filesystem::is_directory(product, ec);
     if (!installed) {
         FailureReason missing;
         missing.kind = FailureClass::NotInstalled;
@@ -221,7 +233,8 @@ void CMsgManager::OnPartFinished(const std::wstring&) {
     for (const auto& download : downloads)
         if (!download->IsDone()) return;
     MergeRequest request;
-    for (const auto& download : downloads) request.emplace(download->GetTargetPath(), download->GetPartPath());
+    for (const auto& download : downloads)
+        request.emplace(download->GetTargetPath(), download->GetPartPath());
     if (m_bMergeStarted) return;
     m_bMergeStarted = true;
     m_nState = STATE_MERGING;
@@ -235,8 +248,96 @@ void CMsgManager::OnPartFinished(const std::wstring&) {
 }
 
 void CMsgManager::OnPartFailed(const FailureReason& failure) {
+    if (failure.kind == FailureClass::FileChanged) {
+        const ERestart restart = TakeRestart(failure.file);
+        if (restart == ERestart::Start) {
+            // On a thread of its own: it stops the range whose worker calls here. Nothing here may
+            // wait for a thread that may be waiting for this worker.
+            std::lock_guard<std::mutex> lock(m_mtxRestarts);
+            m_vecRestarts.emplace_back([this, name = failure.file] { RestartChangedFile(name); });
+            return;
+        }
+        if (restart == ERestart::Pending) return;  // another range of the old plan said so too
+    }
     NoteFailure(failure);
     m_sigError(failure, STEP_DOWNLOAD);
+}
+
+CMsgManager::ERestart CMsgManager::TakeRestart(const std::string& name) {
+    std::lock_guard<std::mutex> lock(m_mtxFailure);
+    auto& state = m_mapRestarted[name];
+    if (state == ERestart::Start) return ERestart::Pending;
+    if (state == ERestart::Pending) {
+        state = ERestart::Start;  // the first report: start over, once
+        return ERestart::Start;
+    }
+    return ERestart::Fail;
+}
+
+void CMsgManager::EndRestart(const std::string& name) {
+    std::lock_guard<std::mutex> lock(m_mtxFailure);
+    m_mapRestarted[name] = ERestart::Fail;  // the new plan's ranges: a change now is a failure
+}
+
+void CMsgManager::RestartChangedFile(const std::string& name) {
+    std::lock_guard<std::mutex> walk(m_mtxDownloads);
+    struct CEnd {
+        CMsgManager* self;
+        const std::string& name;
+        ~CEnd() { self->EndRestart(name); }
+    } end{this, name};
+    std::vector<std::shared_ptr<CDownloadFile>> old;
+    for (const auto& download : Downloads())
+        if (platform::WideToUtf8(platform::FileNameOfPath(download->GetTargetPath())) == name)
+            old.push_back(download);
+    if (old.empty()) return;
+    for (const auto& download : old) download->Stop();
+    const std::string url = old.front()->GetUrl();
+    const std::wstring target = old.front()->GetTargetPath();
+    platform::LogEventF("restart", "%s changed on the server during its download: parts deleted, a new probe",
+                        name.c_str());
+    DiscardParts(target, static_cast<uint32_t>(old.size()));
+    ++m_nRestarts;
+
+    const uint32_t size = ProbeRemoteFile(url);
+    CInstallPublic* state = CInstallPublic::Instance();
+    std::vector<std::shared_ptr<CDownloadFile>> fresh;
+    if (size != 0) fresh = PlanRanges(url, target, size, state->AreRangesServed(url));
+    if (fresh.empty()) {
+        FailureReason failure = state->GetProbeFailure(url);
+        if (!failure.Failed()) {
+            failure.kind = FailureClass::FileChanged;
+            failure.file = name;
+        }
+        platform::LogEvent("restart", "gave up: " + DescribeFailure(failure));
+        NoteFailure(failure);
+        m_sigError(failure, STEP_DOWNLOAD);
+        return;
+    }
+    // The new plan counted the file once more.
+    uint32_t oldSize = 0;
+    for (const auto& download : old) oldSize += download->GetRangeLength();
+    DownloadTotals::RemoveFile(oldSize);
+    for (const auto& download : fresh) {
+        download->SetCallbacks([this](const _tagDownloadInfo& info) { OnPartProgress(info); },
+                               [this](const std::wstring& done) { OnPartFinished(done); },
+                               [this](const FailureReason& why) { OnPartFailed(why); });
+        download->SetSpeedMeter(m_pSpeed);
+    }
+    {
+        // One step, so the merge never sees the file without ranges.
+        std::lock_guard<std::mutex> lock(m_mtxList);
+        auto& list = m_vecDownloads;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](const std::shared_ptr<CDownloadFile>& d) {
+                                      return std::find(old.begin(), old.end(), d) != old.end();
+                                  }),
+                   list.end());
+        list.insert(list.end(), fresh.begin(), fresh.end());
+    }
+    platform::LogEventF("restart", "%s starts over: %u bytes in %zu ranges", name.c_str(), size,
+                        fresh.size());
+    for (const auto& download : fresh) download->Start();
 }
 
 void CMsgManager::OnMerged(const MergeResult& result, const FailureReason& failure) {
@@ -249,6 +350,18 @@ void CMsgManager::OnMerged(const MergeResult& result, const FailureReason& failu
         std::error_code ec;
         if (std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec))
             platform::SetFileTime(path, state->GetServerTime(name));
+        if (CheckExpectedDigest(target) == DigestVerdict::Mismatch) {
+            // Not the server's file: it must neither run nor be reused by a later run.
+            RemoveFile(target);
+            RemovePartsRecord(target);
+            FailureReason damaged;
+            damaged.kind = FailureClass::Damaged;
+            damaged.file = platform::WideToUtf8(name);
+            platform::LogEvent("digest", "deleted the damaged " + platform::WideToUtf8(target));
+            NoteFailure(damaged);
+            m_bDamaged = true;
+            continue;
+        }
         AddInstaller(target);
     }
     m_sigStep(result, STEP_DOWNLOAD);

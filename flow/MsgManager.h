@@ -4,6 +4,10 @@
 // starts the merge once every range is done, queues one runner per ready setup file, runs the
 // runners one after another on the install thread, and finally tells whether the product is
 // installed. Listeners are called on the worker thread that emits; nothing here knows windows.
+// A file that changed on the server during its download starts over once, from a new probe: its
+// ranges are stopped and replaced, its parts and record deleted; a second change in a row is a
+// failure like any other. A joined file whose update check named a digest must match it before
+// its setup is queued; one that does not is deleted and the download fails as damaged.
 #include <atomic>
 #include <boost/signals2/signal.hpp>
 #include <chrono>
@@ -87,6 +91,8 @@ public:
     void OnPartFinished(const std::wstring& target);
     void OnPartFailed(const FailureReason& failure);
     void OnMerged(const MergeResult& result, const FailureReason& failure = FailureReason());
+    // How many times a file changed on the server and its download started over (for tests).
+    int GetRestartCount() const { return m_nRestarts.load(); }
     void OnInstallProgress(const std::wstring& name, const double& percent);
 
 private:
@@ -100,6 +106,15 @@ private:
     // A copy of the registered ranges, taken under the list lock only (never held while a range
     // is stopped or started, so a range's own callbacks can always take it).
     std::vector<std::shared_ptr<CDownloadFile>> Downloads();
+    // What a report that `name` changed on the server leads to: starting over (the first report
+    // since the downloads last started), nothing (the restart is under way), or the failure (the
+    // new plan met a change too).
+    enum class ERestart { Pending, Start, Fail };
+    ERestart TakeRestart(const std::string& name);
+    void EndRestart(const std::string& name);
+    // Stops the ranges of `name`, deletes their parts and record, probes the address again and
+    // registers and starts a new plan in their place (restart thread).
+    void RestartChangedFile(const std::string& name);
 
     std::thread m_thTimer;
     std::thread m_thStopAll;
@@ -131,4 +146,11 @@ private:
     std::mutex m_mtxThreads;
     mutable std::mutex m_mtxFailure;
     FailureReason m_failure;  // guarded by m_mtxFailure
+    // Per file that changed since the downloads last (re)started: Start while it starts over,
+    // Fail once it has; absent (Pending) before. Guarded by m_mtxFailure.
+    std::map<std::string, ERestart> m_mapRestarted;
+    std::mutex m_mtxRestarts;  // guards m_vecRestarts
+    std::vector<std::thread> m_vecRestarts;
+    std::atomic<int> m_nRestarts{0};
+    std::atomic<bool> m_bDamaged{false};  // a joined file failed its digest
 };

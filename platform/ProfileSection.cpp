@@ -27,7 +27,7 @@ bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
 
 std::vector<std::wstring> ReadProfileSectionLines(const std::wstring& section, const std::wstring& path) {
     std::string bytes;
-    if (!ReadFileBytes(ToPath(path), bytes)) return {};
+    if (!ReadFileBytes(ToPath(path), bytes, kMaxProfileFileBytes)) return {};
     return ParseProfileSectionLines(section, bytes);
 }
 
@@ -47,7 +47,8 @@ std::vector<std::wstring> ParseProfileSectionLines(const std::wstring& section, 
         if (line.front() == L'[') {
             if (inSection) break;
             const size_t close = line.find(L']');
-            const std::wstring name = Trim(line.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1));
+            const std::wstring name =
+                Trim(line.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1));
             inSection = !seen && EqualNoCase(name, section);
             seen = seen || inSection;
             continue;

@@ -4,12 +4,17 @@
 // ends removed), packed into a caller's buffer of a given size in wide units as a list of
 // null-terminated entries closed by an empty one. Section names match without regard to case.
 // The file may be UTF-8 (with or without a byte-order mark) or UTF-16LE with a mark; bytes that
-// do not decode are dropped. Comment lines (";") are not entries. Thread-safe.
+// do not decode are dropped. Comment lines (";") are not entries. Only the first
+// kMaxProfileFileBytes of a file are read, whoever asks: a profile may come from outside (the
+// update check's answer, a skin folder anyone can write) and must not cost more than that.
+// Thread-safe.
 #include <cstddef>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+constexpr size_t kMaxProfileFileBytes = 1 << 20;  // 1 MiB, far above any real profile
 
 // Fills `buffer` (size `units`, at least 2) and returns the number of units written, not counting
 // the final terminator; when the section does not fit, the copied block is cut, closed with two

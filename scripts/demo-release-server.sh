@@ -9,7 +9,9 @@
 #                                      $demo_sign (SIGNER is signer or stranger)
 #   demo_pick_ports                    $port, $http_port: two free ports next to each other
 #   demo_update_check HOST SETUP_FOLDER
-#                                      $base, the update-check file and the offline page
+#                                      $base, the update-check file (with each setup's SHA-256,
+#                                      which the installer checks after the join) and the
+#                                      offline page
 #   demo_release_server                nginx, stopped while $state/outage exists
 #   demo_verdict STATUS INSTALLED SUCCESS FAILURE
 #                                      says the run's result and ends it
@@ -134,6 +136,12 @@ CheckUpdateDownLoadUrl=$base/$setup_folder/MoveloSetup.exe
 FrameworkUrl=$base/download/NDP452-KB2901954-Web.exe
 DownLoadUrl=http://$host:$http_port/download/
 EOF
+  local published
+  for published in "$www/$setup_folder/MoveloSetup.exe" "$www/download/NDP452-KB2901954-Web.exe"; do
+    [ -f "$published" ] || continue
+    echo "$(basename "$published").sha256=$(sha256sum "$published" | cut -d' ' -f1)" \
+      >> "$www/version-checking/zq/movelo-update-checking.ini"
+  done
 
   size_of() { numfmt --to=iec --suffix=B "$(stat -c %s "$1")"; }
   cat > "$www/download/index.html" <<EOF

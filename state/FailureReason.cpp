@@ -32,6 +32,14 @@ const char* FailureClassName(FailureClass kind) {
             return "not-installed";
         case FailureClass::BadFileName:
             return "bad-file-name";
+        case FailureClass::FileChanged:
+            return "file-changed";
+        case FailureClass::CheckTooLarge:
+            return "check-too-large";
+        case FailureClass::ProxyAuthRequired:
+            return "proxy-auth-required";
+        case FailureClass::Damaged:
+            return "damaged";
     }
     return "unknown";
 }

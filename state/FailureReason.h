@@ -21,6 +21,10 @@ enum class FailureClass {
     SetupNotStarted,      // the setup of `component` (`file`) could not be started
     NotInstalled,         // every setup ended, yet the product's program is not in the install folder
     BadFileName,          // the address of a needed file names no plain file name (`file`: the name, shown safely)
+    FileChanged,          // `file` changed on the server during its download (twice in a row)
+    CheckTooLarge,        // the update server sent an answer larger than the check accepts
+    ProxyAuthRequired,    // the proxy asked for credentials (407); `file` when a setup's transfer met it
+    Damaged,              // the joined `file` does not match the digest the update check named
 };
 
 struct FailureReason {

@@ -101,6 +101,14 @@ std::wstring FailureText(const FailureReason& failure, const std::wstring& insta
         case FailureClass::NotInstalled:
             return Translated(L"The setup ended, but {file} is not in {folder}.",
                               {{L"file", file}, {L"folder", installDir}});
+        case FailureClass::FileChanged:
+            return Translated(L"{file} changed on the server during the download.", {{L"file", file}});
+        case FailureClass::CheckTooLarge:
+            return Translated(L"The update server sent an answer that is too large.", {});
+        case FailureClass::ProxyAuthRequired:
+            return Translated(L"The proxy server asked for a password.", {});
+        case FailureClass::Damaged:
+            return Translated(L"The download of {file} was damaged.", {{L"file", file}});
     }
     return L"";
 }

@@ -3,16 +3,17 @@
 // ranges, CPartMerger with N connections) fetch it one after another. Every result is checked by
 // SHA-256. Then the merge alone (merge_parts) against cat on the same parts.
 //
-//   download_bench [--quick]
+//   download_bench [--quick] [--baseline OTHER_DOWNLOAD_ONE]
 //
 // (a) 512 MiB unlimited, 5 turns, median; (b) 128 MiB with limit_rate 20m per connection; (c) 1 GiB,
 // peak memory.
 // --quick runs (a) with 128 MiB and skips (c). Prints seconds, MB/s and peak resident memory of
 // each child (wait4's ru_maxrss). Needs nginx, curl and aria2c (scripts/install-deps.sh).
+// --baseline adds rows for another build's download_one (say, one before a change) in the same turns.
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,7 +42,9 @@ struct RunResult {
     bool ok = false;
 };
 
-fs::path ProgramFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+fs::path ProgramFolder() {
+    return fs::read_symlink("/proc/self/exe").parent_path();
+}
 
 // Runs a program to its end; its standard output goes to `stdoutFile` when given, else to a log.
 RunResult Run(const std::vector<std::string>& args, const fs::path& log, const fs::path& stdoutFile = {}) {
@@ -53,7 +56,8 @@ RunResult Run(const std::vector<std::string>& args, const fs::path& log, const f
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int logFd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        const int outFd = outPath.empty() ? logFd : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int outFd =
+            outPath.empty() ? logFd : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(outFd, 1);
         ::dup2(logFd, 2);
         ::execvp(argv[0], argv.data());
@@ -106,7 +110,8 @@ void MakeFile(const fs::path& path, uint64_t size, uint64_t seed) {
             x ^= x << 17;
             w = x;
         }
-        out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(std::min(kMiB, size - done)));
+        out.write(reinterpret_cast<const char*>(block.data()),
+                  static_cast<std::streamsize>(std::min(kMiB, size - done)));
     }
 }
 
@@ -129,6 +134,9 @@ struct Bench {
     fs::path bin = ProgramFolder();
     fs::path log = dir / "children.log";
     std::string ca;
+    // Another build's download_one (--baseline): its rows beside ours, so that a change to the
+    // download path is measured under the same load.
+    std::string baseline;
 
     // One file by every tool, `rounds` times with the tools taking turns (so a change of load on
     // the machine hits them alike); each output is checked and removed. Prints each tool's median
@@ -141,10 +149,14 @@ struct Bench {
         std::vector<std::pair<std::string, std::vector<std::string>>> tools = {
             {"curl (1 connection)", {"curl", "-s", "-S", "--cacert", ca, "-o", out.string(), url}}};
         for (int n : connections) {
-            tools.push_back({"aria2c (" + std::to_string(n) + " connections)",
-                             {"aria2c", "-q", "-x", std::to_string(n), "-s", std::to_string(n), "-k", "1M",
-                              "--ca-certificate=" + ca, "--file-allocation=none", "--allow-overwrite=true",
-                              "--auto-file-renaming=false", "-d", dir.Path().string(), "-o", "out.bin", url}});
+            tools.push_back(
+                {"aria2c (" + std::to_string(n) + " connections)",
+                 {"aria2c", "-q", "-x", std::to_string(n), "-s", std::to_string(n), "-k", "1M",
+                  "--ca-certificate=" + ca, "--file-allocation=none", "--allow-overwrite=true",
+                  "--auto-file-renaming=false", "-d", dir.Path().string(), "-o", "out.bin", url}});
+            if (!baseline.empty())
+                tools.push_back({"baseline (" + std::to_string(n) + " ranges)",
+                                 {baseline, url, out.string(), ca, std::to_string(n)}});
             tools.push_back({"installer (" + std::to_string(n) + " ranges)",
                              {(bin / "download_one").string(), url, out.string(), ca, std::to_string(n)}});
         }
@@ -161,7 +173,8 @@ struct Bench {
         }
         for (size_t t = 0; t < tools.size(); ++t) {
             auto runs = results[t];
-            std::sort(runs.begin(), runs.end(), [](const RunResult& a, const RunResult& b) { return a.seconds < b.seconds; });
+            std::sort(runs.begin(), runs.end(),
+                      [](const RunResult& a, const RunResult& b) { return a.seconds < b.seconds; });
             RunResult median = runs[runs.size() / 2];
             double peak = 0;
             for (const RunResult& r : runs) peak = std::max(peak, r.peakMiB);
@@ -182,7 +195,8 @@ struct Bench {
             std::vector<char> buffer(size / parts + 1);
             for (int i = 0; i < parts; ++i) {
                 names.push_back((dir / ("joined.bin_" + std::to_string(i))).string());
-                in.read(buffer.data(), static_cast<std::streamsize>(i + 1 < parts ? size / parts : buffer.size()));
+                in.read(buffer.data(),
+                        static_cast<std::streamsize>(i + 1 < parts ? size / parts : buffer.size()));
                 std::ofstream(names.back(), std::ios::binary).write(buffer.data(), in.gcount());
             }
             return names;
@@ -209,8 +223,12 @@ struct Bench {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    bool quick = false;
     Bench bench;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) quick = true;
+        if (std::strcmp(argv[i], "--baseline") == 0 && i + 1 < argc) bench.baseline = argv[++i];
+    }
     testsupport::CTestCertificates certs(bench.dir / "certs");
     if (!certs.Ok()) {
         std::fprintf(stderr, "openssl could not make the certificates\n");
@@ -227,12 +245,13 @@ int main(int argc, char** argv) {
     }
     const fs::path www = nginx.Root();
     fs::create_directories(www / "capped");
-    std::printf("download comparison on 127.0.0.1 (nginx, TLS), %ld processors online\n", sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("download comparison on 127.0.0.1 (nginx, TLS), %ld processors online\n",
+                sysconf(_SC_NPROCESSORS_ONLN));
 
     const uint64_t sizeA = (quick ? 128 : 512) * kMiB;
     MakeFile(www / "a.bin", sizeA, 1);
-    std::printf("(a) %llu MiB, unlimited, median of %d turns\n", static_cast<unsigned long long>(sizeA / kMiB),
-                quick ? 1 : 5);
+    std::printf("(a) %llu MiB, unlimited, median of %d turns\n",
+                static_cast<unsigned long long>(sizeA / kMiB), quick ? 1 : 5);
     bench.Compare(nginx, "a.bin", www / "a.bin", {2, 4}, quick ? 1 : 5);
 
     MakeFile(www / "capped/b.bin", 128 * kMiB, 2);
@@ -252,7 +271,8 @@ int main(int argc, char** argv) {
         const fs::path out = bench.dir / "out.bin";
         const std::string want = Sha256(www / "c.bin");
         const RunResult r = Checked(
-            Run({(bench.bin / "download_one").string(), nginx.Url("c.bin"), out.string(), bench.ca, "2"}, bench.log),
+            Run({(bench.bin / "download_one").string(), nginx.Url("c.bin"), out.string(), bench.ca, "2"},
+                bench.log),
             out, want);
         Report("installer (2 ranges)", 1024 * kMiB - 1, r);
     }

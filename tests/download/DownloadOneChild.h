@@ -20,6 +20,11 @@ public:
     // Starts "download_one URL OUTPUT CA_FILE CONNECTIONS". False when it could not be started.
     bool Start(const std::string& url, const std::filesystem::path& output,
                const std::filesystem::path& caFile, int connections, const std::filesystem::path& log);
+    // Starts "download_one --check URL CA_FILE": the update check alone.
+    bool StartCheck(const std::string& url, const std::filesystem::path& caFile,
+                    const std::filesystem::path& log);
+    // The ended child's peak resident memory in KiB; -1 when not known (a running child, Windows).
+    long PeakRssKiB() const { return m_nPeakRssKiB; }
     // True while the child has not ended (an ended child is collected here).
     bool Running();
     // Waits for the end, at most `limit` (then it is killed). The exit code; -1 for a child killed
@@ -29,6 +34,7 @@ public:
     void Kill();
 
 private:
+    long m_nPeakRssKiB = -1;
 #ifdef _WIN32
     void* m_hProcess = nullptr;
     unsigned long m_nExitCode = 0;

@@ -19,14 +19,21 @@ PartsRecord FiveRanges() {
     record.nSize = 250000001;
     record.nServerTime = 1700000000;
     record.nNominal = 62500000;
+    record.strValidator = "\"6553f100-ee6b281\"";
     for (uint32_t i = 0; i < 4; ++i) record.vecRanges.push_back({i * 62500000, 62500000});
     record.vecRanges.push_back({250000000, 1});
+    record.vecProofs = {{62500000, 0x0123456789abcdefull, 0xfedcba9876543210ull},
+                        {4194304, 0xaull, 0xbull},
+                        {},
+                        {},
+                        {1, 0xffffffffffffffffull, 0}};
     return record;
 }
 
 bool SameRecord(const PartsRecord& a, const PartsRecord& b) {
     return a.strUrl == b.strUrl && a.nSize == b.nSize && a.nServerTime == b.nServerTime &&
-           a.nNominal == b.nNominal && a.vecRanges == b.vecRanges;
+           a.strValidator == b.strValidator && a.nNominal == b.nNominal && a.vecRanges == b.vecRanges &&
+           a.vecProofs == b.vecProofs;
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -78,12 +85,34 @@ INSTANTIATE_TEST_SUITE_P(
                           10);
                   },
                   PartsRecordError::NotARecord},
-        ParseCase{"OtherMagic", Swap("movelo-parts 1", "movelo-part 1"), PartsRecordError::NotARecord},
-        ParseCase{"NextVersion", Swap("movelo-parts 1", "movelo-parts 2"), PartsRecordError::WrongVersion},
-        ParseCase{"VersionWithLeadingZero", Swap("movelo-parts 1", "movelo-parts 01"),
+        ParseCase{"OtherMagic", Swap("movelo-parts 2", "movelo-part 2"), PartsRecordError::NotARecord},
+        ParseCase{"NextVersion", Swap("movelo-parts 2", "movelo-parts 3"), PartsRecordError::WrongVersion},
+        // Records of the version before digests count as none: their parts cannot be proven.
+        ParseCase{"PreviousVersion", Swap("movelo-parts 2", "movelo-parts 1"),
                   PartsRecordError::WrongVersion},
-        ParseCase{"WindowsLineEnds", [](const std::string& t) { return Replaced(t, "1\n", "1\r\n"); },
+        ParseCase{"VersionWithLeadingZero", Swap("movelo-parts 2", "movelo-parts 02"),
                   PartsRecordError::WrongVersion},
+        ParseCase{"WindowsLineEnds", [](const std::string& t) { return Replaced(t, "2\n", "2\r\n"); },
+                  PartsRecordError::WrongVersion},
+        ParseCase{"NoValidatorLine", Swap("validator \"6553f100-ee6b281\"\n", ""),
+                  PartsRecordError::Malformed},
+        ParseCase{"ValidatorWithAControlCharacter",
+                  Swap("6553f100-",
+                       "6553\x01"
+                       "f100-"),
+                  PartsRecordError::Malformed},
+        ParseCase{"ValidatorTooLong", Swap("6553f100-", std::string(kMaxRecordValidatorBytes, 'e')),
+                  PartsRecordError::Malformed},
+        ParseCase{"ProvenPastTheRange", Swap("range 250000000 1 1 ", "range 250000000 1 2 "),
+                  PartsRecordError::Malformed},
+        ParseCase{"DigestNotHex", Swap("0123456789abcdef", "0123456789abcdeg"), PartsRecordError::Malformed},
+        ParseCase{"DigestInCapitals", Swap("0123456789abcdef", "0123456789ABCDEF"),
+                  PartsRecordError::Malformed},
+        ParseCase{"DigestTooShort",
+                  Swap("0123456789abcdeffedcba9876543210", "0123456789abcdeffedcba987654321"),
+                  PartsRecordError::Malformed},
+        ParseCase{"NoDigest", Swap(" 1 1 ffffffffffffffff0000000000000000", " 1 1"),
+                  PartsRecordError::Malformed},
         ParseCase{"TruncatedAfterTheAddress",
                   [](const std::string& t) { return t.substr(0, t.find("size")); },
                   PartsRecordError::Malformed},
@@ -117,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                   PartsRecordError::Malformed},
         ParseCase{"GapBetweenRanges", Swap("range 125000000 ", "range 125000001 "),
                   PartsRecordError::Inconsistent},
-        ParseCase{"RangeShorterThanNominal", Swap("range 0 62500000", "range 0 62499999"),
+        ParseCase{"RangeShorterThanNominal", Swap("range 62500000 62500000", "range 62500000 62499999"),
                   PartsRecordError::Inconsistent},
         ParseCase{"LastRangePastTheFile", Swap("range 250000000 1", "range 250000000 2"),
                   PartsRecordError::Inconsistent},
@@ -134,6 +163,7 @@ TEST(PartsRecord, TextRoundTripsForEveryPlanShape) {
     one.nServerTime = 1;
     one.nNominal = 1;
     one.vecRanges = {{0, 1}};
+    one.vecProofs = {{}};  // no validator, nothing proven
     for (const PartsRecord& record : {FiveRanges(), one}) {
         PartsRecord back;
         ASSERT_EQ(ParsePartsRecord(FormatPartsRecord(record), back), PartsRecordError::None);

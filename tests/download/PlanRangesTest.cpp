@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "download/DownloadTotals.h"
+#include "download/PartDigest.h"
 #include "download/PartsRecord.h"
 #include "download/PlanRanges.h"
 #include "platform/InstallLog.h"
@@ -120,9 +121,15 @@ TEST_P(ResumeDecision, KeepsOnlyPartsOfTheSameFileAndPlan) {
     PartsRecord first;
     ASSERT_EQ(ReadPartsRecord(wideTarget, first), PartsRecordError::None)
         << "a plan is recorded as it begins";
-    testsupport::WriteFile(target.string() + "_0", std::string(1000, 'a'));
-    testsupport::WriteFile(target.string() + "_1", std::string(2000, 'b'));
-    testsupport::WriteFile(target.string() + "_2", "c");
+    const std::string parts[] = {std::string(1000, 'a'), std::string(2000, 'b'), "c"};
+    for (size_t i = 0; i < 3; ++i) {
+        testsupport::WriteFile(target.string() + "_" + std::to_string(i), parts[i]);
+        // As the range's checkpoint records it.
+        CPartDigest digest;
+        digest.Update(parts[i].data(), parts[i].size());
+        first.vecProofs[i] = digest.Proof();
+    }
+    ASSERT_TRUE(WritePartsRecord(wideTarget, first));
 
     std::string url = "https://h/big.exe";
     uint32_t size = kBigSize, processors = 2;
@@ -163,20 +170,38 @@ auto Nothing = [](const std::filesystem::path&, std::string&, uint32_t&, uint32_
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResumeDecision,
     ::testing::Values(
-        ResumeCase{"SameFileSamePlan", Nothing, kAllKept, "resumed range 1 of big.exe from byte 104859601"},
+        ResumeCase{"SameFileSamePlan", Nothing, kAllKept,
+                   "range 1 of big.exe keeps its part: 2000 of 2000 bytes proven, checked before it resumes"},
         ResumeCase{"PartLongerThanItsRange",
                    [](const std::filesystem::path& t, std::string&, uint32_t&, uint32_t&) {
                        testsupport::WriteFile(t.string() + "_2", "cc");
                    },
                    {1000, 2000, std::nullopt},
-                   "range 2 of big.exe starts over: its part holds 2 bytes"},
+                   "range 2 of big.exe starts over: its part is longer than its range (2 bytes held)"},
+        ResumeCase{
+            "PartShorterThanItsCheckpoint",
+            [](const std::filesystem::path& t, std::string&, uint32_t&, uint32_t&) {
+                testsupport::WriteFile(t.string() + "_1", std::string(1999, 'b'));
+            },
+            {1000, std::nullopt, 1},
+            "range 1 of big.exe starts over: its part is shorter than its checkpoint (1999 bytes held)"},
+        ResumeCase{"NoCheckpoint",
+                   [](const std::filesystem::path& t, std::string&, uint32_t&, uint32_t&) {
+                       PartsRecord record;
+                       const std::wstring target = platform::Utf8ToWide(t.string());
+                       ASSERT_EQ(ReadPartsRecord(target, record), PartsRecordError::None);
+                       record.vecProofs[0] = PartProof();
+                       ASSERT_TRUE(WritePartsRecord(target, record));
+                   },
+                   {std::nullopt, 2000, 1},
+                   "range 0 of big.exe starts over: no checkpoint proves its part (1000 bytes held)"},
         ResumeCase{"PartIsAFolder",
                    [](const std::filesystem::path& t, std::string&, uint32_t&, uint32_t&) {
                        std::filesystem::remove(t.string() + "_1");
                        std::filesystem::create_directory(t.string() + "_1");
                    },
                    {1000, std::nullopt, 1},
-                   "range 1 of big.exe starts over: its part is not a regular file"},
+                   "range 1 of big.exe starts over: its part is not a regular file (0 bytes held)"},
         ResumeCase{"PartMissing",
                    [](const std::filesystem::path& t, std::string&, uint32_t&, uint32_t&) {
                        std::filesystem::remove(t.string() + "_0");
@@ -202,15 +227,14 @@ INSTANTIATE_TEST_SUITE_P(
                        processors = 1;
                    },
                    kNoneKept, "record refused for big.exe: another range plan"},
-        ResumeCase{"DamagedRecord",
-                   [](const std::filesystem::path& t, std::string&, uint32_t&, uint32_t&) {
-                       testsupport::WriteFile(t.string() + ".movelo-parts", "movelo-parts 1\nurl");
-                   },
-                   kNoneKept, "record refused for big.exe: a field is damaged"},
+        ResumeCase{
+            "DamagedRecord",
+            [](const std::filesystem::path& t, std::string&, uint32_t&,
+               uint32_t&) { testsupport::WriteFile(t.string() + ".movelo-parts", "movelo-parts 2\nurl"); },
+            kNoneKept, "record refused for big.exe: a field is damaged"},
         ResumeCase{"NoRecord",
-                   [](const std::filesystem::path& t, std::string&, uint32_t&, uint32_t&) {
-                       std::filesystem::remove(t.string() + ".movelo-parts");
-                   },
+                   [](const std::filesystem::path& t, std::string&, uint32_t&,
+                      uint32_t&) { std::filesystem::remove(t.string() + ".movelo-parts"); },
                    kNoneKept, "no parts record for big.exe: a new plan of 3 ranges"},
         ResumeCase{"ServerGivesNoTime",
                    [](const std::filesystem::path&, std::string&, uint32_t&,

@@ -14,7 +14,9 @@
 #include "DownloadOneChild.h"
 #include "FileDigest.h"
 #include "HttpsFixture.h"
+#include "download/PartDigest.h"
 #include "download/PartsRecord.h"
+#include "download/RemoteProbe.h"
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -167,18 +169,21 @@ void PrintTo(const KillCase& c, std::ostream* os) {
 
 class KilledRun : public ResumeAcrossRuns, public ::testing::WithParamInterface<KillCase> {};
 
-TEST_P(KilledRun, NextRunFetchesOnlyTheMissingBytes) {
+TEST_P(KilledRun, NextRunFetchesOnlyTheBytesNotProven) {
     const KillCase& c = GetParam();
     Serve(PatternBytes(c.size), c.rate);
     const std::string url = m_nginx->Url("slow/setup.exe");
     std::vector<uint64_t> held;
     const PartsRecord record = RunAndKill(url, c.size, 0.4, held);
     ASSERT_EQ(record.vecRanges.size(), c.ranges);
+    // A part goes on from what its last checkpoint proved; bytes after it are fetched again.
     uint64_t heldTotal = 0;
     std::vector<LoggedGet> expected;
     for (size_t i = 0; i < c.ranges; ++i) {
-        heldTotal += held[i];
-        if (held[i] < record.vecRanges[i].nLength) expected.push_back(GetFor(record.vecRanges[i], held[i]));
+        const uint64_t proven = record.vecProofs[i].nLength;
+        ASSERT_LE(proven, held[i]);
+        heldTotal += proven;
+        if (proven < record.vecRanges[i].nLength) expected.push_back(GetFor(record.vecRanges[i], proven));
     }
     ASSERT_GT(heldTotal, 0u);
     ASSERT_LT(heldTotal, c.size) << "the first run was cut too late to show anything";
@@ -265,8 +270,12 @@ TEST_P(DamagedRecord, OnlyAnIntactRecordIsTrusted) {
     record.strUrl = url;
     record.nSize = kDamageSize;
     record.nServerTime = kServerTime;
+    record.strValidator = ProbeRemote(url).strValidator;
     record.nNominal = kDamageSize;
     record.vecRanges = {{0, kDamageSize}};
+    CPartDigest digest;
+    digest.Update(content.data(), kDamageHeld);
+    record.vecProofs = {digest.Proof()};
     WriteFile(PartsRecordPath(OutputW()), c.damage(FormatPartsRecord(record)));
     WriteFile(Part(0), c.resumes ? content.substr(0, kDamageHeld) : PatternBytes(kDamageHeld, 3));
 
@@ -283,7 +292,11 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"Empty", [](const std::string&) { return std::string(); }, false},
         DamageCase{"Truncated", [](const std::string& t) { return t.substr(0, t.size() / 2); }, false},
         DamageCase{"WrongVersion",
-                   [](const std::string& t) { return Swapped(t, "movelo-parts 1", "movelo-parts 7"); },
+                   [](const std::string& t) { return Swapped(t, "movelo-parts 2", "movelo-parts 7"); },
+                   false},
+        // The version before digests: parts it kept cannot be proven, so they are not trusted.
+        DamageCase{"PreviousVersion",
+                   [](const std::string& t) { return Swapped(t, "movelo-parts 2", "movelo-parts 1"); },
                    false},
         DamageCase{"CountTooBig", [](const std::string& t) { return Swapped(t, "count 1", "count 100000"); },
                    false},

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "download/DownloadTotals.h"
+#include "download/ExpectedDigest.h"
 #include "download/PartMerger.h"
 #include "flow/MsgManager.h"
 #include "platform/FilePath.h"
@@ -45,6 +46,7 @@ void FlowFixture::SetUp() {
     state->SetCaBundle(W(m_certs->CaFile()));
     state->SetSigningRoots(W(m_keys->TrustedRoots()));
     DownloadTotals::Reset();
+    SetExpectedDigests({});  // the digests of one test's check must not judge another's files
 }
 
 void FlowFixture::TearDown() {

@@ -11,6 +11,7 @@
 #include "FlowDriver.h"
 #include "FlowFixture.h"
 #include "download/DownloadTotals.h"
+#include "download/ExpectedDigest.h"
 #include "download/PlanRanges.h"
 #include "download/SpeedWindow.h"
 #include "platform/FilePath.h"
@@ -456,5 +457,79 @@ TEST_F(MsgManagerFlow, NothingUsableGivesOneCallbackWithAnEmptyMap) {
         std::this_thread::sleep_for(100ms);
         EXPECT_EQ(calls, 1) << url;
         EXPECT_TRUE(empty) << url;
+    }
+}
+
+// A new version published while the ranges run (here while they pause, so that every range asks
+// again): the ranges meet it, the download starts over once from a new probe, and the joined file
+// is the server's one version.
+TEST_F(MsgManagerFlow, FileChangedOnTheServerStartsOverOnceAndInstallsTheNewVersion) {
+    StartServer("limit_rate 8m;");
+    WriteUpdateCheckFile(ProductSection());
+    CMsgManager manager;
+    CFlowDriver driver(manager);
+    driver.RequestUpdateCheck(UpdateCheckUrl());
+    ASSERT_TRUE(driver.WaitUntil([&] { return driver.ResultCallbacks() == 1; }, 30s));
+    ASSERT_TRUE(driver.WaitUntil(
+        [&] {
+            uint64_t held = 0;
+            for (const auto& file : driver.Files()) held += file->GetBytesHeld();
+            return held > (8u << 20);
+        },
+        60s));
+    manager.StopDownloadsAsync();
+    std::this_thread::sleep_for(500ms);
+    // The same bytes under a new modification time: a new ETag and Last-Modified, a new version.
+    const auto served = m_www / "files" / kProductFile;
+    std::filesystem::last_write_time(served,
+                                     std::filesystem::last_write_time(served) + std::chrono::hours(1));
+    manager.ResumeDownloadsAsync();
+    ASSERT_TRUE(driver.WaitForStep(STEP_INSTALL_DONE, 120s)) << LogText();
+    EXPECT_EQ(manager.GetRestartCount(), 1);
+    EXPECT_TRUE(driver.Errors().empty());
+    EXPECT_TRUE(PartFilesIn(Downloads()).empty());
+    EXPECT_EQ(testsupport::ReadFile(Downloads() / kProductFile), testsupport::ReadFile(served));
+    EXPECT_EQ(WriteTimeOf(Downloads() / kProductFile), WriteTimeOf(served));
+    const std::string log = LogText();
+    for (const std::string& line : {"gave up: file-changed file=" + std::string(kProductFile),
+                                    "restart: " + std::string(kProductFile) + " changed on the server",
+                                    "probe: " + m_nginx->Url(std::string("files/") + kProductFile),
+                                    "restart: " + std::string(kProductFile) + " starts over: "})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// The digest the update check names: right, the setup installs; wrong, the joined file is deleted
+// before any signature check and the page says it was damaged.
+TEST_F(MsgManagerFlow, NamedDigestIsCheckedBeforeTheSetupRuns) {
+    StartServer();
+    Sha256Digest digest{};
+    ASSERT_TRUE(Sha256OfFile(W(m_www / "files" / kProductFile), digest));
+    const std::string right = Sha256Hex(digest);
+    std::string wrong = right;
+    wrong[10] = wrong[10] == '0' ? '1' : '0';
+    for (const std::string& named : {right, wrong}) {
+        SCOPED_TRACE(named == right ? "right digest" : "wrong digest");
+        std::filesystem::remove(Downloads() / kProductFile);
+        std::filesystem::remove(Downloads() / kFrameworkFile);
+        WriteUpdateCheckFile(ProductSection() + std::string(kProductFile) + ".sha256=" + named + "\r\n");
+        const size_t logBefore = LogText().size();
+        CMsgManager manager;
+        CFlowDriver driver(manager);
+        RunWholeFlow(manager, driver);
+        const std::string log = LogText().substr(logBefore);
+        if (named == right) {
+            EXPECT_EQ(driver.Steps().back().step, STEP_INSTALL_DONE);
+            EXPECT_NE(log.find("digest: " + std::string(kProductFile) + " sha256=" + right + " matches"),
+                      std::string::npos)
+                << log;
+        } else {
+            EXPECT_EQ(driver.Steps().back().step, STEP_INSTALL_FAILED);
+            EXPECT_EQ(manager.GetFailure(), Failure(FailureClass::Damaged, kProductFile))
+                << DescribeFailure(manager.GetFailure());
+            EXPECT_FALSE(std::filesystem::exists(Downloads() / kProductFile));
+            EXPECT_TRUE(PartFilesIn(Downloads()).empty());
+            EXPECT_EQ(log.find("signature: " + std::string(kProductFile)), std::string::npos)
+                << "the damaged file reached the signature check";
+        }
     }
 }

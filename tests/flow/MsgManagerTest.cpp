@@ -173,3 +173,34 @@ TEST(MsgManagerInstance, OneSharedManagerUntilReleased) {
     EXPECT_EQ(seen[0]->GetState(), STATE_IDLE);
     CMsgManager::Release();
 }
+
+// A file that changed on the server starts over once; the second change in a row reaches the
+// page. A resume gives it one more start.
+TEST_F(MsgManagerTest, AChangedFileStartsOverOnceThenFails) {
+    CMsgManager manager;
+    std::mutex mtx;
+    std::vector<FailureReason> errors;
+    manager.StartProgress([](const _tagDownloadInfo&) {}, [](const StepTable&, const E_MSG_STEP&) {},
+                          [&](const FailureReason& failure, const E_MSG_STEP&) {
+                              std::lock_guard<std::mutex> lock(mtx);
+                              errors.push_back(failure);
+                          });
+    FailureReason changed;
+    changed.kind = FailureClass::FileChanged;
+    changed.file = "setup.exe";
+    manager.OnPartFailed(changed);  // starts over (nothing is registered: the restart ends at once)
+    std::this_thread::sleep_for(200ms);
+    manager.OnPartFailed(changed);  // the new plan met a change too
+    {
+        std::lock_guard<std::mutex> lock(mtx);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], changed);
+    }
+    EXPECT_EQ(manager.GetFailure(), changed);
+    manager.ResumeDownloadsAsync();
+    std::this_thread::sleep_for(100ms);
+    manager.OnPartFailed(changed);
+    std::lock_guard<std::mutex> lock(mtx);
+    EXPECT_EQ(errors.size(), 1u) << "a resume allows one more start";
+    EXPECT_FALSE(manager.GetFailure().Failed());
+}

@@ -31,6 +31,10 @@ void CheckCutsTheFile(const PartsRecord& record) {
         next += span.nLength;
     }
     FUZZ_CHECK(next == record.nSize);
+    FUZZ_CHECK(record.vecProofs.size() == record.vecRanges.size());
+    for (size_t i = 0; i < record.vecProofs.size(); ++i)
+        FUZZ_CHECK(record.vecProofs[i].nLength <= record.vecRanges[i].nLength);
+    FUZZ_CHECK(record.strValidator.size() <= kMaxRecordValidatorBytes);
 }
 
 }  // namespace
@@ -50,12 +54,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckCutsTheFile(record);
     FUZZ_CHECK(FormatPartsRecord(record) == text);
 
-    // Only its own record lets a plan keep parts; any other is replaced by the plan's.
-    const PartsRecord plan = OfferedPlan();
-    const bool own = text == FormatPartsRecord(plan);
+    // Only a record of the same file cut the same way lets a plan keep parts (whatever its
+    // proofs); any other is replaced by the plan's. No part file exists here, so no proof is
+    // taken over.
+    PartsRecord plan = OfferedPlan();
+    PartsRecord bare = record;
+    bare.vecProofs.clear();
+    const bool own = FormatPartsRecord(bare) == FormatPartsRecord(plan);
     FUZZ_CHECK(TakeOverParts(wideTarget, plan) == own);
+    FUZZ_CHECK(plan.vecProofs.size() == plan.vecRanges.size());
+    for (const PartProof& proof : plan.vecProofs) FUZZ_CHECK(proof == PartProof());
     PartsRecord after;
     FUZZ_CHECK(ReadPartsRecord(wideTarget, after) == PartsRecordError::None);
-    FUZZ_CHECK(FormatPartsRecord(after) == FormatPartsRecord(plan));
+    FUZZ_CHECK(FormatPartsRecord(after) == (own ? std::string(text) : FormatPartsRecord(plan)));
     return 0;
 }

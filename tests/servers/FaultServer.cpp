@@ -22,6 +22,8 @@ constexpr size_t kMaxRequestBytes = 16384;
 constexpr auto kStallLimit = std::chrono::seconds(60);
 constexpr int kSocketTimeoutSeconds = 10;
 constexpr const char* kFourGiB = "4294967296";
+constexpr uint64_t kTwoGiB = uint64_t{1} << 31;
+constexpr size_t kStreamBlock = 64 * 1024;
 
 std::string HttpDate(std::time_t time) {
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -37,7 +39,8 @@ std::string HttpDate(std::time_t time) {
 
 std::string HeaderValue(const std::string& request, const std::string& name) {
     std::string lower = request;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     std::string key = "\r\n" + name + ":";
     std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
     const size_t at = lower.find(key);
@@ -89,7 +92,9 @@ struct CFaultServer::Answer {
 
 CFaultServer::CFaultServer(const CTestCertificates& certs) : m_certs(certs) {}
 
-CFaultServer::~CFaultServer() { Stop(); }
+CFaultServer::~CFaultServer() {
+    Stop();
+}
 
 bool CFaultServer::Start() {
     ::signal(SIGPIPE, SIG_IGN);  // a client that hangs up must not end the test process
@@ -104,7 +109,8 @@ bool CFaultServer::Start() {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof(addr);
     if (m_nListen < 0 || ::bind(m_nListen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-        ::listen(m_nListen, 64) != 0 || ::getsockname(m_nListen, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+        ::listen(m_nListen, 64) != 0 ||
+        ::getsockname(m_nListen, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
         ::pipe2(m_nWake, O_CLOEXEC) != 0)
         return false;
     m_nPort = ntohs(addr.sin_port);
@@ -121,6 +127,7 @@ void CFaultServer::Stop() {
     m_cv.notify_all();
     if (m_nWake[1] >= 0) (void)!::write(m_nWake[1], "x", 1);
     if (m_thAccept.joinable()) m_thAccept.join();
+    if (m_thProxy.joinable()) m_thProxy.join();
     std::vector<std::thread> connections;
     {
         std::lock_guard<std::mutex> lock(m_mtx);
@@ -128,7 +135,8 @@ void CFaultServer::Stop() {
         connections.swap(m_vecConnections);
     }
     for (std::thread& th : connections) th.join();
-    for (int& fd : {std::ref(m_nListen), std::ref(m_nWake[0]), std::ref(m_nWake[1])}) {
+    for (int& fd :
+         {std::ref(m_nListen), std::ref(m_nWake[0]), std::ref(m_nWake[1]), std::ref(m_nProxyListen)}) {
         if (fd >= 0) ::close(fd);
         fd = -1;
     }
@@ -174,6 +182,94 @@ void CFaultServer::ReleaseStalls() {
     m_cv.notify_all();
 }
 
+void CFaultServer::SetETag(const std::string& etag) {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_strETag = etag;
+}
+
+void CFaultServer::ReplaceAfter(size_t afterRequests, const std::string& path, std::string bytes,
+                                std::time_t time, const std::string& etag) {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_queReplacements.push_back({afterRequests, path, std::move(bytes), etag, time, true});
+}
+
+int CFaultServer::StartRefusingProxy() {
+    m_nProxyListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    if (m_nProxyListen < 0 || ::bind(m_nProxyListen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+        ::listen(m_nProxyListen, 16) != 0 ||
+        ::getsockname(m_nProxyListen, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        return 0;
+    m_thProxy = std::thread(&CFaultServer::ProxyLoop, this);
+    return ntohs(addr.sin_port);
+}
+
+void CFaultServer::ProxyLoop() {
+    for (;;) {
+        pollfd fds[2] = {{m_nProxyListen, POLLIN, 0}, {m_nWake[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents != 0) return;
+        const int fd = ::accept4(m_nProxyListen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        timeval timeout{kSocketTimeoutSeconds, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos && request.size() < kMaxRequestBytes) {
+            const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+            if (n <= 0) break;
+            request.append(buffer, static_cast<size_t>(n));
+        }
+        FaultRequest seen;
+        const size_t sp1 = request.find(' '), sp2 = request.find(' ', sp1 + 1);
+        if (sp1 != std::string::npos && sp2 != std::string::npos) {
+            seen.strMethod = request.substr(0, sp1);
+            seen.strPath = request.substr(sp1 + 1, sp2 - sp1 - 1);
+            std::lock_guard<std::mutex> lock(m_mtx);
+            m_vecRequests.push_back(seen);
+        }
+        m_cv.notify_all();
+        static const char kAnswer[] =
+            "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic "
+            "realm=\"movelo-test\"\r\n"
+            "Content-Length: 0\r\nConnection: close\r\n\r\n";
+        (void)!::send(fd, kAnswer, sizeof(kAnswer) - 1, MSG_NOSIGNAL);
+        ::close(fd);
+    }
+}
+
+void CFaultServer::Stream(ssl_st_ptr ssl, EFault fault) {
+    std::string head = "HTTP/1.1 200 OK\r\n";
+    if (fault == EFault::HugeBody) head += "Content-Length: " + std::to_string(kTwoGiB) + "\r\n";
+    if (fault == EFault::EndlessChunked) head += "Transfer-Encoding: chunked\r\n";
+    if (fault != EFault::EndlessHeaders) head += "Connection: close\r\n\r\n";
+    if (!WriteAll(ssl, head.data(), head.size())) return;
+    std::string block(kStreamBlock, '[');
+    if (fault == EFault::EndlessChunked) {
+        char size[32];
+        std::snprintf(size, sizeof(size), "%zx\r\n", block.size());
+        block = size + block + "\r\n";
+    } else if (fault == EFault::EndlessHeaders) {
+        block = "X-Filler: " + std::string(1000, 'f') + "\r\n";
+    }
+    uint64_t sent = 0;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(m_mtx);
+            if (m_bStopping) return;
+        }
+        if (fault == EFault::HugeBody && sent >= kTwoGiB) return;
+        if (!WriteAll(ssl, block.data(), block.size())) return;  // the client hung up
+        sent += block.size();
+    }
+}
+
 std::string CFaultServer::Url(const std::string& path) const {
     return std::string("https://") + kServerHost + ":" + std::to_string(m_nPort) + "/" + path;
 }
@@ -192,9 +288,9 @@ size_t CFaultServer::CountRequests(const std::string& method) const {
 bool CFaultServer::WaitForRequests(const std::string& method, size_t count, int seconds) const {
     std::unique_lock<std::mutex> lock(m_mtx);
     return m_cv.wait_for(lock, std::chrono::seconds(seconds), [&] {
-        return static_cast<size_t>(std::count_if(m_vecRequests.begin(), m_vecRequests.end(), [&](const FaultRequest& r) {
-                   return r.strMethod == method;
-               })) >= count;
+        return static_cast<size_t>(
+                   std::count_if(m_vecRequests.begin(), m_vecRequests.end(),
+                                 [&](const FaultRequest& r) { return r.strMethod == method; })) >= count;
     });
 }
 
@@ -263,21 +359,34 @@ void CFaultServer::Serve(int fd) {
         seen.strPath = request.substr(sp1 + 1, sp2 - sp1 - 1);
         seen.strRange = HeaderValue(request, "Range");
         seen.strUserAgent = HeaderValue(request, "User-Agent");
+        seen.strIfRange = HeaderValue(request, "If-Range");
         const EFault fault = NextFault(seen.strMethod);
-        const std::string content = ContentFor(seen.strPath.substr(0, seen.strPath.find('?')));
         std::time_t modified;
+        std::string etag;
         {
             std::lock_guard<std::mutex> lock(m_mtx);
             m_vecRequests.push_back(seen);
+            while (!m_queReplacements.empty() && m_vecRequests.size() > m_queReplacements.front().nAfter) {
+                Replacement& next = m_queReplacements.front();
+                m_mapFiles[next.strPath] = std::move(next.strBytes);
+                m_tLastModified = next.tModified;
+                m_strETag = next.strETag;
+                m_queReplacements.pop_front();
+            }
             modified = m_tLastModified;
+            etag = m_strETag;
         }
         m_cv.notify_all();
+        const std::string content = ContentFor(seen.strPath.substr(0, seen.strPath.find('?')));
 
         Answer answer;
         const uint64_t size = content.size();
         uint64_t first = 0, last = size == 0 ? 0 : size - 1;
         bool open = false;
-        const bool ranged = ParseRange(seen.strRange, first, last, open);
+        // If-Range names the version the client wants a part of; another version is sent whole.
+        const bool sameVersion = seen.strIfRange.empty() || (!etag.empty() && seen.strIfRange == etag) ||
+                                 seen.strIfRange == HttpDate(modified);
+        const bool ranged = ParseRange(seen.strRange, first, last, open) && sameVersion;
         if (open || last >= size) last = size == 0 ? 0 : size - 1;
         auto part = [&](uint64_t from, uint64_t to, const std::string& total) {
             answer.nStatus = 206;
@@ -291,7 +400,8 @@ void CFaultServer::Serve(int fd) {
         auto error = [&](int status, const char* reason) {
             answer.nStatus = status;
             answer.strReason = reason;
-            answer.strBody = "<html><body><h1>" + std::to_string(status) + " " + reason + "</h1></body></html>\n";
+            answer.strBody =
+                "<html><body><h1>" + std::to_string(status) + " " + reason + "</h1></body></html>\n";
         };
         const bool head = seen.strMethod == "HEAD";
         if (head && fault == EFault::HeadRefused) {
@@ -325,15 +435,21 @@ void CFaultServer::Serve(int fd) {
         }
         if (answer.strAnnounced.empty()) answer.strAnnounced = std::to_string(answer.strBody.size());
 
-        std::string head_text = "HTTP/1.1 " + std::to_string(answer.nStatus) + " " + answer.strReason + "\r\n";
+        std::string head_text =
+            "HTTP/1.1 " + std::to_string(answer.nStatus) + " " + answer.strReason + "\r\n";
         if (answer.bLength) head_text += "Content-Length: " + answer.strAnnounced + "\r\n";
         if (answer.bDate) head_text += "Last-Modified: " + HttpDate(modified) + "\r\n";
+        if (!etag.empty()) head_text += "ETag: " + etag + "\r\n";
         for (const std::string& h : answer.vecHeaders) head_text += h + "\r\n";
         head_text += "Connection: close\r\n\r\n";
 
+        const bool streamed = !head && (fault == EFault::HugeBody || fault == EFault::EndlessChunked ||
+                                        fault == EFault::EndlessHeaders);
         const bool stallFirst = !head && fault == EFault::Stall;
         const bool halfOnly = !head && (fault == EFault::CloseMidBody || fault == EFault::StallMidBody);
-        if (stallFirst) {
+        if (streamed) {
+            Stream(ssl, fault);
+        } else if (stallFirst) {
             WaitWhileStalled();
         } else if (WriteAll(ssl, head_text.data(), head_text.size()) && !head) {
             const size_t send = halfOnly ? answer.strBody.size() / 2 : answer.strBody.size();

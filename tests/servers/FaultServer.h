@@ -2,7 +2,9 @@
 // Our own small HTTPS server for the faults that nginx does not produce on demand: closing in the
 // middle of a body, ignoring the Range header, error answers with a body, a HEAD answer without
 // length or without Last-Modified or refused, stalling, a part that starts at the wrong byte, more
-// bytes than asked, and lengths that are not the file's. It runs in the test process on 127.0.0.1
+// bytes than asked, lengths that are not the file's, a file replaced while it is fetched (with
+// If-Range answered as HTTP says), bodies of 2 GiB or without end, headers without end, and a
+// proxy that asks for credentials. It runs in the test process on 127.0.0.1
 // (a thread per connection, one request per connection) and records every request it reads. The
 // destructor stops it, also mid-stall. On Windows the same server runs in the test-server broker
 // on the Linux side, for as long as this object lives (support/BrokerSession.h).
@@ -22,6 +24,8 @@
 
 struct ssl_ctx_st;
 using ssl_ctx_st_ptr = ssl_ctx_st*;
+struct ssl_st;
+using ssl_st_ptr = ssl_st*;
 
 namespace testsupport {
 
@@ -46,13 +50,17 @@ enum class EFault {
     HeadHugeLength,   // HEAD: 200 announcing 4 GiB
     HugeTotal,        // GET: 206 of the byte asked whose Content-Range gives a total of 4 GiB
     ShortWholeFile,   // GET: 200 without length, half of the file, then a clean close
+    HugeBody,         // GET: 200 announcing 2 GiB and sending them, until the client hangs up
+    EndlessChunked,   // GET: 200, chunked, chunks without end until the client hangs up
+    EndlessHeaders,   // GET: 200 whose headers never end, until the client hangs up
 };
 
 struct FaultRequest {
     std::string strMethod;
     std::string strPath;
-    std::string strRange;      // the Range header's value, empty when absent
+    std::string strRange;  // the Range header's value, empty when absent
     std::string strUserAgent;
+    std::string strIfRange;  // the If-Range header's value, empty when absent
 };
 
 class CFaultServer {
@@ -79,6 +87,16 @@ public:
     void SetHeadFault(EFault fault);
     // Ends every stall now (later stalls still wait).
     void ReleaseStalls();
+    // The ETag of every answer from now on (quoted, as sent); empty: none is sent.
+    void SetETag(const std::string& etag);
+    // Once `afterRequests` requests have been read, the next ones see `bytes` at `path`, with
+    // that Last-Modified and ETag: a release published in the middle of a download. Several
+    // replacements apply in turn.
+    void ReplaceAfter(size_t afterRequests, const std::string& path, std::string bytes, std::time_t time,
+                      const std::string& etag);
+    // A plain-HTTP proxy on another free port of 127.0.0.1 that answers every request (CONNECT
+    // included) with 407. Returns its port; 0 when it cannot listen. Stopped by Stop.
+    int StartRefusingProxy();
 
     int Port() const { return m_nPort; }
     std::string Url(const std::string& path) const;  // "https://<kServerHost>:<port>/<path>"
@@ -95,7 +113,16 @@ private:
     bool m_bStopped = false;
 #else
     struct Answer;
+    struct Replacement {
+        size_t nAfter = 0;
+        std::string strPath, strBytes, strETag;
+        std::time_t tModified = 0;
+        bool bPending = false;
+    };
     void AcceptLoop();
+    void ProxyLoop();
+    // Sends an endless or huge answer of the given fault until the client hangs up.
+    void Stream(ssl_st_ptr ssl, EFault fault);
     void Serve(int fd);
     EFault NextFault(const std::string& method);
     std::string ContentFor(const std::string& path) const;
@@ -119,6 +146,10 @@ private:
     EFault m_eGetDefault = EFault::Normal;
     std::deque<EFault> m_queGetFaults;
     EFault m_eHead = EFault::Normal;
+    std::string m_strETag;
+    std::deque<Replacement> m_queReplacements;
+    int m_nProxyListen = -1;
+    std::thread m_thProxy;
 #endif
 };
 

@@ -100,8 +100,16 @@ private:
         } else if (verb == "fault-requests") {
             Message answer = {"ok"};
             for (const auto& r : m_fault->Requests())
-                answer.insert(answer.end(), {r.strMethod, r.strPath, r.strRange, r.strUserAgent});
+                answer.insert(answer.end(),
+                              {r.strMethod, r.strPath, r.strRange, r.strUserAgent, r.strIfRange});
             return answer;
+        } else if (verb == "fault-etag" && request.size() == 2) {
+            m_fault->SetETag(request[1]);
+        } else if (verb == "fault-replace" && request.size() == 6) {
+            m_fault->ReplaceAfter(std::stoul(request[1]), request[2], request[3],
+                                  static_cast<std::time_t>(std::stoll(request[4])), request[5]);
+        } else if (verb == "fault-proxy") {
+            return {"ok", std::to_string(m_fault->StartRefusingProxy())};
         } else if (verb == "fault-wait" && request.size() == 4) {
             const bool seen =
                 m_fault->WaitForRequests(request[1], std::stoul(request[2]), std::stoi(request[3]));

@@ -12,17 +12,39 @@ CDownloadOneChild::~CDownloadOneChild() {
     Kill();
 }
 
+namespace {
+
+HANDLE Spawn(const std::wstring& arguments, const std::filesystem::path& log);
+
+}  // namespace
+
 bool CDownloadOneChild::Start(const std::string& url, const std::filesystem::path& output,
                               const std::filesystem::path& caFile, int connections,
                               const std::filesystem::path& log) {
+    m_hProcess =
+        Spawn(QuoteArgument(std::wstring(url.begin(), url.end())) + L" " + QuoteArgument(output.wstring()) +
+                  L" " + QuoteArgument(caFile.wstring()) + L" " + std::to_wstring(connections),
+              log);
+    return m_hProcess != nullptr;
+}
+
+bool CDownloadOneChild::StartCheck(const std::string& url, const std::filesystem::path& caFile,
+                                   const std::filesystem::path& log) {
+    m_hProcess = Spawn(L"--check " + QuoteArgument(std::wstring(url.begin(), url.end())) + L" " +
+                           QuoteArgument(caFile.wstring()),
+                       log);
+    return m_hProcess != nullptr;
+}
+
+namespace {
+
+HANDLE Spawn(const std::wstring& arguments, const std::filesystem::path& log) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE out = ::CreateFileW(log.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE) return false;
+    if (out == INVALID_HANDLE_VALUE) return nullptr;
     const std::wstring program = std::filesystem::path(MOVELO_DOWNLOAD_ONE).wstring();
-    std::wstring line = QuoteArgument(program) + L" " + QuoteArgument(std::wstring(url.begin(), url.end())) +
-                        L" " + QuoteArgument(output.wstring()) + L" " + QuoteArgument(caFile.wstring()) +
-                        L" " + std::to_wstring(connections);
+    std::wstring line = QuoteArgument(program) + L" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -33,11 +55,12 @@ bool CDownloadOneChild::Start(const std::string& url, const std::filesystem::pat
     const BOOL started = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
                                           CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
     ::CloseHandle(out);
-    if (!started) return false;
+    if (!started) return nullptr;
     ::CloseHandle(info.hThread);
-    m_hProcess = info.hProcess;
-    return true;
+    return info.hProcess;
 }
+
+}  // namespace
 
 bool CDownloadOneChild::Running() {
     if (m_hProcess == nullptr) return false;

@@ -54,6 +54,21 @@ void CFaultServer::ReleaseStalls() {
     m_pSession->Call({"fault-release"});
 }
 
+void CFaultServer::SetETag(const std::string& etag) {
+    m_pSession->Call({"fault-etag", etag});
+}
+
+void CFaultServer::ReplaceAfter(size_t afterRequests, const std::string& path, std::string bytes,
+                                std::time_t time, const std::string& etag) {
+    m_pSession->Call({"fault-replace", std::to_string(afterRequests), path, std::move(bytes),
+                      std::to_string(static_cast<long long>(time)), etag});
+}
+
+int CFaultServer::StartRefusingProxy() {
+    const std::string port = m_pSession->Value({"fault-proxy"});
+    return port.empty() ? 0 : std::stoi(port);
+}
+
 std::string CFaultServer::Url(const std::string& path) const {
     return std::string("https://") + kServerHost + ":" + std::to_string(m_nPort) + "/" + path;
 }
@@ -62,8 +77,8 @@ std::vector<FaultRequest> CFaultServer::Requests() const {
     const std::vector<std::string> answer = m_pSession->Call({"fault-requests"});
     std::vector<FaultRequest> requests;
     if (answer.empty() || answer[0] != "ok") return requests;
-    for (size_t i = 1; i + 3 < answer.size(); i += 4)
-        requests.push_back({answer[i], answer[i + 1], answer[i + 2], answer[i + 3]});
+    for (size_t i = 1; i + 4 < answer.size(); i += 5)
+        requests.push_back({answer[i], answer[i + 1], answer[i + 2], answer[i + 3], answer[i + 4]});
     return requests;
 }
 
