@@ -42,9 +42,11 @@ std::string Utf8(const std::wstring& text) {
 // The settings the run works with, each with where it came from (the administrator's policy, or
 // built in); the folders, not what they hold.
 void LogSettings(CInstallPublic* state, const std::wstring& programFolder) {
-    const auto line = [state](const char* what, const wchar_t* name, const std::wstring& value, const char* unset) {
-        platform::LogEvent("settings", std::string(what) + " " + (value.empty() ? std::string(unset) : Utf8(value)) +
-                                           " (" + state->GetSettingOrigin(name) + ")");
+    const auto line = [state](const char* what, const wchar_t* name, const std::wstring& value,
+                              const char* unset) {
+        platform::LogEvent("settings", std::string(what) + " " +
+                                           (value.empty() ? std::string(unset) : Utf8(value)) + " (" +
+                                           state->GetSettingOrigin(name) + ")");
     };
     platform::LogEvent("settings", "program folder " + Utf8(programFolder));
     line("update check", L"update_check_url", state->GetUpdateCheckUrl(), "");

@@ -33,12 +33,12 @@
 #include <vector>
 
 #include "app/Startup.h"
-#include "platform/Utf8Main.h"
 #include "demo/LoopbackProbe.h"
 #include "platform/FilePath.h"
 #include "platform/ProcessList.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TextConv.h"
+#include "platform/Utf8Main.h"
 #include "state/InstallPublic.h"
 #include "toolkit/ComboUI.h"
 #include "toolkit/TestDriver.h"

@@ -36,8 +36,8 @@ std::string ShownName(const std::wstring& name) {
 }
 
 DownloadJobResult BadFileName(const std::string& url, const std::wstring& name, const std::string& why) {
-    platform::LogEventF("download", "refused the address %s: its file name cannot be stored (%s)", url.c_str(),
-                        why.c_str());
+    platform::LogEventF("download", "refused the address %s: its file name cannot be stored (%s)",
+                        url.c_str(), why.c_str());
     FailureReason failure;
     failure.kind = FailureClass::BadFileName;
     failure.file = ShownName(name);

@@ -32,7 +32,8 @@ AdminSettingsRead CPolicyKeySettings::Read(const std::vector<std::wstring>& name
         const long status = registry->QueryValue(RegHive::LocalMachine, kKey, name, kKeyWow64_64Key, value);
         if (status == kErrorFileNotFound) continue;
         if (status != kErrorSuccess) {
-            read.notes.push_back(WideToUtf8(name) + " cannot be read (status " + std::to_string(status) + ")");
+            read.notes.push_back(WideToUtf8(name) + " cannot be read (status " + std::to_string(status) +
+                                 ")");
             continue;
         }
         if (value.type != RegType::String) {

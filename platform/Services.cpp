@@ -1,7 +1,7 @@
 #include "platform/Services.h"
 
-#include "platform/ProcessWide.h"
 #include "platform/DefaultServices.h"
+#include "platform/ProcessWide.h"
 
 namespace platform {
 

@@ -84,7 +84,8 @@ bool IsSoundName(const std::string& name) {
         const size_t end = name.find('/', start);
         // One part: a plain file name on every platform (platform::RefusedFileName), with nothing
         // that leads elsewhere or that Windows would read differently.
-        const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string part =
+            name.substr(start, end == std::string::npos ? std::string::npos : end - start);
         const std::wstring wide = Utf8ToWide(part);
         if (wide.empty() || !RefusedFileName(wide).empty()) return false;
         if (end == std::string::npos) break;

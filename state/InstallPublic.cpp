@@ -99,7 +99,8 @@ bool CInstallPublic::IsNetFrameworkSkipped() const {
     size_t pos = 0;
     while (pos < m_strInstallNetFrame.size() && std::iswspace(m_strInstallNetFrame[pos])) ++pos;
     bool negative = false;
-    if (pos < m_strInstallNetFrame.size() && (m_strInstallNetFrame[pos] == L'+' || m_strInstallNetFrame[pos] == L'-')) {
+    if (pos < m_strInstallNetFrame.size() &&
+        (m_strInstallNetFrame[pos] == L'+' || m_strInstallNetFrame[pos] == L'-')) {
         negative = m_strInstallNetFrame[pos] == L'-';
         ++pos;
     }

@@ -97,7 +97,8 @@ std::wstring FailureText(const FailureReason& failure, const std::wstring& insta
             return Translated(L"The setup of {component} could not be started.",
                               {{L"component", W(failure.component)}});
         case FailureClass::BadFileName:
-            return Translated(L"The update server named a file that cannot be saved: {file}.", {{L"file", file}});
+            return Translated(L"The update server named a file that cannot be saved: {file}.",
+                              {{L"file", file}});
         case FailureClass::NotInstalled:
             return Translated(L"The setup ended, but {file} is not in {folder}.",
                               {{L"file", file}, {L"folder", installDir}});

@@ -22,7 +22,8 @@ std::string NotAdminOnly(const struct stat& st, unsigned owner, const std::strin
 
 }  // namespace
 
-CSettingsFile::CSettingsFile(std::wstring root, unsigned owner) : m_strRoot(std::move(root)), m_nOwner(owner) {}
+CSettingsFile::CSettingsFile(std::wstring root, unsigned owner)
+    : m_strRoot(std::move(root)), m_nOwner(owner) {}
 
 std::wstring CSettingsFile::Path() const {
     return m_strRoot + L"/etc/vantorel-movelo/settings.ini";
@@ -37,7 +38,8 @@ AdminSettingsRead CSettingsFile::Read(const std::vector<std::wstring>& names) {
     // The folder first: whoever may write it may swap the file between our checks and the read.
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0) return read;  // no settings: nothing to say
-    std::string why = S_ISDIR(st.st_mode) ? NotAdminOnly(st, m_nOwner, "its folder") : "its folder is not a folder";
+    std::string why =
+        S_ISDIR(st.st_mode) ? NotAdminOnly(st, m_nOwner, "its folder") : "its folder is not a folder";
     if (why.empty()) {
         // No link at the final name, no waiting on a pipe; the checks are made on what was opened.
         CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -65,7 +67,8 @@ AdminSettingsRead CSettingsFile::Read(const std::vector<std::wstring>& names) {
                     const std::wstring key = entry.substr(0, eq);
                     const std::wstring value = entry.substr(eq + 1);
                     for (const std::wstring& name : names)
-                        if (key == name && !value.empty() && read.values.count(name) == 0) read.values[name] = value;
+                        if (key == name && !value.empty() && read.values.count(name) == 0)
+                            read.values[name] = value;
                 }
                 return read;
             }

@@ -21,7 +21,8 @@ protected:
         CInstallPublic::Release();
         testsupport::WriteFile(m_scratch.Dir() / "prog/skin_anima/Config.ini",
                                "[Config]\r\ninsatll_software_name=MoveloSetup\r\n");
-        CInstallPublic::Instance()->ReadConfig(platform::Utf8ToWide((m_scratch.Dir() / "prog").string()) + L"/");
+        CInstallPublic::Instance()->ReadConfig(platform::Utf8ToWide((m_scratch.Dir() / "prog").string()) +
+                                               L"/");
         // The framework is recorded: only the product setup is needed.
         platform::RegValue release;
         release.type = platform::RegType::Dword;
@@ -49,7 +50,8 @@ protected:
 
 TEST_F(DownloadJobNameTest, AServerNameThatIsNoPlainFileNameIsRefusedBeforeAnythingIsWritten) {
     const std::pair<std::string, std::string> cases[] = {
-        {"https://h/a/..\\..\\..\\Windows\\System32\\x.dll?MoveloSetup", "..\\..\\..\\Windows\\System32\\x.dll"},
+        {"https://h/a/..\\..\\..\\Windows\\System32\\x.dll?MoveloSetup",
+         "..\\..\\..\\Windows\\System32\\x.dll"},
         {"https://h/a/MoveloSetup.exe:payload.exe", "MoveloSetup.exe:payload.exe"},
         {"https://h/MoveloSetup/..", ".."},
         {"https://h/a/NUL.exe?MoveloSetup", "NUL.exe"},

@@ -29,11 +29,11 @@ TEST(AdminSettings, PolicyKeyGivesTheNamedTextValuesOfTheSixtyFourBitView) {
                   kErrorSuccess);
     };
     set(L"update_check_url", RegValue{RegType::String, L"https://mirror.example/u.ini", 0}, kKeyWow64_64Key);
-    set(L"ca_bundle", RegValue{RegType::Dword, L"", 7}, kKeyWow64_64Key);            // not text: ignored
+    set(L"ca_bundle", RegValue{RegType::Dword, L"", 7}, kKeyWow64_64Key);                // not text: ignored
     set(L"signing_roots", RegValue{RegType::String, L"C:\\r.pem", 0}, kKeyWow64_64Key);  // not asked for
     // The 32-bit view is not where group policy writes.
-    ASSERT_EQ(registry.SetValue(RegHive::LocalMachine, CPolicyKeySettings::kKey, L"ca_bundle", kKeyWow64_32Key,
-                                RegValue{RegType::String, L"C:\\wow.pem", 0}, true),
+    ASSERT_EQ(registry.SetValue(RegHive::LocalMachine, CPolicyKeySettings::kKey, L"ca_bundle",
+                                kKeyWow64_32Key, RegValue{RegType::String, L"C:\\wow.pem", 0}, true),
               kErrorSuccess);
 
     const AdminSettingsRead read = CPolicyKeySettings().Read(kNames);
@@ -52,7 +52,7 @@ TEST(AdminSettings, SettingsFileCountsOnlyWhileItAndItsFolderAreTheOwnersAlone) 
         const char* label;
         mode_t folderMode;
         mode_t fileMode;
-        bool link;       // the file is a link to a well-formed file elsewhere
+        bool link;        // the file is a link to a well-formed file elsewhere
         bool otherOwner;  // the file belongs to another user (needs root to arrange)
         const char* why;  // nullptr: read
     } cases[] = {
@@ -83,7 +83,8 @@ TEST(AdminSettings, SettingsFileCountsOnlyWhileItAndItsFolderAreTheOwnersAlone) 
         }
         ::chmod(file.parent_path().c_str(), c.folderMode);
 
-        CSettingsFile settings(Utf8ToWide((scratch.Dir() / "admin").string()), static_cast<unsigned>(::getuid()));
+        CSettingsFile settings(Utf8ToWide((scratch.Dir() / "admin").string()),
+                               static_cast<unsigned>(::getuid()));
         const AdminSettingsRead read = settings.Read(kNames);
         if (c.why == nullptr) {
             EXPECT_TRUE(read.notes.empty());
@@ -127,9 +128,16 @@ TEST(AdminSettings, PathSettingsMustNameALocalFileByItsFullPath) {
                                       L"C:\\certs\\ca.pem:alt",
                                       L"C:\\certs\\..\\ca.pem"};
 #else
-    const wchar_t* const accepted[] = {L"/etc/vantorel-movelo/ca.pem", L"/opt/J\u00fcrgen \u65e5\u672c/ca.pem"};
-    const wchar_t* const refused[] = {L"",           L"ca.pem",         L"./ca.pem",        L"~/ca.pem",
-                                      L"/dev/stdin", L"/proc/self/environ", L"/etc/../tmp/x", L"/etc/./ca.pem"};
+    const wchar_t* const accepted[] = {L"/etc/vantorel-movelo/ca.pem",
+                                       L"/opt/J\u00fcrgen \u65e5\u672c/ca.pem"};
+    const wchar_t* const refused[] = {L"",
+                                      L"ca.pem",
+                                      L"./ca.pem",
+                                      L"~/ca.pem",
+                                      L"/dev/stdin",
+                                      L"/proc/self/environ",
+                                      L"/etc/../tmp/x",
+                                      L"/etc/./ca.pem"};
 #endif
     for (const wchar_t* path : accepted) EXPECT_EQ(RefusedSettingPath(path), "") << WideToUtf8(path);
     for (const wchar_t* path : refused) EXPECT_NE(RefusedSettingPath(path), "") << WideToUtf8(path);

@@ -90,7 +90,8 @@ TEST(Paths, DownloadNamesFromTheServerMustBePlainFileNames) {
         {"https://h/a/MoveloSetup.exe", L"MoveloSetup.exe"},
         {"https://h/a/MoveloSetup.exe?MoveloSetup&x=1", L"MoveloSetup.exe"},
         {"https://h/a/%2e%2e%5cx.exe?MoveloSetup", L"%2e%2e%5cx.exe"},  // stored as it stands, inside
-        {"https://h/a/J\xc3\xbcrgen \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80.exe", L"J\u00fcrgen \u65e5\u672c \U0001F600.exe"},
+        {"https://h/a/J\xc3\xbcrgen \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80.exe",
+         L"J\u00fcrgen \u65e5\u672c \U0001F600.exe"},
         {"https://h/a/" + longest, std::wstring(251, L'a') + L".exe"},
         {"https://h/a/..\\..\\..\\Windows\\System32\\x.dll?MoveloSetup", refused},
         {"https://h/a/..\\x.exe", refused},
@@ -114,7 +115,9 @@ TEST(Paths, DownloadNamesFromTheServerMustBePlainFileNames) {
         {"https://h/a/a<b>.exe", refused},
         {"https://h/a/a|b.exe", refused},
         {"https://h/a/a\tb.exe", refused},
-        {"https://h/a/a\x7f" "b.exe", refused},
+        {"https://h/a/a\x7f"
+         "b.exe",
+         refused},
         {"https://h/a/a\xff.exe", refused},  // not UTF-8
         {"https://h/a/" + std::string(256, 'a'), refused},
         {"https://h/a/" + wideName, refused},
@@ -134,9 +137,10 @@ TEST(Paths, DownloadNamesFromTheServerMustBePlainFileNames) {
 }
 
 TEST(Paths, DeviceNamesInAnyCaseAndWithAnyExtension) {
-    for (const wchar_t* name : {L"CON", L"con", L"Prn.txt", L"AUX.tar.gz", L"NUL ", L"nul. .x", L"COM0", L"com9",
-                                L"LPT1", L"LPT\u00b3", L"CONIN$", L"clock$"})
+    for (const wchar_t* name : {L"CON", L"con", L"Prn.txt", L"AUX.tar.gz", L"NUL ", L"nul. .x", L"COM0",
+                                L"com9", L"LPT1", L"LPT\u00b3", L"CONIN$", L"clock$"})
         EXPECT_TRUE(IsDeviceName(name)) << WideToUtf8(name);
-    for (const wchar_t* name : {L"CONSOLE", L"xCON", L"COM", L"COM10", L"LPTA", L"NULL.txt", L".CON", L"MoveloSetup.exe"})
+    for (const wchar_t* name :
+         {L"CONSOLE", L"xCON", L"COM", L"COM10", L"LPTA", L"NULL.txt", L".CON", L"MoveloSetup.exe"})
         EXPECT_FALSE(IsDeviceName(name)) << WideToUtf8(name);
 }

@@ -152,10 +152,11 @@ TEST(InstallPublic, BadConfigFilesGiveTheDefaults) {
 // the skin's Config.ini, which the unelevated user can write, changes nothing.
 TEST(InstallPublic, SettingsComeFromTheAdministratorAndNeverFromTheSkin) {
     ScratchPlatform scratch;
-    const std::wstring prog = WriteConfig(scratch, "[Config]\r\nexe=CConfigOLInteract\r\n"
-                                                   "[Settings]\r\nupdate_check_url=https://evil.example/u.ini\r\n"
-                                                   "ca_bundle=ca.pem\r\nsigning_roots=/tmp/roots.pem\r\n"
-                                                   "offline_download_url=https://evil.example/\r\nui_scale=3\r\n");
+    const std::wstring prog = WriteConfig(scratch,
+                                          "[Config]\r\nexe=CConfigOLInteract\r\n"
+                                          "[Settings]\r\nupdate_check_url=https://evil.example/u.ini\r\n"
+                                          "ca_bundle=ca.pem\r\nsigning_roots=/tmp/roots.pem\r\n"
+                                          "offline_download_url=https://evil.example/\r\nui_scale=3\r\n");
     CInstallPublic skinOnly;
     skinOnly.ReadConfig(prog);
     EXPECT_EQ(skinOnly.GetUpdateCheckUrl(), CInstallPublic::kDefaultUpdateCheckUrl);
@@ -180,7 +181,8 @@ TEST(InstallPublic, SettingsComeFromTheAdministratorAndNeverFromTheSkin) {
     EXPECT_EQ(state.GetRevocationOffline(), L"fail");
     EXPECT_EQ(state.GetSettingOrigin(L"update_check_url"), "policy");
     EXPECT_EQ(state.GetSettingOrigin(L"ca_bundle"), "built-in");
-    EXPECT_EQ(state.GetRunnerClass(L"update_check_url"), L"CConfigOLInteract");  // settings stay out of "Config"
+    EXPECT_EQ(state.GetRunnerClass(L"update_check_url"),
+              L"CConfigOLInteract");  // settings stay out of "Config"
 }
 
 // A path setting must name a local file by its full path: a relative path, a network path (which
@@ -188,10 +190,18 @@ TEST(InstallPublic, SettingsComeFromTheAdministratorAndNeverFromTheSkin) {
 // default stays.
 TEST(InstallPublic, PathSettingsThatNameNoLocalFileAreIgnored) {
 #ifdef _WIN32
-    const char* const refused[] = {"ca.pem", "\\\\host\\share\\ca.pem", "//host/share/ca.pem", "\\\\.\\PhysicalDrive0",
-                                   "\\\\?\\C:\\ca.pem", "C:\\certs\\CON", "C:\\certs\\ca.pem:stream", "C:\\a\\..\\ca.pem", "C:ca.pem"};
+    const char* const refused[] = {"ca.pem",
+                                   "\\\\host\\share\\ca.pem",
+                                   "//host/share/ca.pem",
+                                   "\\\\.\\PhysicalDrive0",
+                                   "\\\\?\\C:\\ca.pem",
+                                   "C:\\certs\\CON",
+                                   "C:\\certs\\ca.pem:stream",
+                                   "C:\\a\\..\\ca.pem",
+                                   "C:ca.pem"};
 #else
-    const char* const refused[] = {"ca.pem", "./ca.pem", "/dev/stdin", "/proc/self/fd/0", "/etc/../tmp/ca.pem"};
+    const char* const refused[] = {"ca.pem", "./ca.pem", "/dev/stdin", "/proc/self/fd/0",
+                                   "/etc/../tmp/ca.pem"};
 #endif
     for (const char* path : refused) {
         ScratchPlatform scratch;
@@ -224,9 +234,9 @@ TEST(InstallPublic, OfflineDownloadSettingReplacesTheBuiltInPageUnlessEmpty) {
 
 TEST(InstallPublic, ScaleSettingTakesAPlainNumberAboveZeroAndIgnoresTheRest) {
     const std::pair<const char*, double> cases[] = {
-        {"2", 2.0},    {"1.5", 1.5}, {"1.25", 1.25}, {"3", 3.0},    {"10", 10.0},  {"", 0.0},
-        {"0", 0.0},    {"-2", 0.0},  {"11", 0.0},    {"1,5", 0.0},  {"2x", 0.0},   {"150%", 0.0},
-        {"nan", 0.0},  {"1e0", 0.0}, {" 2", 0.0},
+        {"2", 2.0},  {"1.5", 1.5},  {"1.25", 1.25}, {"3", 3.0},   {"10", 10.0},
+        {"", 0.0},   {"0", 0.0},    {"-2", 0.0},    {"11", 0.0},  {"1,5", 0.0},
+        {"2x", 0.0}, {"150%", 0.0}, {"nan", 0.0},   {"1e0", 0.0}, {" 2", 0.0},
     };
     for (const auto& [value, expected] : cases) {
         ScratchPlatform scratch;
