@@ -717,9 +717,26 @@ TrustResult CheckSignature(HANDLE file, uint64_t fileSize, HCRYPTMSG message, HC
     return policy.checkRevocation ? CheckRevocation(chain.get(), policy) : TrustResult::Trusted;
 }
 
-// Of several refusals the one to tell: a strong signature's reason before "weak digest".
+// How far a refused signature got: a weak digest not at all, a signature that does not verify or
+// does not reach a trusted root some way, a trusted chain (wrong publisher, revoked, expired) the
+// furthest.
+int Reach(TrustResult result) {
+    switch (result) {
+        case TrustResult::WeakDigest:
+            return 0;
+        case TrustResult::Malformed:
+        case TrustResult::BadSignature:
+        case TrustResult::UntrustedSigner:
+            return 1;
+        default:
+            return 2;
+    }
+}
+
+// Of several refusals the one to tell: the signature that got furthest, so a strong signature's
+// reason comes before "weak digest", and a trusted chain's before "untrusted root".
 bool MoreTelling(TrustResult candidate, TrustResult current) {
-    return current == TrustResult::WeakDigest && candidate != TrustResult::WeakDigest;
+    return Reach(candidate) > Reach(current);
 }
 
 }  // namespace
