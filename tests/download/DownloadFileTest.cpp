@@ -7,10 +7,12 @@
 #include <sys/resource.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -128,11 +130,22 @@ TEST_F(DownloadFileTest, RangesFromNginxJoinToTheFile) {
     EXPECT_EQ(platform::WideToUtf8(ranges[2]->GetPartPath()), (Downloads() / "setup.exe_2").string());
     for (auto& range : ranges) EXPECT_TRUE(range->Stop());
 
-    const std::string log = nginx.AccessLogText();
-    for (const char* asked : {"\"bytes=0-1023\"", "\"bytes=1024-2047\"", "\"bytes=2048-2599\""})
-        EXPECT_NE(log.find(std::string("GET /setup.exe 206 ") + asked + " \"VANTOREL-QK-3.0-DOWNLOADER-USING-RANGE4\""),
-                  std::string::npos)
-            << log;
+    // nginx writes a request's line after the answer's last byte, which the range may have read
+    // first: the log is read again until it holds all three, for a few seconds.
+    const auto logged = [](const std::string& log, const char* asked) {
+        return log.find(std::string("GET /setup.exe 206 ") + asked +
+                        " \"VANTOREL-QK-3.0-DOWNLOADER-USING-RANGE4\"") != std::string::npos;
+    };
+    const char* const asked[] = {"\"bytes=0-1023\"", "\"bytes=1024-2047\"", "\"bytes=2048-2599\""};
+    const auto allLogged = [&](const std::string& log) {
+        return std::all_of(std::begin(asked), std::end(asked), [&](const char* a) { return logged(log, a); });
+    };
+    std::string log = nginx.AccessLogText();
+    for (int i = 0; i < 50 && !allLogged(log); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        log = nginx.AccessLogText();
+    }
+    for (const char* range : asked) EXPECT_TRUE(logged(log, range)) << range << "\n" << log;
 
     CPartMerger merger;
     std::promise<MergeResult> merged;
