@@ -42,21 +42,25 @@ std::string Utf8(const std::wstring& text) {
 // The settings the run works with, each with where it came from (the administrator's policy, or
 // built in); the folders, not what they hold.
 void LogSettings(CInstallPublic* state, const std::wstring& programFolder) {
+    // An unset setting says what applies instead; a set one says where it came from.
     const auto line = [state](const char* what, const wchar_t* name, const std::wstring& value,
                               const char* unset) {
-        platform::LogEvent("settings", std::string(what) + " " +
-                                           (value.empty() ? std::string(unset) : Utf8(value)) + " (" +
-                                           state->GetSettingOrigin(name) + ")");
+        platform::LogEvent("settings",
+                           std::string(what) + " " +
+                               (value.empty() ? std::string(unset)
+                                              : Utf8(value) + " (" + state->GetSettingOrigin(name) + ")"));
     };
     platform::LogEvent("settings", "program folder " + Utf8(programFolder));
-    line("update check", L"update_check_url", state->GetUpdateCheckUrl(), "");
-    line("offline download", L"offline_download_url", state->GetOfflineDownloadUrl(), "");
+    line("update check", L"update_check_url", state->GetUpdateCheckUrl(), "(none)");
+    line("offline download", L"offline_download_url", state->GetOfflineDownloadUrl(), "(none)");
     line("CA bundle", L"ca_bundle", state->GetCaBundle(), "(system store)");
     line("signing roots", L"signing_roots", state->GetSigningRoots(), "(system store)");
     line("registry root", L"registry_root", state->GetRegistryRoot(), "(default)");
-    line("product publisher", L"product_publisher", state->GetProductPublisher(), "(built in)");
-    line("framework publisher", L"framework_publisher", state->GetFrameworkPublisher(), "(built in)");
-    line("revocation server offline", L"revocation_offline", state->GetRevocationOffline(), "(built in)");
+    line("product publisher", L"product_publisher", state->GetProductPublisher(), "(the built-in pins)");
+    line("framework publisher", L"framework_publisher", state->GetFrameworkPublisher(),
+         "(the built-in pins)");
+    line("revocation server offline", L"revocation_offline", state->GetRevocationOffline(),
+         "allow (built in)");
     platform::LogEvent("settings", "downloads " + Utf8(state->GetDownloadsDir()));
 }
 
