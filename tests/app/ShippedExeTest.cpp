@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -21,7 +22,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const wchar_t* const kShippedExe = MOVELO_SHIPPED_EXE;
-const wchar_t* const kMainWindowClass = L"MainFrame";  // CMainWindow's class
+// Every window of the toolkit's desktop backend has this class; the main window is told by its title.
+const wchar_t* const kMainWindowClass = L"VantorelLayeredPopup";
+const wchar_t* const kMainWindowTitle = L"Vantorel Movelo Setup";
 const WORD kResourceLanguage = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
 constexpr DWORD kExitSkinUnusable = 1603;
 
@@ -47,6 +50,9 @@ HWND FindWindowOf(DWORD pid, const wchar_t* className) {
             ::GetClassNameW(hWnd, name, 64);
             if (owner != s->pid || !::IsWindowVisible(hWnd) || std::wstring(name) != s->className)
                 return TRUE;
+            wchar_t title[128] = {};
+            ::GetWindowTextW(hWnd, title, 128);
+            if (std::wstring(name) == kMainWindowClass && std::wstring(title) != kMainWindowTitle) return TRUE;
             s->found = hWnd;
             return FALSE;
         },
@@ -126,6 +132,16 @@ protected:
                                       bytes != nullptr ? static_cast<DWORD>(bytes->size()) : 0))
             << ::GetLastError();
         ASSERT_TRUE(::EndUpdateResourceW(update, FALSE)) << ::GetLastError();
+    }
+
+    // Whether the copy still holds a skin resource.
+    bool StillCarriesSkin() const {
+        HMODULE image = ::LoadLibraryExW(m_exe.c_str(), nullptr,
+                                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        if (image == nullptr) return false;
+        const bool carried = ::FindResourceW(image, L"SKIN_ANIMA", MAKEINTRESOURCEW(10)) != nullptr;
+        ::FreeLibrary(image);
+        return carried;
     }
 
     // Starts the copy with its own folder as the current folder, as Explorer does.
@@ -224,6 +240,11 @@ TEST_F(ShippedExeTest, AnUnusableSkinIsNamedInAMessageBoxAndTheExitCodeIsNotZero
         fs::remove(m_exe);
         ASSERT_TRUE(fs::copy_file(kShippedExe, m_exe));
         ReplaceSkin(c.bytes);
+        if (c.bytes == nullptr && StillCarriesSkin()) {
+            // Wine's UpdateResourceW does not delete a resource; Windows' does.
+            std::printf("skipped under Wine: the resource could not be removed from the copy\n");
+            continue;
+        }
         Start();
         const std::wstring text = AnswerErrorBox();
         EXPECT_NE(text.find(c.expected), std::wstring::npos) << Narrow(text);
