@@ -84,6 +84,14 @@ mkdir -p "$WINEPREFIX"
 "$wineserver" -p  # one server for every program of the run; cleanup ends it
 if [ "$fresh" = 1 ]; then say "Making the Wine prefix $WINEPREFIX"; fi
 "$wine" wineboot -i >/dev/null 2>&1 || true
+# Wine makes the profile's Downloads a link to the host's ~/Downloads. The elevated installer
+# refuses to write through a link on the way to a folder (a planted junction would look the same),
+# so the demo's profile gets a folder of its own; the host's ~/Downloads is not touched.
+downloads=$WINEPREFIX/drive_c/users/$(id -un)/Downloads
+if [ -L "$downloads" ]; then
+  rm -f "$downloads"
+  mkdir -p "$downloads"
+fi
 
 # The demo installer on the C: drive: the built one beside a copy of the skin. Its settings are
 # an administrator's, as group policy would give them: values of the policy key
