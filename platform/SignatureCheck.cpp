@@ -1,5 +1,7 @@
 #include "platform/SignatureCheck.h"
 
+#include "platform/InstallLog.h"
+
 namespace platform {
 
 const char* TrustResultName(TrustResult result) {
@@ -64,6 +66,18 @@ const char* TrustResultKey(TrustResult result) {
             return "revocation-unknown";
     }
     return "unknown";
+}
+
+TrustResult UnknownRevocationVerdict(const SignaturePolicy& policy, const std::string& subject,
+                                     const std::string& reason) {
+    if (policy.revocationOffline == RevocationOffline::Fail) {
+        LogEventF("signature", "revocation of \"%s\" unknown (%s): refused, as the policy says",
+                  subject.c_str(), reason.c_str());
+        return TrustResult::RevocationUnknown;
+    }
+    LogEventF("signature", "warning: revocation of \"%s\" unknown (%s): allowed, as the policy says",
+              subject.c_str(), reason.c_str());
+    return TrustResult::Trusted;
 }
 
 }  // namespace platform

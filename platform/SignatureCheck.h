@@ -52,6 +52,12 @@ enum class TrustResult {
     RevocationUnknown,  // revocation could not be learnt, and the policy says to fail then
 };
 
+// What a revocation status that could not be learnt means under the policy: RevocationUnknown
+// when it says to fail, else Trusted (the check goes on with a warning). The log says which,
+// naming the certificate and the reason.
+TrustResult UnknownRevocationVerdict(const SignaturePolicy& policy, const std::string& subject,
+                                     const std::string& reason);
+
 // A short English name of the result, for messages.
 const char* TrustResultName(TrustResult result);
 // A stable key of the result ("wrong-publisher", ...), for the failure detail and the page.

@@ -240,14 +240,9 @@ TrustResult CheckChainRevocation(STACK_OF(X509) * chain, const SignaturePolicy& 
             case Revocation::Revoked:
                 return TrustResult::Revoked;
             case Revocation::Unknown:
-                if (policy.revocationOffline == RevocationOffline::Fail) {
-                    LogEventF("signature", "revocation of \"%s\" unknown (%s): refused, as the policy says",
-                              CommonName(X509_get_subject_name(cert)).c_str(), reason.c_str());
+                if (UnknownRevocationVerdict(policy, CommonName(X509_get_subject_name(cert)), reason) !=
+                    TrustResult::Trusted)
                     return TrustResult::RevocationUnknown;
-                }
-                LogEventF("signature",
-                          "warning: revocation of \"%s\" unknown (%s): allowed, as the policy says",
-                          CommonName(X509_get_subject_name(cert)).c_str(), reason.c_str());
                 break;
         }
     }

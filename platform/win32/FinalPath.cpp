@@ -6,22 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/Handle.h"
+
 namespace platform {
 namespace {
-
-class CHandle {
-public:
-    explicit CHandle(HANDLE handle) : m_handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-    ~CHandle() {
-        if (m_handle != nullptr) ::CloseHandle(m_handle);
-    }
-    CHandle(const CHandle&) = delete;
-    CHandle& operator=(const CHandle&) = delete;
-    HANDLE Get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 

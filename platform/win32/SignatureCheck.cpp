@@ -548,14 +548,9 @@ TrustResult CheckRevocation(const CERT_CHAIN_CONTEXT* chain, const SignaturePoli
             case Revocation::Revoked:
                 return TrustResult::Revoked;
             case Revocation::Unknown:
-                if (policy.revocationOffline == RevocationOffline::Fail) {
-                    LogEventF("signature", "revocation of \"%s\" unknown (%s): refused, as the policy says",
-                              CommonNameOf(cert, false).c_str(), reason.c_str());
+                if (UnknownRevocationVerdict(policy, CommonNameOf(cert, false), reason) !=
+                    TrustResult::Trusted)
                     return TrustResult::RevocationUnknown;
-                }
-                LogEventF("signature",
-                          "warning: revocation of \"%s\" unknown (%s): allowed, as the policy says",
-                          CommonNameOf(cert, false).c_str(), reason.c_str());
                 break;
         }
     }

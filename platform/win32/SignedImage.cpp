@@ -11,31 +11,13 @@
 #include "platform/Paths.h"
 #include "platform/Services.h"
 #include "platform/TextConv.h"
+#include "platform/win32/Handle.h"
 
 namespace platform {
 namespace {
 
 // Larger setup programs than this are refused, as on Linux.
 constexpr uint64_t kMaxImageSize = static_cast<uint64_t>(INT_MAX);
-
-class CHandle {
-public:
-    explicit CHandle(HANDLE handle) : m_handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-    ~CHandle() {
-        if (m_handle != nullptr) ::CloseHandle(m_handle);
-    }
-    CHandle(const CHandle&) = delete;
-    CHandle& operator=(const CHandle&) = delete;
-    HANDLE Get() const { return m_handle; }
-    HANDLE Release() {
-        HANDLE handle = m_handle;
-        m_handle = nullptr;
-        return handle;
-    }
-
-private:
-    HANDLE m_handle;
-};
 
 std::wstring FolderOf(const std::wstring& file) {
     const size_t slash = file.find_last_of(L"\\/");
