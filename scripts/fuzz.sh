@@ -6,8 +6,9 @@
 #       its growing corpus in build-fuzz/fuzz/corpus/HARNESS. Inputs that crash are kept in
 #       build-fuzz/fuzz/crashes/HARNESS/ and the new ones are listed at the end.
 #   scripts/fuzz.sh --replay
-#       Runs every harness once over its seeds and regression files; any crash fails (the test
-#       command does this).
+#       Runs every harness once over its seeds and regression files, with the sanitizers of this
+#       tree; any crash fails. (The test command replays the same inputs from the normal build:
+#       the CTest tests fuzz_replay.*.)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz

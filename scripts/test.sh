@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the dependencies, configures, builds and runs every test, then runs every fuzz harness
-# over its seeds and regression files (scripts/fuzz.sh --replay, in build-fuzz/), then builds the
-# Windows programs and runs their tests under Wine (scripts/test-windows.sh, in build-win/).
+# Installs the dependencies, configures, builds and runs every test, then builds the Windows
+# programs and runs their tests under Wine (scripts/test-windows.sh, in build-win/). The fuzz
+# harnesses' seeds and regression inputs replay as tests of the normal build (fuzz_replay.*), so
+# no second compiler or build tree is needed; scripts/fuzz.sh fuzzes with clang and libFuzzer.
 # Usage: scripts/test.sh [build-dir]   (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,5 +12,4 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/nu
 cmake --build "$build" -j 2
 cd "$build"
 ctest -j 2 --output-on-failure --timeout 300
-bash "$root/scripts/fuzz.sh" --replay
-bash "$root/scripts/test-windows.sh"
+MOVELO_LINUX_BUILD=$build bash "$root/scripts/test-windows.sh"
