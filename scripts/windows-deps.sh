@@ -2,8 +2,11 @@
 # Builds the Windows (mingw-w64 x86-64, static) libraries that Debian does not ship for mingw, from
 # Debian's own source packages: libcurl with Schannel, Boost.Locale (winapi and std backends),
 # pugixml, and GoogleTest from the googletest package. The result is cached outside the clone,
-# keyed on the source versions, the compiler version and this script, and printed as the last line
-# (the folder to pass as MOVELO_WIN_DEPS). A second run with the same key only prints the folder.
+# keyed on the source versions, the compiler version, the toolchain file and the recipe number
+# below, and printed as the last line (the folder to pass as MOVELO_WIN_DEPS). A second run with
+# the same key only prints the folder. The folder appears whole or not at all: it is built under
+# another name and renamed when complete, so an interrupted run or one running at the same time
+# never leaves or removes a folder another run uses.
 # Usage: scripts/windows-deps.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,9 +39,10 @@ if [ -f "$prefix/.complete" ]; then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/movelo-windeps-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-# Folders of other keys (other versions, an interrupted build) are not used again.
-rm -rf "$cache"/win64-deps-*
+final=$prefix
+mkdir -p "$cache"
+prefix=$(mktemp -d "$cache/.win64-deps-$key.building-XXXXXX")
+trap 'rm -rf "$work" "$prefix"' EXIT
 mkdir -p "$prefix/include" "$prefix/lib"
 cd "$work"
 log "fetching sources: curl $curl_v, boost1.74 $boost_v, pugixml $pugi_v"
@@ -102,5 +106,19 @@ cmake --build gtest-build -j "$jobs" >/dev/null
 cmake --install gtest-build >/dev/null
 
 echo "curl $curl_v; boost1.74 $boost_v; pugixml $pugi_v; googletest $gtest_v" >"$prefix/.complete"
-log "done: $prefix"
-echo "$prefix"
+chmod 755 "$prefix"
+# A folder of this key without its mark is an interrupted build of an earlier version of this
+# script, which built in place.
+if [ -d "$final" ] && [ ! -f "$final/.complete" ]; then rm -rf "$final"; fi
+# Another run may have finished the same key meanwhile; its folder is as good as this one.
+if ! mv -T "$prefix" "$final" 2>/dev/null && [ ! -f "$final/.complete" ]; then
+  log "cannot move the libraries into $final"
+  exit 1
+fi
+# Complete folders of other keys (other versions) are not used again; folders still being built
+# belong to runs in progress.
+for old in "$cache"/win64-deps-*; do
+  if [ "$old" != "$final" ] && [ -f "$old/.complete" ]; then rm -rf "$old"; fi
+done
+log "done: $final"
+echo "$final"
