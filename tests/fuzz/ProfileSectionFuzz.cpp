@@ -3,12 +3,11 @@
 // the rest is the file. The block is allocated exactly, so a write past it is caught, and its
 // contents must follow the Windows rules: every entry with its terminator and a closing one,
 // or, when they do not fit, the entries cut at units - 2 and closed with two terminators.
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "FuzzSupport.h"
 #include "platform/ProfileSection.h"
 
@@ -42,9 +41,9 @@ void CheckSection(const std::wstring& section, size_t units, const std::wstring&
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzedDataProvider input(data, size);
+    fuzzsupport::CFuzzInput input(data, size);
     const size_t units = input.ConsumeIntegralInRange<size_t>(0, 4200);
-    const std::vector<uint8_t> file = input.ConsumeRemainingBytes<uint8_t>();
+    const std::vector<uint8_t> file = input.ConsumeRemainingBytes();
     const std::string path = fuzzsupport::ScratchFolder() + "profile.ini";
     fuzzsupport::WriteFile(path, file.data(), file.size());
     const std::wstring widePath(path.begin(), path.end());

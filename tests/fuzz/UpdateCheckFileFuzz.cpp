@@ -1,17 +1,16 @@
 // The update-check file as the server sends it (the body, through the profile reader) and the
 // validators a server's answer carries: the addresses and digests read from any body are well
 // formed, and a validator is only ever one of the two header values, and usable in a request.
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <string>
 
+#include "FuzzInput.h"
 #include "FuzzSupport.h"
 #include "download/ExpectedDigest.h"
 #include "download/RemoteProbe.h"
 #include "download/UpdateCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzedDataProvider input(data, size);
+    fuzzsupport::CFuzzInput input(data, size);
     const std::string etag = input.ConsumeRandomLengthString(300);
     const std::string lastModified = input.ConsumeRandomLengthString(300);
     const std::string validator = ChooseValidator(etag, lastModified);
