@@ -13,7 +13,7 @@ include(GoogleTest)
 # A program missing from the table is `unit`. Entries: PROGRAM:LABEL,LABEL.
 set(MOVELO_TEST_LABEL_TABLE
   app_skin_source_tests:unit
-  demo_tests:net,slow
+  demo_tests:unit
   download_merge_tests:net
   download_progress_tests:unit
   download_range_tests:net,slow
@@ -26,16 +26,16 @@ set(MOVELO_TEST_LABEL_TABLE
   platform_skin_archive_tests:unit
   platform_tests:unit
   runners_platform_tests:net
-  runners_tests:slow
+  runners_tests:unit
   state_tests:unit
   toolkit_tests:unit,window
-  toolkit_xvfb_tests:window,slow
+  toolkit_xvfb_tests:window
   ui_base_tests:window
   ui_dialogs_tests:window
   ui_download_frame_tests:window,net,slow
   ui_download_page_tests:window
   ui_folder_dialog_tests:window
-  ui_main_window_tests:window,slow
+  ui_main_window_tests:window
   ui_screen_scale_tests:window
   ui_startup_tests:window
   ui_whole_program_tests:window,net,slow
@@ -114,7 +114,7 @@ function(movelo_add_test)
   movelo_test_labels(${T_NAME} labels)
   list(APPEND labels ${T_LABELS})
   list(REMOVE_DUPLICATES labels)
-  set(props TIMEOUT ${T_TIMEOUT} LABELS "${labels}")
+  set(props TIMEOUT ${T_TIMEOUT})
   # A cross build lists its cases when the tests run (under the emulator), not when it builds.
   if(CMAKE_CROSSCOMPILING)
     set(discovery DISCOVERY_MODE PRE_TEST)
@@ -126,6 +126,14 @@ function(movelo_add_test)
     PROPERTIES ${props}
     DISCOVERY_TIMEOUT 60
     ${discovery})
+  # The labels go on once CTest has read the discovered cases (a list of labels cannot pass
+  # through gtest_discover_tests's PROPERTIES: its second label would be read as a property name).
+  set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake)
+  file(CONFIGURE OUTPUT ${label_file} @ONLY CONTENT "if(DEFINED @T_NAME@_TESTS)
+  set_tests_properties(\${@T_NAME@_TESTS} PROPERTIES LABELS \"@labels@\")
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
 endfunction()
 
 # movelo_label_plain_tests(DIR): labels the tests that folders below DIR add with add_test (they
