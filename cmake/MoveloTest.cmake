@@ -79,24 +79,6 @@ function(movelo_label_test test)
   set_property(DIRECTORY PROPERTY MOVELO_TESTS_LABELLED TRUE)
 endfunction()
 
-# GoogleTest and GoogleMock, precompiled once for every test program: parsing them is about 3 s of
-# CPU in each test file, over a hundred files (docs/TESTING.md, "Measured times"). Linux only: in
-# the Windows build a precompiled header would have to pass the firewall between <windows.h> and
-# the toolkit's names, and that is not checked there.
-option(MOVELO_TEST_PCH "Precompile GoogleTest and GoogleMock for the test programs" OFF)
-# Made by the first test program, so that it lives in a folder of tests (the layer check places
-# every target in a folder of its table).
-function(movelo_test_pch_target)
-  if(NOT MOVELO_TEST_PCH OR WIN32 OR TARGET movelo_test_pch)
-    return()
-  endif()
-  set(pch_source ${CMAKE_BINARY_DIR}/movelo_test_pch.cpp)
-  file(CONFIGURE OUTPUT ${pch_source} CONTENT "// The precompiled header's own translation unit.\n")
-  add_library(movelo_test_pch STATIC ${pch_source})
-  target_link_libraries(movelo_test_pch PRIVATE GTest::gmock GTest::gtest Threads::Threads)
-  target_precompile_headers(movelo_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-endfunction()
-
 function(movelo_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -104,10 +86,6 @@ function(movelo_add_test)
     target_sources(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/LsanSuppressions.cpp)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
-  movelo_test_pch_target()
-  if(TARGET movelo_test_pch)
-    target_precompile_headers(${T_NAME} REUSE_FROM movelo_test_pch)
-  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
