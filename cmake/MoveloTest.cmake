@@ -43,7 +43,7 @@ set(MOVELO_TEST_LABEL_TABLE
   layer_check_includes:unit
   layer_check_links:unit
   # The fuzz replays (tests/fuzz), by program.
-  fuzz_layout:fuzz,window)
+  fuzz_layout:unit,fuzz,window)
 set(MOVELO_TEST_LABEL_DEFAULT unit)
 set(MOVELO_FUZZ_LABEL_DEFAULT unit,fuzz)
 
