@@ -94,7 +94,8 @@ TEST_F(CToolkitTest, AWindowEndedInsideItsOwnMessageGetsNothingAfterWmNcDestroy)
             const bool ended = Ui([&] {
                 auto* window = new CSelfEndingWindow(log, c.nEndAt, end);
                 window->m_bArmed = false;  // creation sends WM_SIZE too
-                const HWND hWnd = window->Create(nullptr, L"ending", WS_POPUP | WS_VISIBLE, 0, 100, 100, 300, 200);
+                const HWND hWnd =
+                    window->Create(nullptr, L"ending", WS_POPUP | WS_VISIBLE, 0, 100, 100, 300, 200);
                 if (hWnd == nullptr) return false;
                 if (c.fnPrepare) c.fnPrepare(hWnd);
                 window->m_bArmed = true;
@@ -114,7 +115,8 @@ TEST_F(CToolkitTest, AWindowEndedWhileBeingCreatedIsNoWindow) {
         auto log = std::make_shared<CLog>();
         const bool refused = Ui([&] {
             auto* window = new CSelfEndingWindow(log, WM_SIZE, end);
-            return window->Create(nullptr, L"ending", WS_POPUP | WS_VISIBLE, 0, 100, 100, 300, 200) == nullptr;
+            return window->Create(nullptr, L"ending", WS_POPUP | WS_VISIBLE, 0, 100, 100, 300, 200) ==
+                   nullptr;
         });
         EXPECT_TRUE(refused);
         EXPECT_EQ(AfterFinal(*log), std::vector<UINT>{});
