@@ -77,6 +77,14 @@ set(allowed_tree
   "platform/posix/X.cpp|#include \"platform/P.h\""
   "platform/win32/X.cpp|#include \"platform/P.h\"|#include \"platform/posix/X.h\""
   "platform/posix/X.h|"
+  "toolkit/NativeWindow.h|#include \"toolkit/T2.h\""
+  "toolkit/NativeWindow.cpp|#include \"toolkit/NativeWindow.h\""
+  "toolkit/InputRouter.h|#include \"toolkit/NativeWindow.h\""
+  "toolkit/MessageQueue.h|#include \"toolkit/InputRouter.h\""
+  "toolkit/MessageQueue.cpp|#include \"toolkit/MessageQueue.h\"|#include \"toolkit/NativeWindow.h\""
+  "toolkit/WinApi.h|"
+  "toolkit/WinApi.cpp|#include \"toolkit/WinApi.h\"|#include \"toolkit/MessageQueue.h\"|#include \"toolkit/UIlib.h\""
+  "toolkit/UIlib.h|#include \"toolkit/WinApi.h\"|#include \"toolkit/T.h\""
   "effects/E.h|"
   "demo/Drive.cpp|#include \"app/M.h\""
   "tests/ui/UTest.cpp|#include \"app/M.h\"|#include \"ui/U.h\"")
@@ -110,6 +118,11 @@ if(GROUP STREQUAL "includes")
     "a part of one folder is no other folder's@ui/Bad.cpp|#include \"toolkit/sdl/B.h\"@ui/Bad.cpp:1: includes \"toolkit/sdl/B.h\": ui may not use toolkit/sdl/: a folder's parts are used by its parts alone"
     "the platform's systems are its own too@ui/Bad.cpp|#include <platform/win32/X.h>@ui/Bad.cpp:1: includes \"platform/win32/X.h\": ui may not use platform/win32/"
     "a folder with code outside the table fails@extra/sub/X.cpp|int x`@folder extra/ holds code \\(1 file\\(s\\), extra/sub/X.cpp first\\) but has no place in MOVELO_LAYERS")
+  # The window stack of the toolkit: the front (WinApi) calls down, nothing calls back up.
+  list(APPEND cases
+    "the bottom of the stack reaches its front@toolkit/NativeWindow.cpp|#include \"toolkit/NativeWindow.h\"|#include \"toolkit/WinApi.h\"@toolkit/NativeWindow.cpp reaches toolkit/WinApi.h: NativeWindow sits below WinApi"
+    "through a header of the folder too@toolkit/InputRouter.cpp|#include \"toolkit/UIlib.h\"@toolkit/InputRouter.cpp reaches toolkit/WinApi.h \\(through toolkit/UIlib.h\\): InputRouter sits below WinApi"
+    "a circle between two headers fails on both sides it runs up@toolkit/NativeWindow.h|#include \"toolkit/MessageQueue.h\"@toolkit/NativeWindow.h reaches toolkit/MessageQueue.h: NativeWindow sits below MessageQueue@toolkit/NativeWindow.cpp reaches toolkit/InputRouter.h \\(through toolkit/NativeWindow.h\\)")
   # The toolkit's core and its backends, the platform's portable core and its two systems.
   foreach(part toolkit/cairo toolkit/sdl toolkit/win32 toolkit/gdiplus platform/posix platform/win32)
     string(REGEX REPLACE "/.*" "" folder "${part}")
@@ -118,12 +131,10 @@ if(GROUP STREQUAL "includes")
   endforeach()
   foreach(case ${cases})
     string(REPLACE "@" ";" parts "${case}")
-    list(GET parts 0 name)
-    list(GET parts 1 file)
-    list(GET parts 2 pattern)
+    list(POP_FRONT parts name file)
     write_tree("${root}" ${allowed_tree} "${file}")
     scan("${root}" result out)
-    expect("${name}" "${result}" "${out}" fail "${pattern}")
+    expect("${name}" "${result}" "${out}" fail ${parts})
   endforeach()
 
   # The compiler takes a quoted name next to the including file first: flow/ui/Local.h is flow's.
