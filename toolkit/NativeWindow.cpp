@@ -27,9 +27,10 @@ std::uintptr_t Key(HWND hWnd) {
 
 }  // namespace
 
-std::shared_ptr<CNativeWindow> CNativeWindow::Make(IBackend& backend, const std::wstring& strClass, UINT nClassStyle,
-                                                   const std::wstring& strTitle, DWORD dwStyle,
-                                                   DWORD dwExStyle, const RECT& rc, HWND hOwner) {
+std::shared_ptr<CNativeWindow> CNativeWindow::Make(IBackend& backend, const std::wstring& strClass,
+                                                   UINT nClassStyle, const std::wstring& strTitle,
+                                                   DWORD dwStyle, DWORD dwExStyle, const RECT& rc,
+                                                   HWND hOwner) {
     if (hOwner != nullptr && !Exists(hOwner)) return nullptr;
     std::shared_ptr<CNativeWindow> window(new CNativeWindow());
     window->m_pBackend = &backend;

@@ -23,9 +23,9 @@ public:
 
     // Registers a hidden window with a native window of the backend (which must outlive it); no
     // message is sent yet (see Start). Null when the owner is not a window.
-    static std::shared_ptr<CNativeWindow> Make(IBackend& backend, const std::wstring& strClass, UINT nClassStyle,
-                                               const std::wstring& strTitle, DWORD dwStyle, DWORD dwExStyle,
-                                               const RECT& rc, HWND hOwner);
+    static std::shared_ptr<CNativeWindow> Make(IBackend& backend, const std::wstring& strClass,
+                                               UINT nClassStyle, const std::wstring& strTitle, DWORD dwStyle,
+                                               DWORD dwExStyle, const RECT& rc, HWND hOwner);
     static std::shared_ptr<CNativeWindow> Find(HWND hWnd);
     static bool Exists(HWND hWnd);  // any thread
     // Every window, oldest first.

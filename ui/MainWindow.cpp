@@ -278,7 +278,8 @@ std::wstring CMainWindow::NormaliseFolder(const std::wstring& folder) {
     for (wchar_t& ch : result) {
         if (ch == L'\\' || ch == L'/') ch = platform::kPathSeparator;
     }
-    while (!result.empty() && result.back() == platform::kPathSeparator && !platform::KeepsTrailingSeparator(result))
+    while (!result.empty() && result.back() == platform::kPathSeparator &&
+           !platform::KeepsTrailingSeparator(result))
         result.pop_back();
     return result;
 }

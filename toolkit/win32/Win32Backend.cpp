@@ -227,4 +227,3 @@ std::unique_ptr<IBackend> CreateDesktopBackend(const char* pszDriver) {
     if (!desktop) return nullptr;
     return std::make_unique<CWin32Backend>(std::move(desktop));
 }
-
