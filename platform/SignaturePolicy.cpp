@@ -2,10 +2,6 @@
 
 #include "platform/TextConv.h"
 
-#ifdef _WIN32
-#include "platform/win32/DesktopShellStart.h"
-#endif
-
 #ifndef MOVELO_PRODUCT_PUBLISHER_PINS
 #define MOVELO_PRODUCT_PUBLISHER_PINS L"subject:Vantorel Movelo|Vantorel Code Signing CA"
 #endif
@@ -109,14 +105,6 @@ bool MatchesPublisherPins(const std::vector<PublisherPin>& pins, const std::stri
         }
     }
     return false;
-}
-
-bool ShouldUseMachineStores() {
-#ifdef _WIN32
-    return ProcessElevation() != Elevation::NotElevated;
-#else
-    return false;
-#endif
 }
 
 CSignaturePolicyScope::CSignaturePolicyScope(const SignaturePolicy& policy) : m_pPrevious(t_pPolicy) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/FilePath.h"
+#include "platform/FolderRules.h"
 #include "platform/InstallLog.h"
 #include "platform/Paths.h"
 #include "platform/ProcessWide.h"
@@ -28,25 +29,6 @@ constexpr wchar_t kUninstallKey[] =
 constexpr wchar_t kUninstallKeyWow[] =
     L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VX-3E61B0A9-47C2-4F1D-9A53-"
     L"C2D8E07B6F14_is1";
-// The fallback install folder, for a shell that names no programs folder.
-#ifdef _WIN32
-constexpr wchar_t kInitialInstallDir[] = L"C:\\Program Files (x86)";
-// "/" separates on Windows too; the paths the installer builds use "\\" alone.
-constexpr wchar_t kSeparators[] = L"\\/";
-#else
-constexpr wchar_t kInitialInstallDir[] = L"/opt";
-constexpr wchar_t kSeparators[] = L"/";
-#endif
-
-// A folder or file name from Config.ini ("/Vantorel Movelo", shared by both builds) with the
-// platform's separator, so that joined paths do not mix the two on Windows.
-std::wstring WithNativeSeparators(std::wstring path) {
-    for (wchar_t& ch : path) {
-        if (std::wstring_view(kSeparators).find(ch) != std::wstring_view::npos) ch = platform::kPathSeparator;
-    }
-    return path;
-}
-
 bool Is64BitWindows(const CInstallPublic& state) {
     platform::SystemInfo info;
     state.QueryNativeSystemInfo(&info);
@@ -81,7 +63,8 @@ const wchar_t* const CInstallPublic::kDefaultUpdateCheckUrl =
     L"https://update.vantorel.com/version-checking/zq/movelo-update-checking.ini";
 const wchar_t* const CInstallPublic::kDefaultOfflineDownloadUrl = L"https://www.vantorel.com/movelo/download";
 
-CInstallPublic::CInstallPublic() : m_strInstallDir(kInitialInstallDir) {}
+// The fallback install folder, for a shell that names no programs folder.
+CInstallPublic::CInstallPublic() : m_strInstallDir(platform::FallbackInstallFolder()) {}
 
 CInstallPublic::~CInstallPublic() = default;
 
@@ -148,8 +131,9 @@ bool CInstallPublic::ReadConfig(const std::wstring& programFolder) {
             ApplyConfigEntry(entry.substr(0, eq), entry.substr(eq + 1));
         }
     }
-    m_strDefaultDirName = WithNativeSeparators(m_strDefaultDirName);
-    m_strDefaultExeName = WithNativeSeparators(m_strDefaultExeName);
+    // Config.ini's names ("/Vantorel Movelo") are shared by both builds.
+    m_strDefaultDirName = platform::WithNativeSeparators(m_strDefaultDirName);
+    m_strDefaultExeName = platform::WithNativeSeparators(m_strDefaultExeName);
     ReadAdminSettings();
     SetDefaultInstallDir();
     return true;

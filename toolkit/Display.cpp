@@ -1,10 +1,10 @@
 #include "toolkit/Display.h"
 
+#include "toolkit/DesktopBackend.h"
 #include "toolkit/HeadlessBackend.h"
 #include "toolkit/MessageQueue.h"
 #include "toolkit/NativeWindow.h"
-#include "toolkit/DesktopBackend.h"
-#include "toolkit/sdl/SdlBackend.h"
+#include "toolkit/WinApi.h"
 
 namespace toolkit {
 
@@ -16,21 +16,11 @@ bool AnyWindow() {
 
 }  // namespace
 
-bool UseSdlDisplay(const char* pszVideoDriver) {
+bool UseDesktopDisplay(const char* pszDriver) {
     if (AnyWindow()) return false;
     CMessageQueue& queue = CMessageQueue::Get();
-    queue.SetBackend(nullptr);  // SDL's video must be closed before it starts again
-    auto backend = CreateSdlBackend(pszVideoDriver);
-    if (!backend) return false;
-    queue.SetBackend(std::move(backend));
-    return true;
-}
-
-bool UseDesktopDisplay() {
-    if (AnyWindow()) return false;
-    CMessageQueue& queue = CMessageQueue::Get();
-    queue.SetBackend(nullptr);
-    auto backend = CreateDesktopBackend();
+    queue.SetBackend(nullptr);  // a display system may have to close before it starts again
+    auto backend = CreateDesktopBackend(pszDriver);
     if (!backend) return false;
     queue.SetBackend(std::move(backend));
     return true;
@@ -44,9 +34,9 @@ bool UseHeadlessDisplay() {
 
 void CloseDisplay() {
     for (auto& window : CNativeWindow::All()) {
-        if (window->Owner() == nullptr) window->Destroy();
+        if (window->Owner() == nullptr) ::DestroyWindow(window->Handle());
     }
-    for (auto& window : CNativeWindow::All()) window->Destroy();
+    for (auto& window : CNativeWindow::All()) ::DestroyWindow(window->Handle());
     CMessageQueue& queue = CMessageQueue::Get();
     queue.Reset();
     queue.SetBackend(nullptr);

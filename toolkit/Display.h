@@ -1,6 +1,6 @@
 #pragma once
 // Choosing where windows appear, before the first window is made. Without a choice, the first
-// window picks real windows on X11 or Wayland when a display opens, else the headless backend.
+// window picks the desktop's real windows when a display opens, else the headless backend.
 // UI thread only.
 #include <string>
 
@@ -8,12 +8,10 @@
 
 namespace toolkit {
 
-// Real windows on the user's desktop: Win32 windows on Windows; elsewhere SDL, trying x11 then
-// wayland. False (nothing changed) when none can be made or windows exist.
-bool UseDesktopDisplay();
-// Real windows (toolkit/sdl/) with the named video driver ("x11", "wayland", "dummy"; null tries
-// x11 then wayland). False (nothing changed) when the driver does not start or windows exist.
-bool UseSdlDisplay(const char* pszVideoDriver = nullptr);
+// Real windows on the user's desktop (CreateDesktopBackend): Win32 windows on Windows; elsewhere
+// SDL's, on the named video driver ("x11", "wayland", "dummy"), or with null x11 then wayland.
+// False (nothing changed) when none can be made, the driver is unknown, or windows exist.
+bool UseDesktopDisplay(const char* pszDriver = nullptr);
 // Windows in memory only: no display needed; input comes from the test driver. False when
 // windows exist.
 bool UseHeadlessDisplay();

@@ -2,9 +2,7 @@
 
 #include <cstdlib>
 
-#include "toolkit/MessageQueue.h"
 #include "toolkit/NativeWindow.h"
-#include "toolkit/WinApi.h"
 
 namespace {
 
@@ -83,7 +81,9 @@ void CInputRouter::Route(const CInputEvent& original) {
             if (window->IsEnabled()) Activate(ev.hwnd);
             break;
         case CInputEvent::EKind::Restored:
-            if (window->IsMinimized()) window->Show(SW_RESTORE);
+            if (!window->IsMinimized()) break;
+            window->Show(SW_RESTORE);
+            if (window->IsEnabled() && !window->IsDestroyed()) Activate(ev.hwnd);
             break;
     }
 }
@@ -110,14 +110,13 @@ void CInputRouter::MouseDown(const CInputEvent& ev, POINT ptScreen) {
 void CInputRouter::MouseMove(const CInputEvent& ev, POINT ptScreen) {
     if (m_hDrag != nullptr) {
         auto dragged = CNativeWindow::Find(m_hDrag);
-        if (!dragged) {
+        if (!dragged || dragged->IsDestroyed()) {
             m_hDrag = nullptr;
             return;
         }
-        const int dx = ptScreen.x + m_ptTrueOffset.x - m_ptDragAnchor.x;
-        const int dy = ptScreen.y + m_ptTrueOffset.y - m_ptDragAnchor.y;
-        SetWindowPos(m_hDrag, nullptr, m_rcDragStart.left + dx, m_rcDragStart.top + dy, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        const int x = m_rcDragStart.left + ptScreen.x + m_ptTrueOffset.x - m_ptDragAnchor.x;
+        const int y = m_rcDragStart.top + ptScreen.y + m_ptTrueOffset.y - m_ptDragAnchor.y;
+        dragged->SetRect(RECT{x, y, x + dragged->Width(), y + dragged->Height()});
         return;
     }
     HWND target = m_hCapture != nullptr ? m_hCapture : ev.hwnd;

@@ -4,11 +4,10 @@
 #include <chrono>
 #include <limits>
 
+#include "toolkit/DesktopBackend.h"
 #include "toolkit/HeadlessBackend.h"
 #include "toolkit/NativeWindow.h"
 #include "toolkit/UiScale.h"
-#include "toolkit/WinApi.h"
-#include "toolkit/sdl/SdlBackend.h"
 
 namespace {
 
@@ -28,7 +27,7 @@ CMessageQueue::CMessageQueue() : m_nClockOffset(-RealMilliseconds()) {}
 
 IBackend& CMessageQueue::Backend() {
     if (!m_pBackend) {
-        std::unique_ptr<IBackend> backend = CreateSdlBackend(nullptr);
+        std::unique_ptr<IBackend> backend = CreateDesktopBackend();
         if (!backend) backend = std::make_unique<CHeadlessBackend>();
         SetBackend(std::move(backend));
     }

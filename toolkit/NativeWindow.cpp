@@ -4,10 +4,8 @@
 #include <map>
 #include <mutex>
 
-#include "toolkit/MessageQueue.h"
 #include "toolkit/PngFile.h"
 #include "toolkit/UiScale.h"
-#include "toolkit/WinApi.h"
 #include "toolkit/WindowShape.h"
 
 namespace {
@@ -27,22 +25,19 @@ std::uintptr_t Key(HWND hWnd) {
     return reinterpret_cast<std::uintptr_t>(hWnd);
 }
 
-bool Activates(int nCmdShow) {
-    return nCmdShow == SW_SHOWNORMAL || nCmdShow == SW_SHOW || nCmdShow == SW_SHOWMAXIMIZED ||
-           nCmdShow == SW_RESTORE;
-}
-
 }  // namespace
 
-std::shared_ptr<CNativeWindow> CNativeWindow::Make(const std::wstring& strClass, UINT nClassStyle,
-                                                   const std::wstring& strTitle, DWORD dwStyle,
-                                                   DWORD dwExStyle, const RECT& rc, HWND hOwner) {
+std::shared_ptr<CNativeWindow> CNativeWindow::Make(IBackend& backend, const std::wstring& strClass,
+                                                   UINT nClassStyle, const std::wstring& strTitle,
+                                                   DWORD dwStyle, DWORD dwExStyle, const RECT& rc,
+                                                   HWND hOwner) {
     if (hOwner != nullptr && !Exists(hOwner)) return nullptr;
     std::shared_ptr<CNativeWindow> window(new CNativeWindow());
+    window->m_pBackend = &backend;
     window->m_strClass = strClass;
     window->m_nClassStyle = nClassStyle;
     window->m_strTitle = strTitle;
-    window->m_dwStyle = dwStyle;
+    window->m_dwStyle = dwStyle & ~WS_VISIBLE;  // visible once shown
     window->m_dwExStyle = dwExStyle;
     window->m_rcWindow = rc;
     window->m_rcRestore = rc;
@@ -54,8 +49,7 @@ std::shared_ptr<CNativeWindow> CNativeWindow::Make(const std::wstring& strClass,
         registry.nNext += 0x10;
         registry.map.emplace(Key(window->m_hWnd), window);
     }
-    window->m_pNative =
-        CMessageQueue::Get().Backend().CreateNativeWindow(window->m_hWnd, strTitle, toolkit::ToScreen(rc));
+    window->m_pNative = backend.CreateNativeWindow(window->m_hWnd, strTitle, toolkit::ToScreen(rc));
     if (window->m_pNative && hOwner != nullptr) {
         auto owner = Find(hOwner);
         if (owner && owner->m_pNative) window->m_pNative->SetOwner(owner->m_pNative.get());
@@ -85,54 +79,33 @@ std::vector<std::shared_ptr<CNativeWindow>> CNativeWindow::All() {
 
 bool CNativeWindow::Start(WndProc fnProc) {
     m_fnProc = std::move(fnProc);
-    const bool visible = (m_dwStyle & WS_VISIBLE) != 0;
-    m_dwStyle &= ~WS_VISIBLE;
-    if (Send(WM_CREATE, 0, 0) == -1) {
-        Destroy();
-        return false;
-    }
-    if (m_bDestroyed) return false;
+    if (Send(WM_CREATE, 0, 0) == -1 || m_bDestroyed) return false;
     SendSize();
+    if (m_bDestroyed) return false;
     Send(WM_MOVE, 0, MAKELPARAM(m_rcWindow.left, m_rcWindow.top));
-    if (visible && !m_bDestroyed) Show(SW_SHOW);
     return !m_bDestroyed;
 }
 
 LRESULT CNativeWindow::Send(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     std::shared_ptr<CNativeWindow> keep = shared_from_this();
-    if (!m_fnProc) return DefWindowProcW(m_hWnd, uMsg, wParam, lParam);
+    if (!m_fnProc || m_bFinal) return 0;
     return m_fnProc(uMsg, wParam, lParam);
 }
 
-void CNativeWindow::Destroy() {
-    if (m_bDestroyed) return;
+bool CNativeWindow::BeginDestroy() {
+    if (m_bDestroyed) return false;
     m_bDestroyed = true;
+    return true;
+}
+
+void CNativeWindow::EndDestroy() {
     std::shared_ptr<CNativeWindow> keep = shared_from_this();
-    for (auto& other : All()) {
-        if (other->m_hOwner == m_hWnd) other->Destroy();
-    }
-    if (m_pNative) m_pNative->Show(false, false);
-    CMessageQueue& queue = CMessageQueue::Get();
-    queue.Router().Forget(m_hWnd);
-    if (m_hOwner != nullptr && queue.Router().Active() == nullptr) {
-        auto owner = Find(m_hOwner);
-        if (owner && owner->m_bVisible && !owner->m_bDestroyed) queue.Router().Activate(m_hOwner);
-    }
-    Send(WM_DESTROY, 0, 0);
-    queue.KillTimers(m_hWnd);
     Send(WM_NCDESTROY, 0, 0);
+    m_bFinal = true;
     m_pNative.reset();
-    {
-        CRegistry& registry = Registry();
-        std::lock_guard<std::mutex> lock(registry.mtx);
-        registry.map.erase(Key(m_hWnd));
-    }
-    // Wakes a loop waiting in GetMessage (a modal loop for this window) when the window ended
-    // inside input or a task, which GetMessage handles without returning; nothing receives it.
-    MSG wake;
-    wake.hwnd = m_hWnd;
-    wake.message = WM_NULL;
-    queue.Post(wake);
+    CRegistry& registry = Registry();
+    std::lock_guard<std::mutex> lock(registry.mtx);
+    registry.map.erase(Key(m_hWnd));
 }
 
 DWORD CNativeWindow::Style() const {
@@ -174,22 +147,18 @@ void CNativeWindow::SendSize() {
 
 bool CNativeWindow::Show(int nCmdShow) {
     const bool wasVisible = m_bVisible;
-    CMessageQueue& queue = CMessageQueue::Get();
     if (nCmdShow == SW_HIDE) {
         if (!m_bVisible) return false;
         m_bVisible = false;
         if (m_pNative) m_pNative->Show(false, false);
-        if (queue.Router().Active() == m_hWnd) {
-            queue.Router().Activate(nullptr);
-            auto owner = Find(m_hOwner);
-            if (owner && owner->m_bVisible) queue.Router().Activate(m_hOwner);
-        }
         return wasVisible;
     }
     if (!m_bVisible) {
         m_bVisible = true;
         m_bInvalid = true;
-        if (m_pNative) m_pNative->Show(true, Activates(nCmdShow));
+        const bool activate = nCmdShow == SW_SHOWNORMAL || nCmdShow == SW_SHOW ||
+                              nCmdShow == SW_SHOWMAXIMIZED || nCmdShow == SW_RESTORE;
+        if (m_pNative) m_pNative->Show(true, activate);
     }
     if (nCmdShow == SW_MINIMIZE || nCmdShow == SW_SHOWMINIMIZED) {
         if (!m_bMinimized) {
@@ -206,7 +175,7 @@ bool CNativeWindow::Show(int nCmdShow) {
         }
         RECT monitor;
         RECT work;
-        queue.Backend().GetScreen(m_hWnd, monitor, work);
+        m_pBackend->GetScreen(m_hWnd, monitor, work);
         monitor = toolkit::ToLayout(monitor);
         MINMAXINFO info;
         info.ptMaxSize = POINT{monitor.right - monitor.left, monitor.bottom - monitor.top};
@@ -239,7 +208,6 @@ bool CNativeWindow::Show(int nCmdShow) {
             }
         }
     }
-    if (Activates(nCmdShow) && m_bEnabled) queue.Router().Activate(m_hWnd);
     return wasVisible;
 }
 

@@ -3,6 +3,10 @@
 // region, back buffer and the backend's window, and the procedure that handles its messages
 // (CWindowWnd's). Handles are numbers that are never reused, looked up in a registry, so a
 // stale handle finds nothing instead of a new window. UI thread only, except Exists.
+//
+// The bottom of the window layer: it knows its backend window and nothing of focus, timers or
+// the queue. What involves those (activation, destruction) is composed above it, in WinApi.cpp;
+// the input router and the message queue use windows, never the other way round.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,21 +21,32 @@ class CNativeWindow : public std::enable_shared_from_this<CNativeWindow> {
 public:
     using WndProc = std::function<LRESULT(UINT, WPARAM, LPARAM)>;
 
-    // Registers a hidden window; no message is sent yet (see Start). Null when the owner is not a window.
-    static std::shared_ptr<CNativeWindow> Make(const std::wstring& strClass, UINT nClassStyle,
-                                               const std::wstring& strTitle, DWORD dwStyle, DWORD dwExStyle,
-                                               const RECT& rc, HWND hOwner);
+    // Registers a hidden window with a native window of the backend (which must outlive it); no
+    // message is sent yet (see Start). Null when the owner is not a window.
+    static std::shared_ptr<CNativeWindow> Make(IBackend& backend, const std::wstring& strClass,
+                                               UINT nClassStyle, const std::wstring& strTitle, DWORD dwStyle,
+                                               DWORD dwExStyle, const RECT& rc, HWND hOwner);
     static std::shared_ptr<CNativeWindow> Find(HWND hWnd);
     static bool Exists(HWND hWnd);  // any thread
     // Every window, oldest first.
     static std::vector<std::shared_ptr<CNativeWindow>> All();
 
-    // Sets the procedure, then sends WM_CREATE, WM_SIZE and WM_MOVE, and shows the window when
-    // its style has WS_VISIBLE. False (the window destroyed) when WM_CREATE answers -1.
+    // Sets the procedure, then sends WM_CREATE, WM_SIZE and WM_MOVE. False when WM_CREATE answers
+    // -1 (the caller destroys the window) or a handler destroyed it. Showing a window made with
+    // WS_VISIBLE is the caller's (Style keeps no WS_VISIBLE until the window is shown).
     bool Start(WndProc fnProc);
-    // Calls the procedure (DefWindowProc without one); keeps the window alive during the call.
+    // Calls the procedure and returns its answer; keeps the window alive during the call. 0
+    // without a procedure, and once WM_NCDESTROY was sent: as on Windows, a destroyed window's
+    // procedure is never called again, even by a caller that still holds the window (a nested
+    // message loop may have ended the window, and its owner object with it, meanwhile).
     LRESULT Send(UINT uMsg, WPARAM wParam, LPARAM lParam);
-    void Destroy();
+
+    // Destruction in the order Windows keeps, the steps in between being the caller's (owned
+    // windows, hiding, focus, WM_DESTROY, timers): BeginDestroy marks the window (IsDestroyed),
+    // false when it was marked already; EndDestroy sends WM_NCDESTROY, closes the native window
+    // and drops the handle, which then finds nothing.
+    bool BeginDestroy();
+    void EndDestroy();
 
     HWND Handle() const { return m_hWnd; }
     const std::wstring& ClassName() const { return m_strClass; }
@@ -57,7 +72,9 @@ public:
     bool IsMinimized() const { return m_bMinimized; }
     bool IsMaximized() const { return m_bMaximized; }
     bool IsEnabled() const { return m_bEnabled; }
-    bool Show(int nCmdShow);    // returns whether it was visible
+    // Shows, hides, minimises, maximises (to the backend's screen, as WM_GETMINMAXINFO allows) or
+    // restores; returns whether it was visible. Gives no focus: that is the caller's.
+    bool Show(int nCmdShow);
     bool Enable(bool bEnable);  // returns whether it was disabled
 
     void SetRegion(const CGdiRegion* pRegion);
@@ -107,6 +124,8 @@ private:
     bool m_bEnabled = true;
     bool m_bInvalid = false;
     bool m_bDestroyed = false;
+    bool m_bFinal = false;  // WM_NCDESTROY was sent: the procedure is not called again
+    IBackend* m_pBackend = nullptr;
     std::optional<CGdiRegion> m_region;
     std::unique_ptr<CGdiBitmap> m_pBackBuffer;
     std::unique_ptr<CGdiBitmap> m_pShaped;  // the back buffer with the outline applied

@@ -52,9 +52,7 @@ bool CTestDriver::Start(std::function<void()> fnSetup) {
 void CTestDriver::Run(std::function<void()> fnSetup, std::promise<bool> started) {
     m_idUi = std::this_thread::get_id();
     // Without a named SDL driver, real windows are the desktop's own (Win32's on Windows).
-    const bool up = m_options.bHeadless                 ? UseHeadlessDisplay()
-                    : m_options.pszSdlDriver == nullptr ? UseDesktopDisplay()
-                                                        : UseSdlDisplay(m_options.pszSdlDriver);
+    const bool up = m_options.bHeadless ? UseHeadlessDisplay() : UseDesktopDisplay(m_options.pszSdlDriver);
     if (!up) {
         m_bUiDone = true;
         started.set_value(false);

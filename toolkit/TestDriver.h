@@ -45,7 +45,7 @@ public:
 
     struct COptions {
         bool bHeadless = true;               // false: real windows (on pszSdlDriver when named)
-        const char* pszSdlDriver = nullptr;  // "x11", "dummy", ...; null: the desktop's own windows
+        const char* pszSdlDriver = nullptr;  // CreateDesktopBackend's driver ("x11", "dummy"); null: its own
         bool bManualClock = true;            // timers fire only when AdvanceTime moves the clock
         int nTimeoutMs = kDefaultTimeoutMs;
         double dScale = 0;  // the screen scale of the windows (UiScale.h); 0: the display's own

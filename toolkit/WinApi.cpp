@@ -1,4 +1,7 @@
-// The window and message functions of WinApi.h, on CNativeWindow and CMessageQueue.
+// The window and message functions of WinApi.h: the front of the window layer. It calls down into
+// the windows (CNativeWindow), the focus and mouse (CInputRouter) and the queue (CMessageQueue),
+// and composes what involves more than one of them (showing, destroying); none of those calls
+// back up into these functions.
 #include "toolkit/WinApi.h"
 
 #include <algorithm>
@@ -12,6 +15,56 @@ namespace {
 std::shared_ptr<CNativeWindow> Live(HWND hWnd) {
     auto window = CNativeWindow::Find(hWnd);
     return window && !window->IsDestroyed() ? window : nullptr;
+}
+
+bool Activates(int nCmdShow) {
+    return nCmdShow == SW_SHOWNORMAL || nCmdShow == SW_SHOW || nCmdShow == SW_SHOWMAXIMIZED ||
+           nCmdShow == SW_RESTORE;
+}
+
+// The window's new state, then the keyboard focus: it follows a window shown with activation,
+// and leaves a hidden window for its owner. Returns whether the window was visible.
+bool ShowAndFocus(CNativeWindow& window, int nCmdShow) {
+    CInputRouter& router = CMessageQueue::Get().Router();
+    const bool wasVisible = window.Show(nCmdShow);
+    if (window.IsDestroyed()) return wasVisible;
+    if (nCmdShow == SW_HIDE) {
+        if (wasVisible && router.Active() == window.Handle()) {
+            router.Activate(nullptr);
+            auto owner = Live(window.Owner());
+            if (owner && owner->IsVisible()) router.Activate(owner->Handle());
+        }
+    } else if (Activates(nCmdShow) && window.IsEnabled()) {
+        router.Activate(window.Handle());
+    }
+    return wasVisible;
+}
+
+// In Windows' order: the owned windows first, then the window is hidden, gives the focus back to
+// its owner, gets WM_DESTROY, loses its timers, gets WM_NCDESTROY and its handle goes.
+void Destroy(CNativeWindow& window) {
+    if (!window.BeginDestroy()) return;
+    const std::shared_ptr<CNativeWindow> keep = window.shared_from_this();
+    const HWND hWnd = window.Handle();
+    for (auto& other : CNativeWindow::All()) {
+        if (other->Owner() == hWnd) Destroy(*other);
+    }
+    window.Show(SW_HIDE);
+    CMessageQueue& queue = CMessageQueue::Get();
+    queue.Router().Forget(hWnd);
+    if (window.Owner() != nullptr && queue.Router().Active() == nullptr) {
+        auto owner = Live(window.Owner());
+        if (owner && owner->IsVisible()) queue.Router().Activate(owner->Handle());
+    }
+    window.Send(WM_DESTROY, 0, 0);
+    queue.KillTimers(hWnd);
+    window.EndDestroy();
+    // Wakes a loop waiting in GetMessage (a modal loop for this window) when the window ended
+    // inside input or a task, which GetMessage handles without returning; nothing receives it.
+    MSG wake;
+    wake.hwnd = hWnd;
+    wake.message = WM_NULL;
+    queue.Post(wake);
 }
 
 }  // namespace
@@ -49,13 +102,13 @@ BOOL IsZoomed(HWND hWnd) {
 BOOL ShowWindow(HWND hWnd, int nCmdShow) {
     auto window = Live(hWnd);
     if (!window) return FALSE;
-    return window->Show(nCmdShow) ? TRUE : FALSE;
+    return ShowAndFocus(*window, nCmdShow) ? TRUE : FALSE;
 }
 
 BOOL DestroyWindow(HWND hWnd) {
     auto window = Live(hWnd);
     if (!window) return FALSE;
-    window->Destroy();
+    Destroy(*window);
     return TRUE;
 }
 
@@ -171,8 +224,8 @@ BOOL SetWindowPos(HWND hWnd, HWND, int x, int y, int cx, int cy, UINT uFlags) {
         rc.bottom = rc.top + (cy < 0 ? 0 : cy);
     }
     window->SetRect(rc);
-    if (uFlags & SWP_HIDEWINDOW) window->Show(SW_HIDE);
-    if (uFlags & SWP_SHOWWINDOW) window->Show((uFlags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+    if (uFlags & SWP_HIDEWINDOW) ShowAndFocus(*window, SW_HIDE);
+    if (uFlags & SWP_SHOWWINDOW) ShowAndFocus(*window, (uFlags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     return TRUE;
 }
 
@@ -230,18 +283,18 @@ LRESULT DefWindowProcW(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (!window) return 0;
     switch (uMsg) {
         case WM_CLOSE:
-            window->Destroy();
+            Destroy(*window);
             return 0;
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
                 case SC_MINIMIZE:
-                    window->Show(SW_MINIMIZE);
+                    ShowAndFocus(*window, SW_MINIMIZE);
                     break;
                 case SC_MAXIMIZE:
-                    window->Show(SW_MAXIMIZE);
+                    ShowAndFocus(*window, SW_MAXIMIZE);
                     break;
                 case SC_RESTORE:
-                    window->Show(SW_RESTORE);
+                    ShowAndFocus(*window, SW_RESTORE);
                     break;
                 case SC_CLOSE:
                     window->Send(WM_CLOSE, 0, 0);

@@ -12,24 +12,28 @@ CWindowWnd::~CWindowWnd() {
     if (m_hWnd != nullptr) {
         HWND hWnd = m_hWnd;
         m_hWnd = nullptr;
-        if (auto window = CNativeWindow::Find(hWnd)) window->Destroy();
+        ::DestroyWindow(hWnd);
     }
 }
 
 HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x, int y,
                         int cx, int cy, HMENU) {
     if (m_hWnd != nullptr) return nullptr;
-    auto window =
-        CNativeWindow::Make(GetWindowClassName() == nullptr ? L"" : GetWindowClassName(), GetClassStyle(),
-                            pstrName == nullptr ? L"" : pstrName, dwStyle, dwExStyle,
-                            RECT{x, y, x + (cx < 0 ? 0 : cx), y + (cy < 0 ? 0 : cy)}, hwndParent);
+    auto window = CNativeWindow::Make(
+        CMessageQueue::Get().Backend(), GetWindowClassName() == nullptr ? L"" : GetWindowClassName(),
+        GetClassStyle(), pstrName == nullptr ? L"" : pstrName, dwStyle, dwExStyle,
+        RECT{x, y, x + (cx < 0 ? 0 : cx), y + (cy < 0 ? 0 : cy)}, hwndParent);
     if (!window) return nullptr;
-    m_hWnd = window->Handle();
+    // From here on this object may end inside any message (OnFinalMessage): only locals are used.
+    const HWND hWnd = window->Handle();
+    m_hWnd = hWnd;
     if (!window->Start(
             [this](UINT uMsg, WPARAM wParam, LPARAM lParam) { return Procedure(uMsg, wParam, lParam); })) {
+        ::DestroyWindow(hWnd);  // WM_CREATE refused; nothing when a handler destroyed it already
         return nullptr;
     }
-    return m_hWnd;
+    if (dwStyle & WS_VISIBLE) ::ShowWindow(hWnd, SW_SHOW);
+    return window->IsDestroyed() ? nullptr : hWnd;
 }
 
 HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, const RECT& rc,

@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "i18n/LanguageManager.h"
+#include "platform/FolderRules.h"
 #include "platform/Paths.h"
 #include "platform/ShellOpen.h"
 #include "platform/TextConv.h"
@@ -32,23 +33,6 @@ std::wstring Trim(const std::wstring& text) {
 // The control as a combo box, or null (a control of another kind under that name is skipped).
 CComboUI* AsCombo(CControlUI* control) {
     return control != nullptr ? static_cast<CComboUI*>(control->GetInterface(L"Combo")) : nullptr;
-}
-
-// A full path as the user of this platform knows one, for the message under a refused folder.
-#ifdef _WIN32
-const wchar_t* const kFullPathExample = L"C:\\Program Files";
-#else
-const wchar_t* const kFullPathExample = L"/opt";
-#endif
-
-// "C:\\" keeps its separator: without it the drive's current folder would be meant.
-bool IsDriveRoot(const std::wstring& folder) {
-#ifdef _WIN32
-    return folder.size() == 3 && folder[1] == L':';
-#else
-    (void)folder;
-    return false;
-#endif
 }
 
 // The rule "Install Now" puts on a typed folder: an absolute path of at least two characters.
@@ -173,7 +157,7 @@ void CMainWindow::ApplyLanguage(const std::string& code) {
     CTextRenderer::SetLanguage(code);  // Japanese in Japanese shapes, Chinese in Chinese ones
     TranslateControls();
     if (CControlUI* message = Find(L"FolderMessage"))
-        message->SetText(FillPlaces(message->GetText(), {{L"folder", kFullPathExample}}).c_str());
+        message->SetText(FillPlaces(message->GetText(), {{L"folder", platform::FullPathExample()}}).c_str());
     CInstallPublic::Instance()->SetLanguage(platform::Utf8ToWide(code));
 }
 
@@ -294,7 +278,8 @@ std::wstring CMainWindow::NormaliseFolder(const std::wstring& folder) {
     for (wchar_t& ch : result) {
         if (ch == L'\\' || ch == L'/') ch = platform::kPathSeparator;
     }
-    while (!result.empty() && result.back() == platform::kPathSeparator && !IsDriveRoot(result))
+    while (!result.empty() && result.back() == platform::kPathSeparator &&
+           !platform::KeepsTrailingSeparator(result))
         result.pop_back();
     return result;
 }

@@ -2,6 +2,6 @@
 #include "toolkit/DesktopBackend.h"
 #include "toolkit/sdl/SdlBackend.h"
 
-std::unique_ptr<IBackend> CreateDesktopBackend() {
-    return CreateSdlBackend(nullptr);
+std::unique_ptr<IBackend> CreateDesktopBackend(const char* pszDriver) {
+    return CreateSdlBackend(pszDriver);
 }

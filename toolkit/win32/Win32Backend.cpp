@@ -9,7 +9,6 @@
 
 #include "toolkit/DesktopBackend.h"
 #include "toolkit/UiScale.h"
-#include "toolkit/sdl/SdlBackend.h"
 #include "toolkit/win32/Win32Shim.h"
 
 namespace {
@@ -222,13 +221,9 @@ CWin32Window::~CWin32Window() {
 
 }  // namespace
 
-std::unique_ptr<IBackend> CreateDesktopBackend() {
+std::unique_ptr<IBackend> CreateDesktopBackend(const char* pszDriver) {
+    if (pszDriver != nullptr) return nullptr;  // one desktop: no drivers to choose from
     auto desktop = toolkit::win32::StartDesktop();
     if (!desktop) return nullptr;
     return std::make_unique<CWin32Backend>(std::move(desktop));
-}
-
-// SDL is not built for Windows.
-std::unique_ptr<IBackend> CreateSdlBackend(const char*) {
-    return nullptr;
 }
