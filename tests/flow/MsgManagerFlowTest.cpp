@@ -448,7 +448,7 @@ TEST_F(MsgManagerFlow, NothingUsableGivesOneCallbackWithAnEmptyMap) {
         CMsgManager manager;
         std::atomic<int> calls{0};
         std::atomic<bool> empty{false};
-        manager.StartUpdateCheck(url, [&](const UrlSizeMap& map, const FailureReason&) {
+        manager.StartUpdateCheck(url, [&](const UrlSizeMap& map, const FailureReason&, const ProbeTable&) {
             empty = map.empty();
             ++calls;
             return false;
