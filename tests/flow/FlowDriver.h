@@ -52,6 +52,8 @@ public:
     bool LastResultTaken() const;
     const std::vector<std::shared_ptr<CDownloadFile>>& Files() const { return m_job.Ranges(); }
     int ReusedFiles() const;
+    // The job, as the window holds it.
+    CDownloadJob& Job() { return m_job; }
 
 private:
     CMsgManager& m_manager;
