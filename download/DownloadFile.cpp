@@ -60,8 +60,9 @@ bool MatchesTotal(const std::string& text, uint64_t total, const char* unknown) 
 
 }  // namespace
 
-CDownloadFile::CDownloadFile(const std::string& url, const std::wstring& targetPath)
-    : m_strTargetPath(targetPath), m_strUrl(url) {
+CDownloadFile::CDownloadFile(const std::string& url, const std::wstring& targetPath,
+                             const download::TransferSettings& settings)
+    : m_strTargetPath(targetPath), m_strUrl(url), m_settings(settings) {
     m_partFile.pOwner = this;
     m_progress.pUrl = &m_strUrl;
     m_progress.pTotalSize = &m_nTotalSize;
@@ -240,7 +241,7 @@ void CDownloadFile::Attempt() {
 
 bool CDownloadFile::Prepare() {
     if (m_nTotalSize.load() == 0) {
-        m_nTotalSize.store(ProbeRemoteFile(m_strUrl));
+        m_nTotalSize.store(ProbeAddress(m_strUrl, m_settings).nSize);
         m_strValidator = GetProbedValidator(m_strUrl);
     }
     ClosePartFile();
@@ -325,7 +326,7 @@ bool CDownloadFile::ApplyTransferSettings(uint64_t firstByte, uint64_t lastByte)
         if (m_pRequestHeaders == nullptr) return false;
     }
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_pRequestHeaders);
-    return download::ApplyTransferPolicy(h, download::kFileRedirects);
+    return download::ApplyTransferPolicy(h, download::kFileRedirects, m_settings);
 }
 
 CDownloadFile::EResponse CDownloadFile::JudgeResponse() {

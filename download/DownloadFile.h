@@ -29,6 +29,7 @@ class CPartsLedger;
 #include "download/DownloadInfo.h"
 #include "download/PartDigest.h"
 #include "download/SpeedWindow.h"
+#include "download/TransferPolicy.h"
 #include "state/FailureReason.h"
 
 class CDownloadFile {
@@ -49,7 +50,9 @@ public:
     static constexpr int kMaxFailedAttempts = 3;
     static constexpr const char* kUserAgent = "VANTOREL-QK-3.0-DOWNLOADER-USING-RANGE4";
 
-    CDownloadFile(const std::string& url, const std::wstring& targetPath);
+    // `settings` are the transfer settings every attempt (and the probe of an unplanned range) uses.
+    CDownloadFile(const std::string& url, const std::wstring& targetPath,
+                  const download::TransferSettings& settings = download::InstallerTransferSettings());
     // Stops a worker that still runs (waits for it), closes the part file.
     ~CDownloadFile();
     CDownloadFile(const CDownloadFile&) = delete;
@@ -167,6 +170,7 @@ private:
     std::wstring m_strTargetPath;
     std::wstring m_strPartPath;
     std::string m_strUrl;
+    const download::TransferSettings m_settings;
     uint32_t m_nRangeIndex = 0;
     uint32_t m_nRangeLength = 0;
     std::atomic<uint32_t> m_nBytesHeld{0};

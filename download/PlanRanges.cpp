@@ -15,7 +15,8 @@ constexpr uint32_t kSingleRangeLimit = 104857600;  // 100 MiB
 }  // namespace
 
 std::vector<std::shared_ptr<CDownloadFile>> PlanRanges(const std::string& url, const std::wstring& targetPath,
-                                                       uint32_t size, bool rangesServed) {
+                                                       uint32_t size, bool rangesServed,
+                                                       const download::TransferSettings& settings) {
     DownloadTotals::AddFile(size);
     std::vector<std::shared_ptr<CDownloadFile>> ranges;
     if (size == 0) return ranges;
@@ -42,7 +43,7 @@ std::vector<std::shared_ptr<CDownloadFile>> PlanRanges(const std::string& url, c
     const bool kept = plan.nServerTime > 0;  // TakeOverParts writes no record without it
     const auto ledger = std::make_shared<CPartsLedger>(targetPath, plan, kept);
     for (const PartSpan& span : plan.vecRanges) {
-        auto range = std::make_shared<CDownloadFile>(url, targetPath);
+        auto range = std::make_shared<CDownloadFile>(url, targetPath, settings);
         range->SetRange(span.nFirst, span.nLength, nominal, resume);
         range->SetPlan(ledger);
         ranges.push_back(std::move(range));

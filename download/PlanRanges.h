@@ -16,6 +16,7 @@
 // and the plan is recorded. The plan carries the size and the validator of the last probe of `url`
 // (GetProbedValidator): every range asks for that version only. Returns the
 // ranges in ascending order, not started; none for a size of 0. Any thread, one call per target
-// at a time.
-std::vector<std::shared_ptr<CDownloadFile>> PlanRanges(const std::string& url, const std::wstring& targetPath,
-                                                       uint32_t size, bool rangesServed);
+// at a time. Every range transfers with `settings`.
+std::vector<std::shared_ptr<CDownloadFile>> PlanRanges(
+    const std::string& url, const std::wstring& targetPath, uint32_t size, bool rangesServed,
+    const download::TransferSettings& settings = download::InstallerTransferSettings());

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "download/TransferPolicy.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -91,11 +92,11 @@ bool HasToken(const std::string& list, const char* token) {
     return false;
 }
 
-EasyHandle NewRequest(const std::string& url) {
+EasyHandle NewRequest(const std::string& url, const download::TransferSettings& settings) {
     EasyHandle handle(curl_easy_init());
     if (!handle) return handle;
     CURL* h = handle.get();
-    const bool ok = download::ApplyTransferPolicy(h, download::kFileRedirects) &&
+    const bool ok = download::ApplyTransferPolicy(h, download::kFileRedirects, settings) &&
                     curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK &&
                     curl_easy_setopt(h, CURLOPT_TIMEOUT, kTimeoutSeconds) == CURLE_OK &&
                     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kTimeoutSeconds) == CURLE_OK &&
@@ -160,9 +161,26 @@ std::string ChooseValidator(const std::string& etag, const std::string& lastModi
     return IsUsableValidator(lastModified) ? lastModified : std::string();
 }
 
-RemoteFileFacts ProbeRemote(const std::string& url) {
+FailureReason ProbeFailureOf(const std::string& url, const RemoteFileFacts& facts) {
+    FailureReason failure;
+    if (facts.nSize != 0) return failure;
+    failure.file = platform::FileNameOfUrl(url);
+    if (facts.bProxyAuth) {
+        failure.kind = FailureClass::ProxyAuthRequired;
+    } else if (facts.bUnreachable || facts.nStatus == 0) {
+        failure.kind = FailureClass::FileUnreachable;
+    } else {
+        failure.kind = FailureClass::FileStatus;
+        failure.code = facts.nStatus;
+    }
+    return failure;
+}
+
+namespace {
+
+RemoteFileFacts ProbeFacts(const std::string& url, const download::TransferSettings& settings) {
     RemoteFileFacts facts;
-    EasyHandle head = NewRequest(url);
+    EasyHandle head = NewRequest(url, settings);
     if (!head || curl_easy_setopt(head.get(), CURLOPT_NOBODY, 1L) != CURLE_OK) return facts;
     bool unreachable = false;
     const Answer headAnswer = Perform(head.get(), unreachable);
@@ -183,7 +201,7 @@ RemoteFileFacts ProbeRemote(const std::string& url) {
         }
     }
 
-    EasyHandle get = NewRequest(url);
+    EasyHandle get = NewRequest(url, settings);
     if (!get || curl_easy_setopt(get.get(), CURLOPT_RANGE, "0-0") != CURLE_OK) return facts;
     const Answer getAnswer = Perform(get.get(), unreachable);
     facts.bUnreachable = unreachable;
@@ -193,11 +211,19 @@ RemoteFileFacts ProbeRemote(const std::string& url) {
         if (total != 0)
             TakeSize(facts, total, getAnswer.nServerTime, getAnswer.strValidator);
         else
-            facts = RemoteFileFacts{0, -1, true, getAnswer.nStatus, false, false, {}};
+            facts = RemoteFileFacts{0, -1, true, getAnswer.nStatus, false, false, {}, {}};
     } else if (getAnswer.nStatus == 200) {
         facts.bRangesServed = false;
         if (getAnswer.nLength != 0)
             TakeSize(facts, getAnswer.nLength, getAnswer.nServerTime, getAnswer.strValidator);
     }
+    return facts;
+}
+
+}  // namespace
+
+RemoteFileFacts ProbeRemote(const std::string& url, const download::TransferSettings& settings) {
+    RemoteFileFacts facts = ProbeFacts(url, settings);
+    facts.failure = ProbeFailureOf(url, facts);
     return facts;
 }

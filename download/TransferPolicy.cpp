@@ -32,9 +32,26 @@ size_t LimitHeaders(char*, size_t size, size_t count, void* userdata) {
                                                                                                : size * count;
 }
 
+// The one place that tells libcurl which roots to trust.
+bool ApplyCaBundle(CURL* handle, const TransferSettings& settings) {
+    if (settings.strCaBundle.empty()) return true;  // libcurl's default: the system store
+    const std::string path = platform::WideToUtf8(settings.strCaBundle);
+    return curl_easy_setopt(handle, CURLOPT_CAINFO, path.c_str()) == CURLE_OK;
+}
+
 }  // namespace
 
-bool ApplyTransferPolicy(CURL* handle, long maxRedirects) {
+TransferSettings TransferSettingsOf(const CInstallPublic& state) {
+    TransferSettings settings;
+    settings.strCaBundle = state.GetCaBundle();
+    return settings;
+}
+
+TransferSettings InstallerTransferSettings() {
+    return TransferSettingsOf(*CInstallPublic::Instance());
+}
+
+bool ApplyTransferPolicy(CURL* handle, long maxRedirects, const TransferSettings& settings) {
     bool ok = RestrictToHttps(handle);
     ok = curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK && ok;
     ok = curl_easy_setopt(handle, CURLOPT_MAXREDIRS, maxRedirects) == CURLE_OK && ok;
@@ -42,11 +59,7 @@ bool ApplyTransferPolicy(CURL* handle, long maxRedirects) {
     ok = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK && ok;
     ok = curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, LimitHeaders) == CURLE_OK && ok;
     ok = curl_easy_setopt(handle, CURLOPT_HEADERDATA, handle) == CURLE_OK && ok;
-    const std::wstring bundle = CInstallPublic::Instance()->GetCaBundle();
-    if (!bundle.empty()) {
-        const std::string path = platform::WideToUtf8(bundle);
-        ok = curl_easy_setopt(handle, CURLOPT_CAINFO, path.c_str()) == CURLE_OK && ok;
-    }
+    ok = ApplyCaBundle(handle, settings) && ok;
     return ok;
 }
 

@@ -27,8 +27,8 @@ constexpr long kMaxRedirects = 3;
 constexpr size_t kSectionUnits = 4096;
 constexpr wchar_t kWorkingFileName[] = L"installFile.ini";
 
-// Range workers probe their file at the same time; the installer state's tables have no lock of
-// their own.
+// Range workers probe their file at the same time; the installer state's server-time table has no
+// lock of its own.
 std::mutex g_mtxProbeRecord;
 std::map<std::string, std::string> g_mapValidators;  // guarded by g_mtxProbeRecord
 
@@ -57,27 +57,10 @@ void WriteWorkingFile(const std::wstring& path, const std::string& body) {
 }
 
 // Why a probe gave no size; no failure when it gave one.
-FailureReason ProbeFailure(const std::string& url, const RemoteFileFacts& facts) {
-    FailureReason failure;
-    if (facts.nSize != 0) return failure;
-    failure.file = platform::FileNameOfUrl(url);
-    if (facts.bProxyAuth) {
-        failure.kind = FailureClass::ProxyAuthRequired;
-    } else if (facts.bUnreachable || facts.nStatus == 0) {
-        failure.kind = FailureClass::FileUnreachable;
-    } else {
-        failure.kind = FailureClass::FileStatus;
-        failure.code = facts.nStatus;
-    }
-    return failure;
-}
-
 void RecordProbe(const std::string& url, const RemoteFileFacts& facts) {
     std::lock_guard<std::mutex> lock(g_mtxProbeRecord);
     CInstallPublic* state = CInstallPublic::Instance();
     if (facts.nServerTime >= 0) state->SetServerTime(platform::FileNameOfUrl(url), facts.nServerTime);
-    state->SetRangesServed(url, facts.bRangesServed);
-    state->SetProbeFailure(url, ProbeFailure(url, facts));
     if (facts.nSize != 0)
         g_mapValidators[url] = facts.strValidator;
     else
@@ -93,13 +76,13 @@ struct FetchOutcome {
     bool proxyAuth = false;
 };
 
-FetchOutcome Fetch(const std::string& url) {
+FetchOutcome Fetch(const std::string& url, const download::TransferSettings& settings) {
     FetchOutcome outcome;
     outcome.result = CURLE_FAILED_INIT;
     EasyHandle handle(curl_easy_init());
     if (!handle) return outcome;
     CURL* h = handle.get();
-    if (!download::ApplyTransferPolicy(h, kMaxRedirects)) return outcome;
+    if (!download::ApplyTransferPolicy(h, kMaxRedirects, settings)) return outcome;
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_TIMEOUT, kTimeoutSeconds);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kTimeoutSeconds);
@@ -160,8 +143,8 @@ void ReadDigestEntry(const std::string& key, const std::string& value, DigestMap
 
 }  // namespace
 
-std::string FetchText(const std::string& url) {
-    return Fetch(url).body;
+std::string FetchText(const std::string& url, const download::TransferSettings& settings) {
+    return Fetch(url, settings).body;
 }
 
 bool ReadUpdateCheckFile(const std::wstring& path, std::string& offlineUrl, UrlSizeMap& map,
@@ -192,17 +175,26 @@ std::string GetProbedValidator(const std::string& url) {
 }
 
 uint32_t ProbeRemoteFile(const std::string& url) {
-    const RemoteFileFacts facts = ProbeRemote(url);
+    return ProbeAddress(url).nSize;
+}
+
+RemoteFileFacts ProbeAddress(const std::string& url, const download::TransferSettings& settings) {
+    const RemoteFileFacts facts = ProbeRemote(url, settings);
     RecordProbe(url, facts);
     platform::LogEventF("probe", "%s status=%ld size=%u server-time=%lld ranges=%s%s", url.c_str(),
                         facts.nStatus, facts.nSize, static_cast<long long>(facts.nServerTime),
                         facts.bRangesServed ? "yes" : "no", facts.bUnreachable ? " unreachable" : "");
-    return facts.nSize;
+    return facts;
 }
 
 UrlSizeMap RunUpdateCheck(const std::string& url, FailureReason* failure) {
+    return RunUpdateCheck(url, download::InstallerTransferSettings(), failure);
+}
+
+UrlSizeMap RunUpdateCheck(const std::string& url, const download::TransferSettings& settings,
+                          FailureReason* failure, ProbeTable* probes) {
     UrlSizeMap map;
-    const FetchOutcome fetched = Fetch(url);
+    const FetchOutcome fetched = Fetch(url, settings);
     const std::string& body = fetched.body;
     platform::LogEventF("check", "%s status=%ld bytes=%zu result=%s", url.c_str(), fetched.status,
                         body.size(), curl_easy_strerror(fetched.result));
@@ -214,7 +206,11 @@ UrlSizeMap RunUpdateCheck(const std::string& url, FailureReason* failure) {
         ReadUpdateCheckFile(workingFile, offlineUrl, map, &digests);
         for (const auto& [name, digest] : digests)
             platform::LogEventF("check", "%s sha256=%s", name.c_str(), Sha256Hex(digest).c_str());
-        for (auto& [address, size] : map) size = ProbeRemoteFile(address);
+        for (auto& [address, size] : map) {
+            const RemoteFileFacts facts = ProbeAddress(address, settings);
+            size = facts.nSize;
+            if (probes != nullptr) (*probes)[address] = facts;
+        }
         if (!offlineUrl.empty()) CInstallPublic::Instance()->SetOfflineUrl(platform::Utf8ToWide(offlineUrl));
     }
     SetExpectedDigests(digests);

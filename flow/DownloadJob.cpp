@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/TextConv.h"
 #include "runners/NetFrameworkCheck.h"
+#include "runners/OLInteractFactory.h"
 #include "state/InstallPublic.h"
 
 namespace {
@@ -44,8 +45,9 @@ DownloadJobResult BadFileName(const std::string& url, const std::wstring& name, 
     return {DownloadJobOutcome::BadFileName, url, failure};
 }
 
-DownloadJobResult NoSize(const std::string& url) {
-    FailureReason failure = CInstallPublic::Instance()->GetProbeFailure(url);
+DownloadJobResult NoSize(const std::string& url, const ProbeTable& probes) {
+    const auto probe = probes.find(url);
+    FailureReason failure = probe == probes.end() ? FailureReason() : probe->second.failure;
     if (!failure.Failed()) {
         failure.kind = FailureClass::FileUnreachable;
         failure.file = platform::FileNameOfUrl(url);
@@ -55,9 +57,24 @@ DownloadJobResult NoSize(const std::string& url) {
 
 }  // namespace
 
-DownloadJobResult CDownloadJob::TakeUp(const UrlSizeMap& map, const FailureReason& checkFailure) {
+void CDownloadJob::RequestUpdateCheck(const std::string& url, UpdateResultCallback callback) {
+    m_manager.SetTransferSettings(download::TransferSettingsOf(*CInstallPublic::Instance()));
+    m_manager.StartUpdateCheck(url, std::move(callback));
+}
+
+DownloadJobResult CDownloadJob::TakeUp(const UrlSizeMap& map, const FailureReason& checkFailure,
+                                       const ProbeTable& probes) {
+    m_manager.ClearFailure();
+    const DownloadJobResult result = Plan(map, checkFailure, probes);
+    m_manager.NoteFailure(result.failure);
+    return result;
+}
+
+DownloadJobResult CDownloadJob::Plan(const UrlSizeMap& map, const FailureReason& checkFailure,
+                                     const ProbeTable& probes) {
     if (map.empty()) return NothingOffered(checkFailure);
     CInstallPublic* state = CInstallPublic::Instance();
+    const download::TransferSettings settings = m_manager.GetTransferSettings();
     for (const std::string& text : NeededTexts()) {
         DownloadJobFile file;
         file.text = text;
@@ -65,7 +82,7 @@ DownloadJobResult CDownloadJob::TakeUp(const UrlSizeMap& map, const FailureReaso
         if (file.size == 0) {
             Reset();
             if (!listed) return NotListed(text);
-            return NoSize(file.url);
+            return NoSize(file.url, probes);
         }
         std::wstring name;
         std::string why;
@@ -73,6 +90,8 @@ DownloadJobResult CDownloadJob::TakeUp(const UrlSizeMap& map, const FailureReaso
             Reset();
             return BadFileName(file.url, name, why);
         }
+        const auto probe = probes.find(file.url);
+        const bool rangesServed = probe == probes.end() || probe->second.bRangesServed;
         file.target = state->GetDownloadsDir() + name;
         // A complete earlier download that the check's digest refuses is fetched again.
         if (IsCompleteDownload(file.target, file.size, state->GetServerTime(name)) &&
@@ -82,7 +101,7 @@ DownloadJobResult CDownloadJob::TakeUp(const UrlSizeMap& map, const FailureReaso
         } else {
             file.action = DownloadJobAction::Download;
             for (std::shared_ptr<CDownloadFile>& range :
-                 PlanRanges(file.url, file.target, file.size, state->AreRangesServed(file.url))) {
+                 PlanRanges(file.url, file.target, file.size, rangesServed, settings)) {
                 m_vecRanges.push_back(std::move(range));
             }
         }
@@ -114,8 +133,24 @@ void CDownloadJob::Reset() {
     DownloadTotals::Reset();
 }
 
-void CDownloadJob::StopRanges() {
-    for (const std::shared_ptr<CDownloadFile>& range : m_vecRanges) range->Stop();
+void CDownloadJob::Stop() {
+    m_manager.StopDownloadsAsync();
+}
+
+bool CDownloadJob::Resume() {
+    if (m_vecFiles.empty()) return false;
+    m_manager.ResumeDownloadsAsync();
+    return true;
+}
+
+void CDownloadJob::End() {
+    m_manager.StopProgress();
+    m_manager.StopDownloadsAsync();
+    m_manager.WaitForStopAll();
+}
+
+void CDownloadJob::SetFilesInUsePrompt(std::shared_ptr<IFilesInUsePrompt> prompt) {
+    COLInteractFactory::Instance()->SetFilesInUsePrompt(std::move(prompt));
 }
 
 std::vector<std::string> CDownloadJob::NeededTexts() const {

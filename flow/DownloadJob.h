@@ -1,7 +1,13 @@
 #pragma once
-// The step between the update check and the work: which setup programs are needed, whether each
-// is reused or downloaded, and starting it. The download window and the test flow driver both go
-// through it, so the rules below hold in one place.
+// The download window's one handle on the flow: the update check, its take-up (which setup
+// programs are needed, whether each is reused or downloaded), start, stop, retry, and the flow's
+// state and failure. The message manager, the ranges and the runners stay behind it. The download
+// window and the test flow driver both go through it, so the rules below hold in one place.
+//
+// The failure: the manager keeps the flow's one failure (the first since the take-up, the start
+// or the last retry), whoever met it: the take-up, a range, a restart, the merge or a runner.
+// Failure() reads it; a page pulls it from there when a failure is announced, and the process's
+// exit code can be read from the same place.
 //
 // Which files, in this order: the framework installer (its Config.ini text) when .NET Framework
 // 4.5.2 is not recorded, then the product setup. Each is served by the first address in the
@@ -27,6 +33,7 @@
 #include "flow/MsgManager.h"
 
 class CDownloadFile;
+class IFilesInUsePrompt;
 
 // What the take-up of one update-check result came to. The failures say what was missing, so a
 // page can name it.
@@ -66,27 +73,52 @@ struct DownloadJobFile {
 
 class CDownloadJob {
 public:
+    // On the process-wide manager (CMsgManager::Instance).
+    CDownloadJob() : CDownloadJob(*CMsgManager::Instance()) {}
     explicit CDownloadJob(CMsgManager& manager) : m_manager(manager) {}
     CDownloadJob(const CDownloadJob&) = delete;
     CDownloadJob& operator=(const CDownloadJob&) = delete;
 
+    // Starts an update check of `url` on the manager's check thread, with the transfer settings
+    // taken from the installer state now; `callback` gets its result on that thread.
+    void RequestUpdateCheck(const std::string& url, UpdateResultCallback callback);
     // Picks the needed files from the map, queues the reused ones and plans the others; nothing
     // is started. A needed file that cannot be got undoes the whole take-up (Reset). An empty map
-    // touches nothing. `checkFailure` is why the check gave an empty map.
-    DownloadJobResult TakeUp(const UrlSizeMap& map, const FailureReason& checkFailure = FailureReason());
+    // touches nothing. `checkFailure` is why the check gave an empty map; `probes` what the
+    // check's probes found (an address missing there counts as serving ranges). The earlier
+    // failure is forgotten; a failed take-up keeps its own as the flow's failure.
+    DownloadJobResult TakeUp(const UrlSizeMap& map, const FailureReason& checkFailure = FailureReason(),
+                             const ProbeTable& probes = ProbeTable());
     // Connects the listeners; runs the queued installers when every file was reused, else
     // registers every planned range with the manager and starts it. False, doing nothing, when
     // no take-up succeeded.
     bool Start(ProgressListener progress, StepListener step, ErrorListener error);
     // Forgets the take-up: files, ranges, queued installers, download totals.
     void Reset();
-    // Stops every planned range (collects their workers once they ended by themselves).
-    void StopRanges();
+    // Stops every range the manager holds, on a manager thread; returns at once. The part files
+    // stay, so Resume carries on from them.
+    void Stop();
+    // Starts every range again from its part file and forgets the failure (the retry). False,
+    // doing nothing, when no take-up is held.
+    bool Resume();
+    // Ends the flow for good (the window closes): ends the progress timer and stops every range,
+    // waiting for both. Blocks for at most the ranges' transfer time limits.
+    void End();
+
+    // The manager's state (STATE_*); any thread.
+    int State() const { return m_manager.GetState(); }
+    // The flow's one failure (see above); no failure while none happened. Any thread.
+    FailureReason Failure() const { return m_manager.GetFailure(); }
+    // Setup runners made from now on ask `prompt` the files-in-use question.
+    void SetFilesInUsePrompt(std::shared_ptr<IFilesInUsePrompt> prompt);
 
     const std::vector<DownloadJobFile>& Files() const { return m_vecFiles; }
     const std::vector<std::shared_ptr<CDownloadFile>>& Ranges() const { return m_vecRanges; }
 
 private:
+    // The take-up itself; TakeUp keeps its failure.
+    DownloadJobResult Plan(const UrlSizeMap& map, const FailureReason& checkFailure,
+                           const ProbeTable& probes);
     std::vector<std::string> NeededTexts() const;
     bool AllReused() const;
 

@@ -68,14 +68,29 @@ CMsgManager::~CMsgManager() {
     for (std::thread& thread : m_vecRestarts) JoinIfJoinable(thread);
 }
 
+void CMsgManager::SetTransferSettings(const download::TransferSettings& settings) {
+    std::lock_guard<std::mutex> lock(m_mtxSettings);
+    m_settings = settings;
+}
+
+download::TransferSettings CMsgManager::GetTransferSettings() const {
+    {
+        std::lock_guard<std::mutex> lock(m_mtxSettings);
+        if (m_settings) return *m_settings;
+    }
+    return download::TransferSettingsOf(*CInstallPublic::Instance());
+}
+
 void CMsgManager::StartUpdateCheck(const std::string& url, UpdateResultCallback callback) {
+    const download::TransferSettings settings = GetTransferSettings();
     std::lock_guard<std::mutex> lock(m_mtxThreads);
     // A check still under way keeps its own address and callback and ends by itself.
     if (m_thUpdate.joinable()) m_thUpdate.detach();
-    m_thUpdate = std::thread([url, callback] {
+    m_thUpdate = std::thread([url, callback, settings] {
         FailureReason failure;
-        const UrlSizeMap result = RunUpdateCheck(url, &failure);
-        if (callback) callback(result, failure);
+        ProbeTable probes;
+        const UrlSizeMap result = RunUpdateCheck(url, settings, &failure, &probes);
+        if (callback) callback(result, failure, probes);
     });
 }
 
@@ -95,7 +110,7 @@ void CMsgManager::StartProgress(ProgressListener progress, StepListener step, Er
     m_sigError.connect(std::move(error));
     ClearFailure();
     m_bDamaged = false;
-    m_nState = STATE_DOWNLOADING;
+    SetState(STATE_DOWNLOADING, "progress started");
     std::lock_guard<std::mutex> lock(m_mtxThreads);
     if (!m_thTimer.joinable()) {
         m_tLastReport = std::chrono::system_clock::now();
@@ -132,6 +147,11 @@ void CMsgManager::StopDownloadsAsync() {
     });
 }
 
+void CMsgManager::WaitForStopAll() {
+    std::lock_guard<std::mutex> lock(m_mtxThreads);
+    JoinIfJoinable(m_thStopAll);
+}
+
 void CMsgManager::ResumeDownloadsAsync() {
     std::lock_guard<std::mutex> lock(m_mtxThreads);
     JoinIfJoinable(m_thResumeAll);
@@ -165,7 +185,7 @@ void CMsgManager::ClearInstallers() {
 }
 
 void CMsgManager::RunInstallers() {
-    m_nState = STATE_INSTALLING;
+    SetState(STATE_INSTALLING, "the setups run");
     std::lock_guard<std::mutex> lock(m_mtxThreads);
     JoinIfJoinable(m_thInstall);
     m_thInstall = std::thread([this] { InstallLoop(); });
@@ -202,7 +222,7 @@ void CMsgManager::InstallLoop() {
     }
     RemoveFile(progressPath);
     RemoveFile(progressPath + L"1");
-    m_nState = STATE_FINISHED;
+    SetState(STATE_FINISHED, "every setup ended");
     m_bStop = true;
 
     const std::filesystem::path product =
@@ -237,7 +257,7 @@ void CMsgManager::OnPartFinished(const std::wstring&) {
         request.emplace(download->GetTargetPath(), download->GetPartPath());
     if (m_bMergeStarted) return;
     m_bMergeStarted = true;
-    m_nState = STATE_MERGING;
+    SetState(STATE_MERGING, "every range is done");
     ReportComplete();
     m_bStop = true;
     m_sigStep(StepTable(), STEP_MERGE);
@@ -299,12 +319,13 @@ void CMsgManager::RestartChangedFile(const std::string& name) {
     DiscardParts(target, static_cast<uint32_t>(old.size()));
     ++m_nRestarts;
 
-    const uint32_t size = ProbeRemoteFile(url);
-    CInstallPublic* state = CInstallPublic::Instance();
+    const download::TransferSettings settings = GetTransferSettings();
+    const RemoteFileFacts facts = ProbeAddress(url, settings);
+    const uint32_t size = facts.nSize;
     std::vector<std::shared_ptr<CDownloadFile>> fresh;
-    if (size != 0) fresh = PlanRanges(url, target, size, state->AreRangesServed(url));
+    if (size != 0) fresh = PlanRanges(url, target, size, facts.bRangesServed, settings);
     if (fresh.empty()) {
-        FailureReason failure = state->GetProbeFailure(url);
+        FailureReason failure = facts.failure;
         if (!failure.Failed()) {
             failure.kind = FailureClass::FileChanged;
             failure.file = name;
@@ -444,4 +465,26 @@ void CMsgManager::NoteFailure(const FailureReason& failure) {
 void CMsgManager::ClearFailure() {
     std::lock_guard<std::mutex> lock(m_mtxFailure);
     m_failure = FailureReason();
+}
+
+const char* CMsgManager::StateName(int state) {
+    switch (state) {
+        case STATE_DOWNLOADING:
+            return "downloading";
+        case STATE_INSTALLING:
+            return "installing";
+        case STATE_IDLE:
+            return "idle";
+        case STATE_MERGING:
+            return "merging";
+        case STATE_FINISHED:
+            return "finished";
+        default:
+            return "unknown";
+    }
+}
+
+void CMsgManager::SetState(int state, const char* why) {
+    const int before = m_nState.exchange(state);
+    platform::LogEventF("flow", "state %s -> %s, %s", StateName(before), StateName(state), why);
 }

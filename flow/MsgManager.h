@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "download/DownloadInfo.h"
 #include "download/PartMerger.h"
 #include "download/SpeedWindow.h"
+#include "download/TransferPolicy.h"
 #include "download/UpdateCheck.h"
 #include "state/FailureReason.h"
 
@@ -47,8 +49,9 @@ using ProgressListener = std::function<void(const _tagDownloadInfo&)>;
 using StepListener = std::function<void(const StepTable&, const E_MSG_STEP&)>;
 // A range gave up; the reason tells why.
 using ErrorListener = std::function<void(const FailureReason&, const E_MSG_STEP&)>;
-// The check's result; when the map is empty, the reason tells why.
-using UpdateResultCallback = std::function<bool(const UrlSizeMap&, const FailureReason&)>;
+// The check's result; when the map is empty, the reason tells why. The probes hold what each
+// listed address's probe found (ranges served, why it gave no size).
+using UpdateResultCallback = std::function<bool(const UrlSizeMap&, const FailureReason&, const ProbeTable&)>;
 
 class CMsgManager {
 public:
@@ -62,6 +65,10 @@ public:
     CMsgManager(const CMsgManager&) = delete;
     CMsgManager& operator=(const CMsgManager&) = delete;
 
+    // The settings the update check, and a restarted file's probe and ranges, transfer with. Until
+    // set, those the installer state holds when they are needed. Any thread.
+    void SetTransferSettings(const download::TransferSettings& settings);
+    download::TransferSettings GetTransferSettings() const;
     // Starts an update check on a thread of its own; an earlier check still running is left to
     // finish by itself. The callback is called once per check, on that check's thread.
     void StartUpdateCheck(const std::string& url, UpdateResultCallback callback);
@@ -73,18 +80,28 @@ public:
     // Ends the progress timer and waits for it.
     void StopProgress();
     // Stop or Start every registered range, on a thread of their own; return at once. A resume
-    // starts the speed measurement afresh.
+    // starts the speed measurement afresh. This is the only walk that stops ranges.
     void StopDownloadsAsync();
     void ResumeDownloadsAsync();
+    // Waits until the last stop-all walk has stopped every range it found (UI thread; blocks for
+    // at most the ranges' transfer time limits).
+    void WaitForStopAll();
     // Queues a runner for a ready setup file (none when Config.ini names no runner for it).
     void AddInstaller(const std::wstring& path);
     void ClearInstallers();
     // Runs the queued runners one after another on the install thread.
     void RunInstallers();
     int GetState() const { return m_nState.load(); }
-    // Why the download or the installation failed: the first failure since the progress started
-    // or the downloads resumed. Read it once STEP_INSTALL_FAILED or an error was reported.
+    // Why the flow failed: the first failure kept since the progress started, the downloads
+    // resumed or the failure was cleared. This is the flow's one failure: the take-up, the
+    // ranges, the restart, the merge and the runners all keep theirs here. Any thread.
     FailureReason GetFailure() const;
+    // Keeps `failure` unless an earlier one is kept (a "no failure" is ignored). Any thread.
+    void NoteFailure(const FailureReason& failure);
+    // Forgets the kept failure (a new take-up, a resume). Any thread.
+    void ClearFailure();
+    // The state's name in the log ("idle", "downloading", ...); "unknown" for another number.
+    static const char* StateName(int state);
 
     // Callbacks given to the ranges, the merger and the runners (public for tests).
     void OnPartProgress(const _tagDownloadInfo& info);
@@ -100,9 +117,8 @@ private:
     void InstallLoop();
     void ReportProgress();
     void ReportComplete();
-    // Keeps `failure` unless an earlier one is kept.
-    void NoteFailure(const FailureReason& failure);
-    void ClearFailure();
+    // Every change of m_nState: writes the log line "state a -> b, why".
+    void SetState(int state, const char* why);
     // A copy of the registered ranges, taken under the list lock only (never held while a range
     // is stopped or started, so a range's own callbacks can always take it).
     std::vector<std::shared_ptr<CDownloadFile>> Downloads();
@@ -153,4 +169,6 @@ private:
     std::vector<std::thread> m_vecRestarts;
     std::atomic<int> m_nRestarts{0};
     std::atomic<bool> m_bDamaged{false};  // a joined file failed its digest
+    mutable std::mutex m_mtxSettings;
+    std::optional<download::TransferSettings> m_settings;  // guarded by m_mtxSettings
 };

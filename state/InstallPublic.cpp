@@ -283,29 +283,6 @@ int64_t CInstallPublic::GetServerTime(const std::wstring& fileName) const {
     return it == m_mapServerTime.end() ? 0 : it->second;
 }
 
-void CInstallPublic::SetRangesServed(const std::string& url, bool served) {
-    m_mapRangesServed[url] = served;
-}
-
-bool CInstallPublic::AreRangesServed(const std::string& url) const {
-    auto it = m_mapRangesServed.find(url);
-    return it == m_mapRangesServed.end() || it->second;
-}
-
-void CInstallPublic::SetProbeFailure(const std::string& url, const FailureReason& failure) {
-    std::lock_guard<std::mutex> lock(m_mtxProbeFailures);
-    if (failure.Failed())
-        m_mapProbeFailures[url] = failure;
-    else
-        m_mapProbeFailures.erase(url);
-}
-
-FailureReason CInstallPublic::GetProbeFailure(const std::string& url) const {
-    std::lock_guard<std::mutex> lock(m_mtxProbeFailures);
-    auto it = m_mapProbeFailures.find(url);
-    return it == m_mapProbeFailures.end() ? FailureReason() : it->second;
-}
-
 std::wstring CInstallPublic::GetRunnerClass(const std::wstring& fileName) const {
     auto it = m_mapConfigExtra.find(fileName);
     if (it == m_mapConfigExtra.end()) it = m_mapConfigExtra.find(L"exe");

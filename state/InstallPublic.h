@@ -86,14 +86,6 @@ public:
     void SetServerTime(const std::string& utf8FileName, int64_t time);
     // 0 for a name that was never set.
     int64_t GetServerTime(const std::wstring& fileName) const;
-    // Whether the server of a program address serves byte ranges, as its size probe found; true
-    // for an address never probed.
-    void SetRangesServed(const std::string& url, bool served);
-    bool AreRangesServed(const std::string& url) const;
-    // Why the size probe of a program address gave no size, so that the page can name it; no
-    // failure for an address never probed or probed with success.
-    void SetProbeFailure(const std::string& url, const FailureReason& failure);
-    FailureReason GetProbeFailure(const std::string& url) const;
 
     // The runner specification for a setup file: its own entry, else the "exe" entry, else empty.
     std::wstring GetRunnerClass(const std::wstring& fileName) const;
@@ -135,10 +127,6 @@ private:
     InstallPoint m_ptWindowPos;
     std::wstring m_strInstallDir;
     std::map<std::string, int64_t> m_mapServerTime;
-    std::map<std::string, bool> m_mapRangesServed;
-    // Written by the check's and the ranges' probes, read by the take-up on the UI thread.
-    mutable std::mutex m_mtxProbeFailures;
-    std::map<std::string, FailureReason> m_mapProbeFailures;
     std::map<std::wstring, std::wstring> m_mapConfigExtra;
     bool m_bExperience = true;
     std::wstring m_strLanguage = L"en";

@@ -9,7 +9,6 @@
 #include "platform/ShellOpen.h"
 #include "platform/TextConv.h"
 #include "platform/WebAddress.h"
-#include "runners/OLInteractFactory.h"
 #include "state/InstallPublic.h"
 #include "ui/CloseDialog.h"
 #include "ui/Download.h"
@@ -32,13 +31,43 @@ CInstallPublic* State() {
     return CInstallPublic::Instance();
 }
 
-CMsgManager* Manager() {
-    return CMsgManager::Instance();
-}
+// What a page does to a control: leaves it as it is, hides or shows it.
+enum class EShow : char { Keep, Hide, Show };
+
+struct CPageControl {
+    const wchar_t* pszName;
+    EShow show[4];  // by EPage: offline, finished, install error, working
+};
+
+constexpr EShow K = EShow::Keep;
+constexpr EShow H = EShow::Hide;
+constexpr EShow S = EShow::Show;
+
+// The pages as data: each control, and what the offline, finished, installation-failed and
+// working pages do with it (K keeps, H hides, S shows). A control the layout lacks is passed over.
+constexpr CPageControl kPageControls[] = {
+    {L"DownloadCtrl", {H, H, H, S}},
+    {L"HorzontalLayout_Download_Nomal", {H, K, H, S}},
+    {L"HorzontalLayout_Download_Offline", {S, K, H, H}},
+    {L"HorzontalLayout_Install_Error", {K, K, S, K}},
+    {L"Title", {S, S, S, H}},
+    {L"AnimLayout", {H, H, H, S}},
+    {L"Download_Page_Nomal", {K, K, H, K}},
+    {L"Download_Page_Offline", {S, H, H, H}},
+    {L"Download_Page_Over", {K, S, H, K}},
+    {L"Download_Page_Error", {K, K, S, K}},
+    {L"StartNow", {K, S, K, K}},
+    {L"minbtn", {H, H, H, S}},
+    {L"closebtn", {S, S, S, H}},
+};
+
+// The background picture of each page, by EPage.
+constexpr const wchar_t* kPageBackgrounds[] = {L"file='NetFaild.png'", L"file='Download.png'",
+                                               L"file='InstallFaild.png'", L""};
 
 }  // namespace
 
-CDownloadFrame::CDownloadFrame() : m_job(*Manager()) {
+CDownloadFrame::CDownloadFrame() {
     SetTitleKey(kSetupTitleKey);
     for (const wchar_t* name :
          {L"DownloadLable", L"Download_PageNomal_Title", L"Download_PageNomal_Text",
@@ -114,7 +143,7 @@ LRESULT CDownloadFrame::OnCreate() {
     m_pMailbox = std::make_shared<CDownloadMailbox>(m_hWnd);
     m_pFilesInUse = std::make_shared<CFilesInUseQuestion>(m_hWnd);
     // Runners made from now on ask this window.
-    COLInteractFactory::Instance()->SetFilesInUsePrompt(m_pFilesInUse);
+    m_job.SetFilesInUsePrompt(m_pFilesInUse);
 
     CDownload builder;
     LoadSkin(*this, *this, kLayout, &builder);
@@ -129,7 +158,7 @@ LRESULT CDownloadFrame::OnCreate() {
 }
 
 LRESULT CDownloadFrame::OnClose(bool& bHandled) {
-    const int state = Manager()->GetState();
+    const int state = m_job.State();
     if (state == STATE_FINISHED || state == STATE_IDLE || State()->GetFlowStatus() == FLOW_FAILED) {
         State()->SetResult(m_nStartProduct);
         bHandled = false;  // default handling destroys the window; WM_DESTROY ends the loop
@@ -169,7 +198,7 @@ void CDownloadFrame::OnStepMessage(E_MSG_STEP step) {
     if (m_pDownloadUI == nullptr || m_pDownloadUI->GetContent() == nullptr) return;
     switch (step) {
         case STEP_DOWNLOAD:
-            StopFiles();  // their workers have ended: this only collects them
+            m_job.Stop();  // their workers have ended: this only collects them
             m_pDownloadUI->ResetForInstall();
             break;
         case STEP_INSTALL_DONE:
@@ -187,13 +216,12 @@ void CDownloadFrame::OnStepMessage(E_MSG_STEP step) {
 }
 
 void CDownloadFrame::OnUpdateChecked() {
-    UrlSizeMap map;
-    FailureReason failure;
-    if (!m_pMailbox->TakeUpdateResult(map, failure)) return;
+    CDownloadMailbox::CUpdateResult result;
+    if (!m_pMailbox->TakeUpdateResult(result)) return;
     // A check whose result comes after another one was taken up is stale: the work it would
     // plan is already under way.
     if (!m_strUpdateMarker.empty()) return;
-    OnUpdateCheckResult(map, failure);
+    OnUpdateCheckResult(result.map, result.failure, result.probes);
 }
 
 void CDownloadFrame::OnFilesInUse() {
@@ -210,18 +238,20 @@ void CDownloadFrame::RequestUpdateCheck() {
     const std::string url = platform::WideToUtf8(State()->GetUpdateCheckUrl());
     std::shared_ptr<CDownloadMailbox> mailbox = m_pMailbox;
     // On the check's worker: keep the result for the UI thread and return at once.
-    Manager()->StartUpdateCheck(url, [mailbox](const UrlSizeMap& map, const FailureReason& failure) {
-        mailbox->PutUpdateResult(map, failure);
-        mailbox->Post(WM_UPDATE_CHECKED, WM_UPDATE_CHECKED, 0);
-        return true;
-    });
+    m_job.RequestUpdateCheck(
+        url, [mailbox](const UrlSizeMap& map, const FailureReason& failure, const ProbeTable& probes) {
+            mailbox->PutUpdateResult({map, failure, probes});
+            mailbox->Post(WM_UPDATE_CHECKED, WM_UPDATE_CHECKED, 0);
+            return true;
+        });
 }
 
-bool CDownloadFrame::OnUpdateCheckResult(const UrlSizeMap& map, const FailureReason& checkFailure) {
-    const DownloadJobResult taken = m_job.TakeUp(map, checkFailure);
+bool CDownloadFrame::OnUpdateCheckResult(const UrlSizeMap& map, const FailureReason& checkFailure,
+                                         const ProbeTable& probes) {
+    const DownloadJobResult taken = m_job.TakeUp(map, checkFailure, probes);
     if (!taken.Taken()) {
         if (m_job.Files().empty()) m_strUpdateMarker.clear();  // the marker stands only for a held take-up
-        m_pMailbox->PutFailure(taken.failure);
+        // The job keeps the failure; the page reads it from there.
         ::PostMessageW(m_hWnd, WM_DOWNLOAD_FAILED, WM_DOWNLOAD_FAILED, 0);
         return false;
     }
@@ -255,38 +285,34 @@ CDownloadFrame::CListeners CDownloadFrame::MakeListeners() const {
     listeners.step = [mailbox](const StepTable&, const E_MSG_STEP& step) {  // OnStepWithTable
         mailbox->Post(WM_DOWNLOAD_STEP, WM_DOWNLOAD_STEP, step);
     };
-    listeners.error = [mailbox](const FailureReason& failure, const E_MSG_STEP& step) {  // OnStepWithCode
-        mailbox->PutFailure(failure);
+    // The flow keeps the failure before it announces it; the page reads it from the job.
+    listeners.error = [mailbox](const FailureReason&, const E_MSG_STEP& step) {  // OnStepWithCode
         mailbox->Post(WM_DOWNLOAD_FAILED, WM_DOWNLOAD_FAILED, step);
     };
     return listeners;
 }
 
-void CDownloadFrame::StopFiles() {
-    m_job.StopRanges();
-}
-
 // Pages ------------------------------------------------------------------------------------
 
+void CDownloadFrame::ShowPage(EPage page) {
+    for (const CPageControl& control : kPageControls) {
+        const EShow show = control.show[page];
+        if (show != EShow::Keep) SetVisible(control.pszName, show == EShow::Show);
+    }
+    SetBackground(kPageBackgrounds[page]);
+    if (page != PAGE_WORKING) ::KillTimer(m_hWnd, TIMER_SLIDE);
+}
+
 void CDownloadFrame::ShowOfflinePage() {
-    // Several ranges may give up one after another: the first failure stays on the page.
-    const FailureReason failure = m_pMailbox ? m_pMailbox->TakeFailure() : FailureReason();
-    if (!m_failure.Failed()) {
+    // Several ranges may give up one after another: the page names the flow's one failure once.
+    if (!m_bFailureShown) {
+        const FailureReason failure = m_job.Failure();
         platform::LogEvent("page", "download failed: " + DescribeFailure(failure));
         ShowFailureLines(failure);
     }
     State()->SetFlowStatus(FLOW_FAILED);
-    Manager()->StopDownloadsAsync();  // the part files stay, so a retry resumes
-    SetVisible(L"DownloadCtrl", false);
-    SetVisible(L"HorzontalLayout_Download_Nomal", false);
-    SetVisible(L"HorzontalLayout_Download_Offline", true);
-    SetVisible(L"Title", true);
-    SetVisible(L"AnimLayout", false);
-    SetVisible(L"Download_Page_Offline", true);
-    SetVisible(L"minbtn", false);
-    SetVisible(L"closebtn", true);
-    SetBackground(L"file='NetFaild.png'");
-    ::KillTimer(m_hWnd, TIMER_SLIDE);
+    m_job.Stop();  // the part files stay, so a retry resumes
+    ShowPage(PAGE_OFFLINE);
 }
 
 void CDownloadFrame::ShowFinishedPage() {
@@ -294,58 +320,27 @@ void CDownloadFrame::ShowFinishedPage() {
     HideResultLines();
     SetText(L"Download_Installed_In", InstalledInText(State()->GetInstallDir()));
     SetVisible(L"Download_Installed_In", true);
-    SetVisible(L"DownloadCtrl", false);
-    SetVisible(L"Title", true);
-    SetVisible(L"AnimLayout", false);
-    SetVisible(L"Download_Page_Offline", false);
-    SetVisible(L"Download_Page_Over", true);
-    SetVisible(L"StartNow", true);
-    SetVisible(L"minbtn", false);
-    SetVisible(L"closebtn", true);
-    SetBackground(L"file='Download.png'");
-    ::KillTimer(m_hWnd, TIMER_SLIDE);
+    ShowPage(PAGE_FINISHED);
 }
 
 void CDownloadFrame::ShowInstallErrorPage() {
-    const FailureReason failure = Manager()->GetFailure();
+    const FailureReason failure = m_job.Failure();
     platform::LogEvent("page", "installation failed: " + DescribeFailure(failure));
     ShowFailureLines(failure);
     State()->SetFlowStatus(FLOW_FAILED);
-    SetVisible(L"DownloadCtrl", false);
-    SetVisible(L"HorzontalLayout_Download_Nomal", false);
-    SetVisible(L"HorzontalLayout_Download_Offline", false);
-    SetVisible(L"HorzontalLayout_Install_Error", true);
-    SetVisible(L"Title", true);
-    SetVisible(L"AnimLayout", false);
-    SetVisible(L"Download_Page_Nomal", false);
-    SetVisible(L"Download_Page_Offline", false);
-    SetVisible(L"Download_Page_Over", false);
-    SetVisible(L"Download_Page_Error", true);
-    SetVisible(L"minbtn", false);
-    SetVisible(L"closebtn", true);
-    SetBackground(L"file='InstallFaild.png'");
-    ::KillTimer(m_hWnd, TIMER_SLIDE);
+    ShowPage(PAGE_INSTALL_ERROR);
 }
 
 void CDownloadFrame::RetryDownload() {
     platform::LogEvent("page", "retry");
-    m_failure = FailureReason();
+    m_bFailureShown = false;
     HideResultLines();
     State()->SetFlowStatus(FLOW_GOING);
-    SetVisible(L"DownloadCtrl", true);
-    SetVisible(L"HorzontalLayout_Download_Nomal", true);
-    SetVisible(L"HorzontalLayout_Download_Offline", false);
-    SetVisible(L"Title", false);
-    SetVisible(L"AnimLayout", true);
-    SetVisible(L"Download_Page_Offline", false);
-    SetVisible(L"minbtn", true);
-    SetVisible(L"closebtn", false);
-    SetBackground(L"");
-    if (m_strUpdateMarker.empty()) {
+    ShowPage(PAGE_WORKING);
+    if (m_strUpdateMarker.empty() || !m_job.Resume()) {  // Resume: every range from its part file
         ::SetTimer(m_hWnd, TIMER_RETRY_CHECK, kRetryCheckMs, nullptr);  // no check taken up: check again
         return;
     }
-    Manager()->ResumeDownloadsAsync();  // every range resumes from its part file
     ::KillTimer(m_hWnd, TIMER_SLIDE);
     ::SetTimer(m_hWnd, TIMER_SLIDE, kSlideMs, nullptr);
 }
@@ -359,7 +354,7 @@ void CDownloadFrame::SetText(LPCTSTR pszName, const std::wstring& text) {
 }
 
 void CDownloadFrame::ShowFailureLines(const FailureReason& failure) {
-    m_failure = failure;
+    m_bFailureShown = true;
     const std::wstring reason = FailureText(failure, State()->GetInstallDir());
     SetText(L"Download_Failure_Reason", reason);
     SetVisible(L"Download_Failure_Reason", !reason.empty());
@@ -394,7 +389,7 @@ void CDownloadFrame::Notify(TNotifyUI& msg) {
         RetryDownload();
     } else if (name == L"RestartInstall") {
         m_nStartProduct = 0;
-        Manager()->StopProgress();
+        m_job.End();
         State()->SetResult(m_nStartProduct);
         PostMessage(WM_CLOSE);
     } else if (name == L"Offlinedownload" || name == L"OfflinedownloadInstall") {
@@ -413,8 +408,7 @@ void CDownloadFrame::ClickClose() {
         if (answer == 2) StartProduct();
     }
     m_nStartProduct = 0;
-    Manager()->StopProgress();
-    StopFiles();
+    m_job.End();
     State()->SetResult(m_nStartProduct);
     PostMessage(WM_CLOSE);  // the close rule decides
 }
@@ -422,8 +416,7 @@ void CDownloadFrame::ClickClose() {
 void CDownloadFrame::ClickStartNow() {
     StartProduct();
     m_nStartProduct = 1;
-    Manager()->StopProgress();
-    StopFiles();
+    m_job.End();
     State()->SetResult(m_nStartProduct);
     ::PostQuitMessage(0);  // the loop ends; the window is not closed first
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The installer's second top-level window: it drives the whole download-and-install flow from the
-// UI thread. One second after it opens it asks the message manager for an update check; from the
-// result it picks the setup programs it needs, reuses complete earlier downloads or plans ranged
-// downloads, lets the manager download, join and install, shows the progress on its page control
-// while the slide show plays, and ends on the finished, download-failed or installation-failed
-// page. Every event of the manager's threads reaches it as a posted message.
+// UI thread, through its download job alone (flow/DownloadJob.h). One second after it opens it asks
+// the job for an update check; the job takes up the result (reuses complete earlier downloads or
+// plans ranged downloads) and starts the download, join and install; the window shows the progress
+// on its page control while the slide show plays, and ends on the finished, download-failed or
+// installation-failed page. Every event of the flow's threads reaches it as a posted message; a
+// failure is announced by a message and read from the job, for downloads and installation alike.
 //
 // All operations run on the UI thread, except the listeners (see MakeListeners), which run on the
 // manager's threads and only post. The object is not deleted with its window (OnFinalMessage
@@ -57,13 +58,15 @@ public:
     void Notify(DuiLib::TNotifyUI& msg) override;
     LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
 
-    // Asks the message manager for an update check of the configured address; its result comes
-    // back to OnUpdateCheckResult on this thread.
+    // Asks the download job for an update check of the configured address; its result comes back
+    // to OnUpdateCheckResult on this thread.
     void RequestUpdateCheck();
     // Takes up an update-check result through the download job, starts the work and the slide
     // show. False (download-failed page follows) when the job could not take it up.
-    // `checkFailure` is why the check gave an empty map; the failed page names it.
-    bool OnUpdateCheckResult(const UrlSizeMap& map, const FailureReason& checkFailure = FailureReason());
+    // `checkFailure` is why the check gave an empty map; the failed page names it. `probes` is
+    // what the check's probes found.
+    bool OnUpdateCheckResult(const UrlSizeMap& map, const FailureReason& checkFailure = FailureReason(),
+                             const ProbeTable& probes = ProbeTable());
 
     // Page changes.
     void ShowOfflinePage();
@@ -79,8 +82,6 @@ public:
     void OpenOfflineDownload();
     // Opens the folder of the installer's log in the file manager.
     void OpenLogFolder();
-    // The failure the failed page names (none before a failure, and again after "Retry").
-    const FailureReason& GetShownFailure() const { return m_failure; }
 
     // Slide show on this window's animated layout.
     void ShowNextSlide();
@@ -109,12 +110,14 @@ private:
     // The three listeners (OnProgressReport, OnStepWithTable, OnStepWithCode): on the manager's
     // threads they only fill the mailbox and post.
     CListeners MakeListeners() const;
-    // Subscribes to the manager and starts installing (everything reused) or downloading.
+    // Subscribes to the flow and starts installing (everything reused) or downloading.
     void StartWork(bool bAllReused);
-    void StopFiles();
+    // The pages: which controls each shows or hides (kPageControls in the source), its background.
+    enum EPage { PAGE_OFFLINE, PAGE_FINISHED, PAGE_INSTALL_ERROR, PAGE_WORKING, PAGE_COUNT };
+    void ShowPage(EPage page);
     void SetVisible(LPCTSTR pszName, bool bVisible);
     void SetText(LPCTSTR pszName, const std::wstring& text);
-    // The reason line and the log's path on a failed page; the reason is kept in m_failure.
+    // The reason line and the log's path on a failed page.
     void ShowFailureLines(const FailureReason& failure);
     void HideResultLines();
     void SetBackground(LPCTSTR pszImage);
@@ -129,5 +132,6 @@ private:
     std::wstring m_strUpdateMarker;                // the check whose result was taken up
 
     std::shared_ptr<CFilesInUseQuestion> m_pFilesInUse;
-    FailureReason m_failure;
+    // The failed page names the job's failure once; several ranges may announce theirs.
+    bool m_bFailureShown = false;
 };

@@ -1,5 +1,7 @@
 #include "ui/DownloadMailbox.h"
 
+#include <utility>
+
 #include "toolkit/WinApi.h"
 
 void CDownloadMailbox::PutProgress(const _tagDownloadInfo& info) {
@@ -12,35 +14,17 @@ _tagDownloadInfo CDownloadMailbox::TakeProgress() const {
     return m_info;
 }
 
-void CDownloadMailbox::PutUpdateResult(const UrlSizeMap& map, const FailureReason& failure) {
+void CDownloadMailbox::PutUpdateResult(CUpdateResult result) {
     std::lock_guard<std::mutex> lock(m_mtx);
-    m_queResults.emplace_back(map, failure);
+    m_queResults.push_back(std::move(result));
 }
 
-bool CDownloadMailbox::TakeUpdateResult(UrlSizeMap& map) {
-    FailureReason failure;
-    return TakeUpdateResult(map, failure);
-}
-
-bool CDownloadMailbox::TakeUpdateResult(UrlSizeMap& map, FailureReason& failure) {
+bool CDownloadMailbox::TakeUpdateResult(CUpdateResult& result) {
     std::lock_guard<std::mutex> lock(m_mtx);
     if (m_queResults.empty()) return false;
-    map = std::move(m_queResults.front().first);
-    failure = std::move(m_queResults.front().second);
+    result = std::move(m_queResults.front());
     m_queResults.pop_front();
     return true;
-}
-
-void CDownloadMailbox::PutFailure(const FailureReason& failure) {
-    std::lock_guard<std::mutex> lock(m_mtx);
-    if (!m_failure.Failed()) m_failure = failure;
-}
-
-FailureReason CDownloadMailbox::TakeFailure() {
-    std::lock_guard<std::mutex> lock(m_mtx);
-    FailureReason failure = m_failure;
-    m_failure = FailureReason();
-    return failure;
 }
 
 bool CDownloadMailbox::Post(UINT uMsg, WPARAM wParam, LPARAM lParam) const {

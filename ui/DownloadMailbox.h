@@ -1,13 +1,13 @@
 #pragma once
-// What the message manager's threads hand to the download window: the latest progress record and
-// the update-check results, kept under a lock of their own, each announced by a message posted to
-// the window. The listeners hold the mailbox (shared), never the window, so a listener that
-// fires after the window has gone only posts to a handle that no longer exists.
+// What the flow's threads hand to the download window: the latest progress record and the
+// update-check results, kept under a lock of their own, each announced by a message posted to
+// the window. A failure is not handed over here: it is announced only, and the window reads it
+// from the download job, where the flow keeps it. The listeners hold the mailbox (shared), never the window,
+// so a listener that fires after the window has gone only posts to a handle that no longer exists.
 //
 // Thread-safe: the Put and Post operations run on any thread, the Take operations on the UI thread.
 #include <deque>
 #include <mutex>
-#include <utility>
 
 #include "download/DownloadInfo.h"
 #include "download/UpdateCheck.h"
@@ -27,16 +27,16 @@ public:
     // The address of the record, for the message's second parameter (not read through it).
     const _tagDownloadInfo* ProgressAddress() const { return &m_info; }
 
-    // Keeps an update-check result (and why it is empty) for the UI thread, in arrival order.
-    void PutUpdateResult(const UrlSizeMap& map, const FailureReason& failure = FailureReason());
+    // One update-check result: the map, why it is empty, and what the probes found.
+    struct CUpdateResult {
+        UrlSizeMap map;
+        FailureReason failure;
+        ProbeTable probes;
+    };
+    // Keeps an update-check result for the UI thread, in arrival order.
+    void PutUpdateResult(CUpdateResult result);
     // The oldest result not yet taken; false when there is none.
-    bool TakeUpdateResult(UrlSizeMap& map);
-    bool TakeUpdateResult(UrlSizeMap& map, FailureReason& failure);
-
-    // Keeps why the download failed, for the failed page (the first one until it is taken).
-    void PutFailure(const FailureReason& failure);
-    // The failure kept, and forgets it; no failure when none was kept.
-    FailureReason TakeFailure();
+    bool TakeUpdateResult(CUpdateResult& result);
 
     // PostMessageW to the window; false when the window is gone.
     bool Post(UINT uMsg, WPARAM wParam, LPARAM lParam) const;
@@ -45,6 +45,5 @@ private:
     const HWND m_hWnd;
     mutable std::mutex m_mtx;
     _tagDownloadInfo m_info;
-    std::deque<std::pair<UrlSizeMap, FailureReason>> m_queResults;
-    FailureReason m_failure;
+    std::deque<CUpdateResult> m_queResults;
 };

@@ -1,7 +1,8 @@
 #include "ui/ProgressTexts.h"
 
-#include "download/ProgressFigures.h"
 #include "i18n/LanguageManager.h"
+#include "ui/FailureText.h"
+#include "ui/ProgressFigures.h"
 
 namespace {
 
@@ -34,25 +35,27 @@ std::wstring FillPlaceholders(const std::wstring& pattern, std::initializer_list
 
 std::wstring SizeText(uint64_t bytes) {
     const RoundedSize size = RoundSize(bytes);
-    const wchar_t* key = L"{1} B";
+    const wchar_t* key = L"{whole} B";
     switch (size.unit) {
         case ESizeUnit::Bytes:
             break;
         case ESizeUnit::Kilo:
-            key = L"{1}.{2} kB";
+            key = L"{whole}.{tenth} kB";
             break;
         case ESizeUnit::Mega:
-            key = L"{1}.{2} MB";
+            key = L"{whole}.{tenth} MB";
             break;
         case ESizeUnit::Giga:
-            key = L"{1}.{2} GB";
+            key = L"{whole}.{tenth} GB";
             break;
     }
-    return FillPlaceholders(Translated(key), {Number(size.whole), Number(static_cast<uint64_t>(size.tenth))});
+    return FillPlaces(Translated(key), {{L"whole", Number(size.whole)},
+                                        {L"tenth", Number(static_cast<uint64_t>(size.tenth))}});
 }
 
 std::wstring SizeProgressText(uint64_t done, uint64_t total) {
-    return FillPlaceholders(Translated(L"{1} of {2}"), {SizeText(done), SizeText(total)});
+    return FillPlaces(Translated(L"{done} of {total}"),
+                      {{L"done", SizeText(done)}, {L"total", SizeText(total)}});
 }
 
 std::wstring TimeLeftText(double seconds) {
@@ -62,12 +65,12 @@ std::wstring TimeLeftText(double seconds) {
         case ETimeLeftUnit::Unknown:
             return L"";
         case ETimeLeftUnit::Seconds:
-            return FillPlaceholders(Translated(L"About {1} s left"), {first});
+            return FillPlaces(Translated(L"About {seconds} s left"), {{L"seconds", first}});
         case ETimeLeftUnit::Minutes:
-            return FillPlaceholders(Translated(L"About {1} min left"), {first});
+            return FillPlaces(Translated(L"About {minutes} min left"), {{L"minutes", first}});
         case ETimeLeftUnit::HoursMinutes:
-            return FillPlaceholders(Translated(L"About {1} h {2} min left"),
-                                    {first, Number(static_cast<uint64_t>(left.second))});
+            return FillPlaces(Translated(L"About {hours} h {minutes} min left"),
+                              {{L"hours", first}, {L"minutes", Number(static_cast<uint64_t>(left.second))}});
     }
     return L"";
 }
@@ -75,8 +78,9 @@ std::wstring TimeLeftText(double seconds) {
 std::wstring InstallingText(const std::wstring& component, int setup, int setups) {
     const size_t slash = component.find_last_of(L"/\\");
     const std::wstring name = slash == std::wstring::npos ? component : component.substr(slash + 1);
-    if (setups <= 1) return FillPlaceholders(Translated(L"Installing {1}"), {name});
-    return FillPlaceholders(
-        Translated(L"Installing {1} ({2} of {3})"),
-        {name, Number(static_cast<uint64_t>(setup)), Number(static_cast<uint64_t>(setups))});
+    if (setups <= 1) return FillPlaces(Translated(L"Installing {component}"), {{L"component", name}});
+    return FillPlaces(Translated(L"Installing {component} ({setup} of {setups})"),
+                      {{L"component", name},
+                       {L"setup", Number(static_cast<uint64_t>(setup))},
+                       {L"setups", Number(static_cast<uint64_t>(setups))}});
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The download page's worded figures, in the language applied last: "12.4 MB of 101.0 MB",
 // "About 2 min left", "Installing Vantorel Movelo (1 of 2)". The numbers come rounded from
-// download/ProgressFigures.h; the words, the units and the decimal mark come from the catalogue
-// (a unit's key carries the number's pattern, "{1}.{2} MB", which a language writes as "{1},{2} MB"
-// or "{1},{2} Mo"), so each language formats its numbers as its readers expect.
+// ui/ProgressFigures.h; the words, the units and the decimal mark come from the catalogue (a
+// unit's key carries the number's pattern, "{whole}.{tenth} MB", which a language writes as
+// "{whole},{tenth} MB" or "{whole},{tenth} Mo"), so each language formats its numbers as its
+// readers expect. The catalogue's texts use named places only (FillPlaces, ui/FailureText.h).
 //
 // UI thread (they translate; nothing here keeps state).
 #include <cstdint>
@@ -11,7 +12,8 @@
 #include <string>
 
 // `pattern` with "{1}", "{2}", ... replaced by the values in order. A placeholder without a value,
-// or one the pattern lacks, is simply not there: a translation can never make this fail.
+// or one the pattern lacks, is simply not there: a translation can never make this fail. The
+// catalogue's texts name their places and are filled with FillPlaces instead.
 std::wstring FillPlaceholders(const std::wstring& pattern, std::initializer_list<std::wstring> values);
 
 // "0 B", "999 B", "1.0 kB", "12.4 MB", "1.5 GB" (English).

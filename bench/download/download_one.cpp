@@ -106,7 +106,8 @@ int DownloadOne(int argc, char** argv) {
 
 int Fetch(const std::string& url, const std::wstring& output, uint32_t& size, size_t& rangeCount,
           bool& joined) {
-    size = ProbeRemoteFile(url);
+    const RemoteFileFacts facts = ProbeAddress(url);
+    size = facts.nSize;
     if (size == 0) {
         std::fprintf(stderr, "download_one: no size for %s\n", url.c_str());
         return 0;
@@ -114,7 +115,7 @@ int Fetch(const std::string& url, const std::wstring& output, uint32_t& size, si
     // As the message manager does it: the last range to finish starts the merge from its own
     // worker; the ranges are collected (Stop) only afterwards.
     Progress progress;
-    const auto ranges = PlanRanges(url, output, size, CInstallPublic::Instance()->AreRangesServed(url));
+    const auto ranges = PlanRanges(url, output, size, facts.bRangesServed);
     rangeCount = ranges.size();
     MergeRequest request;
     for (const auto& range : ranges) request.emplace(range->GetTargetPath(), range->GetPartPath());

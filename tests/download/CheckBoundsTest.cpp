@@ -96,8 +96,9 @@ TEST_F(CheckBounds, AProxyAskingForCredentialsIsNamed) {
 #endif
     FailureReason failure;
     const UrlSizeMap map = RunUpdateCheck(server.Url("movelo.ini"), &failure);
-    EXPECT_EQ(ProbeRemoteFile(server.Url("setup.exe")), 0u);
-    const FailureReason probeFailure = CInstallPublic::Instance()->GetProbeFailure(server.Url("setup.exe"));
+    const RemoteFileFacts probe = ProbeAddress(server.Url("setup.exe"));
+    EXPECT_EQ(probe.nSize, 0u);
+    const FailureReason probeFailure = probe.failure;
 #ifdef _WIN32
     _putenv_s("https_proxy", "");
 #else

@@ -1,7 +1,7 @@
-#include "download/DownloadFile.h"
-
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+
+#include "download/DownloadFile.h"
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -50,8 +51,12 @@ public:
                                m_cv.notify_all();
                            });
     }
-    bool WaitFinished() { return Wait([this] { return m_nFinished > 0; }); }
-    bool WaitFailed() { return Wait([this] { return !m_vecFailed.empty(); }); }
+    bool WaitFinished() {
+        return Wait([this] { return m_nFinished > 0; });
+    }
+    bool WaitFailed() {
+        return Wait([this] { return !m_vecFailed.empty(); });
+    }
     int Finished() {
         std::lock_guard<std::mutex> lock(m_mtx);
         return m_nFinished;
@@ -98,9 +103,34 @@ bool WaitUntil(Pred pred) {
     return true;
 }
 
+// One range of a file with its callbacks collected; the range is set before the callbacks, as a
+// plan does it.
+struct CWatchedRange {
+    CWatchedRange(const std::string& url, const std::wstring& target, uint32_t first, uint32_t length)
+        : range(url, target) {
+        range.SetRange(first, length, length);
+        watch.Attach(range);
+    }
+    CDownloadFile range;
+    CRangeWatch watch;
+};
+
 class DownloadFileTest : public HttpsFixture {
 protected:
-    std::string Part(const CDownloadFile& range) { return ReadFile(platform::WideToUtf8(range.GetPartPath())); }
+    std::string Part(const CDownloadFile& range) {
+        return ReadFile(platform::WideToUtf8(range.GetPartPath()));
+    }
+    // The fault server, serving `content` as "setup.exe".
+    testsupport::CFaultServer& ServeSetup(const std::string& content) {
+        testsupport::CFaultServer& server = StartFaultServer();
+        server.SetContent(content);
+        return server;
+    }
+    // Bytes `first` to `first + length - 1` of `url`, into a part beside Downloads/<name>.
+    std::unique_ptr<CWatchedRange> WatchRange(const std::string& url, const char* name, uint32_t first,
+                                              uint32_t length) {
+        return std::make_unique<CWatchedRange>(url, InDownloads(name), first, length);
+    }
 };
 
 // Three ranges of a file from nginx, as a plan would cut it, then joined.
@@ -125,7 +155,8 @@ TEST_F(DownloadFileTest, RangesFromNginxJoinToTheFile) {
         ASSERT_TRUE(watches[i]->WaitFinished());
         EXPECT_TRUE(ranges[i]->IsDone());
         EXPECT_EQ(Part(*ranges[i]), content.substr(i * 1024, i < 2 ? 1024 : 552));
-        EXPECT_EQ(watches[i]->LastPercent(), 100.0);  // each range's own transfer reaches the file's end share
+        EXPECT_EQ(watches[i]->LastPercent(),
+                  100.0);  // each range's own transfer reaches the file's end share
     }
     EXPECT_EQ(platform::WideToUtf8(ranges[2]->GetPartPath()), (Downloads() / "setup.exe_2").string());
     for (auto& range : ranges) EXPECT_TRUE(range->Stop());
@@ -156,13 +187,10 @@ TEST_F(DownloadFileTest, RangesFromNginxJoinToTheFile) {
 }
 
 TEST_F(DownloadFileTest, ResumeAsksOnlyForTheMissingBytes) {
-    auto& server = StartFaultServer();
     const std::string content = PatternBytes(5000);
-    server.SetContent(content);
-    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
-    CRangeWatch watch;
-    range.SetRange(0, 5000, 5000);
-    watch.Attach(range);
+    auto& server = ServeSetup(content);
+    const auto watched = WatchRange(server.Url("setup.exe"), "setup.exe", 0, 5000);
+    auto& [range, watch] = *watched;
     WriteFile(platform::WideToUtf8(range.GetPartPath()), content.substr(0, 1000));
 
     ASSERT_TRUE(range.Start());
@@ -178,14 +206,11 @@ TEST_F(DownloadFileTest, ResumeAsksOnlyForTheMissingBytes) {
 // A server without ranges answers a resumed request with the whole file: the bytes the part holds
 // are passed over, the rest appended.
 TEST_F(DownloadFileTest, WholeFileForAResumedRequestCompletesThePart) {
-    auto& server = StartFaultServer();
     const std::string content = PatternBytes(5000);
-    server.SetContent(content);
+    auto& server = ServeSetup(content);
     server.SetGetDefault(EFault::IgnoreRange);
-    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
-    CRangeWatch watch;
-    range.SetRange(0, 5000, 5000);
-    watch.Attach(range);
+    const auto watched = WatchRange(server.Url("setup.exe"), "setup.exe", 0, 5000);
+    auto& [range, watch] = *watched;
     WriteFile(platform::WideToUtf8(range.GetPartPath()), content.substr(0, 1000));
     ASSERT_TRUE(range.Start());
     ASSERT_TRUE(watch.WaitFinished());
@@ -197,14 +222,11 @@ TEST_F(DownloadFileTest, WholeFileForAResumedRequestCompletesThePart) {
 // A whole-file answer that ends early, again and again: the part keeps what came, the attempts
 // that bring nothing fail, and the range is never done.
 TEST_F(DownloadFileTest, WholeFileThatEndsEarlyFailsTheRange) {
-    auto& server = StartFaultServer();
     const std::string content = PatternBytes(5000);
-    server.SetContent(content);
+    auto& server = ServeSetup(content);
     server.SetGetDefault(EFault::ShortWholeFile);
-    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
-    CRangeWatch watch;
-    range.SetRange(0, 5000, 5000);
-    watch.Attach(range);
+    const auto watched = WatchRange(server.Url("setup.exe"), "setup.exe", 0, 5000);
+    auto& [range, watch] = *watched;
     ASSERT_TRUE(range.Start());
     ASSERT_TRUE(watch.WaitFailed());
     EXPECT_TRUE(range.Stop());
@@ -221,14 +243,12 @@ TEST_F(DownloadFileTest, WholeFileThatEndsEarlyFailsTheRange) {
 }
 
 TEST_F(DownloadFileTest, MoreThanAskedStopsAtTheRangeLength) {
-    auto& server = StartFaultServer();
     const std::string content = PatternBytes(5000);
-    server.SetContent(content);
+    auto& server = ServeSetup(content);
     server.SetGetDefault(EFault::SendMore);
-    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
-    CRangeWatch watch;
-    range.SetRange(2000, 1000, 1000);  // bytes 2000-2999; the server sends 2000-4999
-    watch.Attach(range);
+    const auto watched = WatchRange(server.Url("setup.exe"), "setup.exe", 2000,
+                                    1000);  // bytes 2000-2999; the server sends 2000-4999
+    auto& [range, watch] = *watched;
     ASSERT_TRUE(range.Start());
     ASSERT_TRUE(watch.WaitFinished());
     range.Stop();
@@ -242,24 +262,22 @@ TEST_F(DownloadFileTest, MoreThanAskedStopsAtTheRangeLength) {
 struct ResponseCase {
     const char* name;
     EFault fault;
-    uint32_t start;  // of a 2500-byte range of a 5000-byte file
+    uint32_t start;       // of a 2500-byte range of a 5000-byte file
     FailureClass failed;  // None: the range completes
     long status;          // of a failure by HTTP status
 };
-void PrintTo(const ResponseCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const ResponseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RangeResponseTest : public DownloadFileTest, public ::testing::WithParamInterface<ResponseCase> {};
 
 TEST_P(RangeResponseTest, OnlyTheAskedBytesAreStored) {
-    auto& server = StartFaultServer();
     const std::string content = PatternBytes(5000);
-    server.SetContent(content);
+    auto& server = ServeSetup(content);
     server.SetGetDefault(GetParam().fault);
-    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
-    CRangeWatch watch;
-    range.SetRange(GetParam().start, 2500, 2500);
-    watch.Attach(range);
+    const auto watched = WatchRange(server.Url("setup.exe"), "setup.exe", GetParam().start, 2500);
+    auto& [range, watch] = *watched;
     ASSERT_TRUE(range.Start());
     if (GetParam().failed == FailureClass::None) {
         ASSERT_TRUE(watch.WaitFinished());
@@ -287,14 +305,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadFileTest, ConnectionLostMidBodyResumesFromThePart) {
-    auto& server = StartFaultServer();
     const std::string content = PatternBytes(200000);
-    server.SetContent(content);
+    auto& server = ServeSetup(content);
     server.PushGetFault(EFault::CloseMidBody);
-    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
-    CRangeWatch watch;
-    range.SetRange(0, 200000, 200000);
-    watch.Attach(range);
+    const auto watched = WatchRange(server.Url("setup.exe"), "setup.exe", 0, 200000);
+    auto& [range, watch] = *watched;
     ASSERT_TRUE(range.Start());
     ASSERT_TRUE(watch.WaitFinished());
     range.Stop();
@@ -308,10 +323,8 @@ TEST_F(DownloadFileTest, ConnectionLostMidBodyResumesFromThePart) {
 TEST_F(DownloadFileTest, ThreeFailedAttemptsGiveOneFailedCallback) {
     // Nothing listens: the size cannot be learned, so each attempt fails without a transfer.
     const std::string url = "https://127.0.0.1:" + std::to_string(testsupport::FindFreePort()) + "/setup.exe";
-    CDownloadFile range(url, InDownloads("setup.exe"));
-    CRangeWatch watch;
-    range.SetRange(0, 100, 100);
-    watch.Attach(range);
+    const auto watched = WatchRange(url, "setup.exe", 0, 100);
+    auto& [range, watch] = *watched;
     ASSERT_TRUE(range.Start());
     ASSERT_TRUE(watch.WaitFailed());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // room for a wrong second callback
@@ -321,12 +334,9 @@ TEST_F(DownloadFileTest, ThreeFailedAttemptsGiveOneFailedCallback) {
 }
 
 TEST_F(DownloadFileTest, UnwritablePartEndsEachAttemptAtOnce) {
-    auto& server = StartFaultServer();
-    server.SetContent(PatternBytes(5000));
-    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
-    CRangeWatch watch;
-    range.SetRange(0, 5000, 5000);
-    watch.Attach(range);
+    auto& server = ServeSetup(PatternBytes(5000));
+    const auto watched = WatchRange(server.Url("setup.exe"), "setup.exe", 0, 5000);
+    auto& [range, watch] = *watched;
     // A folder where the part file should be: it cannot be opened for writing, even by root.
     std::filesystem::create_directories(platform::WideToUtf8(range.GetPartPath()) + "/blocked");
     ASSERT_TRUE(range.Start());
@@ -346,13 +356,10 @@ TEST_F(DownloadFileTest, UnwritablePartEndsEachAttemptAtOnce) {
 // the next Start fetches exactly the bytes the part lacks. Windows has no such limit on a process.
 #ifndef _WIN32
 TEST_F(DownloadFileTest, WriteFailureMidRangeKeepsWhatReachedThePart) {
-    auto& server = StartFaultServer();
     const std::string content = PatternBytes(5000);
-    server.SetContent(content);
-    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
-    CRangeWatch watch;
-    range.SetRange(0, 5000, 5000);
-    watch.Attach(range);
+    auto& server = ServeSetup(content);
+    const auto watched = WatchRange(server.Url("setup.exe"), "setup.exe", 0, 5000);
+    auto& [range, watch] = *watched;
 
     ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead of ending the process
     rlimit old{};
@@ -381,14 +388,11 @@ TEST_F(DownloadFileTest, WriteFailureMidRangeKeepsWhatReachedThePart) {
 #endif
 
 TEST_F(DownloadFileTest, StopThenStartResumesFromThePart) {
-    auto& server = StartFaultServer();
     const std::string content = PatternBytes(100000);
-    server.SetContent(content);
+    auto& server = ServeSetup(content);
     server.PushGetFault(EFault::StallMidBody);  // half, then silence
-    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
-    CRangeWatch watch;
-    range.SetRange(0, 100000, 100000);
-    watch.Attach(range);
+    const auto watched = WatchRange(server.Url("setup.exe"), "setup.exe", 0, 100000);
+    auto& [range, watch] = *watched;
     ASSERT_TRUE(range.Start());
     ASSERT_TRUE(WaitUntil([&] { return range.GetBytesHeld() >= 50000; }));
     EXPECT_TRUE(range.Stop());  // ends the silent transfer without waiting for its time limit
@@ -404,16 +408,13 @@ TEST_F(DownloadFileTest, StopThenStartResumesFromThePart) {
 }
 
 TEST_F(DownloadFileTest, StopEndsATransferThatReceivesNothing) {
-    auto& server = StartFaultServer();
-    server.SetContent(PatternBytes(1000));
+    auto& server = ServeSetup(PatternBytes(1000));
     // Two failed attempts, then a third whose request is read and never answered.
     server.PushGetFault(EFault::NotFound);
     server.PushGetFault(EFault::NotFound);
     server.SetGetDefault(EFault::Stall);
-    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
-    CRangeWatch watch;
-    range.SetRange(0, 1000, 1000);
-    watch.Attach(range);
+    const auto watched = WatchRange(server.Url("setup.exe"), "setup.exe", 0, 1000);
+    auto& [range, watch] = *watched;
     ASSERT_TRUE(range.Start());
     ASSERT_TRUE(server.WaitForRequests("GET", 3, kWaitSeconds));
     EXPECT_TRUE(range.Stop());  // within the test's time limit, not the attempt's 180 s
@@ -424,13 +425,10 @@ TEST_F(DownloadFileTest, StopEndsATransferThatReceivesNothing) {
 }
 
 TEST_F(DownloadFileTest, DoneRangeRefusesStartAndReportsItsShare) {
-    auto& server = StartFaultServer();
     const std::string content = PatternBytes(100);
-    server.SetContent(content);
-    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
-    CRangeWatch watch;
-    range.SetRange(75, 25, 25);
-    watch.Attach(range);
+    auto& server = ServeSetup(content);
+    const auto watched = WatchRange(server.Url("setup.exe"), "setup.exe", 75, 25);
+    auto& [range, watch] = *watched;
     double percent = -1, speed = -1;
     uint32_t held = 7;
     range.QueryProgress(percent, speed, held);  // nothing held yet: the last percent, the rest untouched
@@ -457,13 +455,10 @@ TEST_F(DownloadFileTest, DoneRangeRefusesStartAndReportsItsShare) {
 }
 
 TEST_F(DownloadFileTest, CompletePartIsFinishedWithoutATransfer) {
-    auto& server = StartFaultServer();
     const std::string content = PatternBytes(3000);
-    server.SetContent(content);
-    CDownloadFile range(server.Url("setup.exe"), InDownloads("setup.exe"));
-    CRangeWatch watch;
-    range.SetRange(0, 3000, 3000);
-    watch.Attach(range);
+    auto& server = ServeSetup(content);
+    const auto watched = WatchRange(server.Url("setup.exe"), "setup.exe", 0, 3000);
+    auto& [range, watch] = *watched;
     WriteFile(platform::WideToUtf8(range.GetPartPath()), content);
     ASSERT_TRUE(range.Start());
     ASSERT_TRUE(watch.WaitFinished());
@@ -486,10 +481,8 @@ TEST_F(DownloadFileTest, PartPast2GiBResumesAtItsEnd) {
     ASSERT_TRUE(sparsefile::WriteAt(source, kHeld, tail));
     ASSERT_EQ(std::filesystem::file_size(source), kSize);
 
-    CDownloadFile range(nginx.Url("big.exe"), InDownloads("big.exe"));
-    CRangeWatch watch;
-    range.SetRange(0, kSize, kSize);
-    watch.Attach(range);
+    const auto watched = WatchRange(nginx.Url("big.exe"), "big.exe", 0, kSize);
+    auto& [range, watch] = *watched;
     const std::filesystem::path part = platform::WideToUtf8(range.GetPartPath());
     ASSERT_TRUE(sparsefile::WriteAt(part, 0, head));
     ASSERT_TRUE(sparsefile::WriteAt(part, kHeld - 1, std::string(1, '\0')));
@@ -499,9 +492,11 @@ TEST_F(DownloadFileTest, PartPast2GiBResumesAtItsEnd) {
     ASSERT_TRUE(watch.WaitFinished());
     range.Stop();
     EXPECT_EQ(std::filesystem::file_size(part), kSize);
-    EXPECT_TRUE(sparsefile::ReadAt(part, kHeld, tail.size()) == tail) << "the fetched bytes are not at the part's end";
+    EXPECT_TRUE(sparsefile::ReadAt(part, kHeld, tail.size()) == tail)
+        << "the fetched bytes are not at the part's end";
     EXPECT_EQ(sparsefile::ReadAt(part, 0, head.size()), head);
-    const std::string asked = "GET /big.exe 206 \"bytes=" + std::to_string(kHeld) + "-" + std::to_string(kSize - 1) + "\"";
+    const std::string asked =
+        "GET /big.exe 206 \"bytes=" + std::to_string(kHeld) + "-" + std::to_string(kSize - 1) + "\"";
     EXPECT_NE(nginx.AccessLogText().find(asked), std::string::npos) << nginx.AccessLogText();
 }
 

@@ -266,7 +266,7 @@ TEST_P(DamagedParts, OnlyTheDamagedPartIsFetchedAgain) {
     std::filesystem::last_write_time(served, std::filesystem::file_time_type::clock::from_sys(
                                                  std::chrono::system_clock::from_time_t(kOldTime)));
     const std::string url = nginx.Url("setup.exe");
-    const RemoteFileFacts facts = ProbeRemote(url);
+    const RemoteFileFacts facts = ProbeRemote(url, download::InstallerTransferSettings());
     ASSERT_EQ(facts.nSize, kBigSize);
     ASSERT_FALSE(facts.strValidator.empty()) << "nginx sends an ETag";
 

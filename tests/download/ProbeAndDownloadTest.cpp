@@ -46,8 +46,9 @@ protected:
     // must fail. A failure must leave no file behind under the output's name.
     void ProbeAndDownload(const std::string& url, uint32_t size, bool rangesServed,
                           const std::string& expected) {
-        EXPECT_EQ(ProbeRemoteFile(url), size);
-        EXPECT_EQ(CInstallPublic::Instance()->AreRangesServed(url), rangesServed);
+        const RemoteFileFacts facts = ProbeAddress(url);
+        EXPECT_EQ(facts.nSize, size);
+        EXPECT_EQ(facts.bRangesServed, rangesServed);
         if (size != 0) {
             const std::wstring name = platform::Utf8ToWide(platform::FileNameOfUrl(url));
             EXPECT_EQ(CInstallPublic::Instance()->GetServerTime(name), kServerTime);
@@ -211,11 +212,13 @@ TEST_F(ProbeAndDownloadTest, StoresIntoAFolderNamedBeyondTheCodePage) {
     auto& nginx = StartNginx();
     const std::string content = PatternBytes(kFileSize);
     WriteFile(nginx.Root() / "files" / "setup.exe", content);
-    const std::filesystem::path folder = m_scratch.Dir().Path() / std::filesystem::path(u8"J\u00fcrgen \u65e5\u672c");
+    const std::filesystem::path folder =
+        m_scratch.Dir().Path() / std::filesystem::path(u8"J\u00fcrgen \u65e5\u672c");
     std::filesystem::create_directories(folder);
     const std::filesystem::path output = folder / "setup.exe";
     ASSERT_EQ(DownloadOne(nginx.Url("files/setup.exe"), output), 0) << m_strChildLog;
     EXPECT_EQ(ReadFile(output), content);
     // Nothing else is left beside it: no part, no record.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 }

@@ -270,7 +270,7 @@ TEST_P(DamagedRecord, OnlyAnIntactRecordIsTrusted) {
     record.strUrl = url;
     record.nSize = kDamageSize;
     record.nServerTime = kServerTime;
-    record.strValidator = ProbeRemote(url).strValidator;
+    record.strValidator = ProbeRemote(url, download::InstallerTransferSettings()).strValidator;
     record.nNominal = kDamageSize;
     record.vecRanges = {{0, kDamageSize}};
     CPartDigest digest;

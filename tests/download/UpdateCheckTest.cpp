@@ -1,11 +1,10 @@
-#include "download/UpdateCheck.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <vector>
 
 #include "HttpsFixture.h"
+#include "download/UpdateCheck.h"
 
 using testsupport::EFault;
 using testsupport::ReadFile;
@@ -21,8 +20,9 @@ struct SectionCase {
     const char* offline;
     UrlSizeMap map;
 };
-void PrintTo(const SectionCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const SectionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReadUpdateCheckFileTest : public ::testing::TestWithParam<SectionCase> {};
 
@@ -40,20 +40,24 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ReadUpdateCheckFileTest,
     ::testing::Values(
         SectionCase{"SameUrlUnderBothKeysGivesOneEntry",
-                    "[Movelo]\r\nCheckUpdateDownLoadUrl=https://h/a/setup.exe\r\nFrameworkUrl=https://h/a/setup.exe\r\n"
+                    "[Movelo]\r\nCheckUpdateDownLoadUrl=https://h/a/setup.exe\r\nFrameworkUrl=https://h/a/"
+                    "setup.exe\r\n"
                     "FrameworkUrl=https://h/ndp.exe\r\nCheckUpdateDownLoadUrl=https://h/a/setup.exe\r\n",
                     "",
                     {{"https://h/a/setup.exe", 0}, {"https://h/ndp.exe", 0}}},
-        SectionCase{"SecondOfflineUrlWins", "[Movelo]\nDownLoadUrl=https://h/first\nDownLoadUrl=https://h/second\n",
+        SectionCase{"SecondOfflineUrlWins",
+                    "[Movelo]\nDownLoadUrl=https://h/first\nDownLoadUrl=https://h/second\n",
                     "https://h/second",
                     {}},
-        SectionCase{"OtherLetterCaseIsIgnored",
-                    "[Movelo]\ndownloadurl=https://h/x\nDOWNLOADURL=https://h/y\nframeworkurl=https://h/z.exe\n"
-                    "Checkupdatedownloadurl=https://h/w.exe\n",
-                    "",
-                    {}},
+        SectionCase{
+            "OtherLetterCaseIsIgnored",
+            "[Movelo]\ndownloadurl=https://h/x\nDOWNLOADURL=https://h/y\nframeworkurl=https://h/z.exe\n"
+            "Checkupdatedownloadurl=https://h/w.exe\n",
+            "",
+            {}},
         SectionCase{"EntriesWithoutKeyOrEqualsAreIgnored",
-                    "[Movelo]\n=https://h/x.exe\nCheckUpdateDownLoadUrl https://h/y.exe\nFrameworkUrl=https://h/ok.exe\n",
+                    "[Movelo]\n=https://h/x.exe\nCheckUpdateDownLoadUrl "
+                    "https://h/y.exe\nFrameworkUrl=https://h/ok.exe\n",
                     "",
                     {{"https://h/ok.exe", 0}}},
         SectionCase{"OtherSectionsAndKeysAreIgnored",
@@ -73,7 +77,8 @@ protected:
 
 // The whole check against nginx: the section read, every address probed for its length and time.
 TEST_F(UpdateCheckTest, FetchesReadsAndProbesAgainstNginx) {
-    auto& nginx = StartNginx("location = /moved.ini { return 302 /version-checking/zq/movelo-update-checking.ini; }");
+    auto& nginx =
+        StartNginx("location = /moved.ini { return 302 /version-checking/zq/movelo-update-checking.ini; }");
     const auto root = nginx.Root();
     WriteFile(root / "files/setup.exe", PatternBytes(5000));
     WriteFile(root / "files/NDP452.exe", PatternBytes(1234));
@@ -141,7 +146,8 @@ TEST_F(UpdateCheckTest, UntrustedServerGivesNothing) {
     auto& nginx = StartNginx();
     WriteFile(nginx.Root() / "u.ini", "[Movelo]\nCheckUpdateDownLoadUrl=" + nginx.Url("u.ini") + "\n");
     WriteFile(m_scratch.Dir() / "unrelated-ca.pem", kUnrelatedCa);
-    std::vector<std::wstring> bundles = {platform::Utf8ToWide((m_scratch.Dir() / "unrelated-ca.pem").string())};
+    std::vector<std::wstring> bundles = {
+        platform::Utf8ToWide((m_scratch.Dir() / "unrelated-ca.pem").string())};
 #ifndef _WIN32
     bundles.push_back(L"");
 #endif
@@ -151,6 +157,41 @@ TEST_F(UpdateCheckTest, UntrustedServerGivesNothing) {
         EXPECT_EQ(FetchText(nginx.Url("u.ini")), "");
         EXPECT_EQ(ProbeRemoteFile(nginx.Url("u.ini")), 0u);
         EXPECT_TRUE(RunUpdateCheck(nginx.Url("u.ini")).empty());
+    }
+}
+
+// The transfer settings handed down decide whom the check and the probe trust, whatever the
+// installer state holds.
+TEST_F(UpdateCheckTest, TheSettingsHandedDownDecideWhichServerIsTrusted) {
+    auto& nginx = StartNginx();
+    WriteFile(nginx.Root() / "u.ini", "[Movelo]\nCheckUpdateDownLoadUrl=" + nginx.Url("u.ini") + "\n");
+    WriteFile(m_scratch.Dir() / "unrelated-ca.pem", kUnrelatedCa);
+    const std::wstring testCa = platform::FromPath(m_certs->CaFile());
+    const std::wstring unrelatedCa = platform::Utf8ToWide((m_scratch.Dir() / "unrelated-ca.pem").string());
+    struct Case {
+        const char* label;
+        std::wstring inState;
+        std::wstring handedDown;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"the state's bundle refuses, the handed-down one trusts", unrelatedCa, testCa, true},
+        {"the state's bundle trusts, the handed-down one refuses", testCa, unrelatedCa, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CInstallPublic::Instance()->SetCaBundle(c.inState);
+        download::TransferSettings settings;
+        settings.strCaBundle = c.handedDown;
+        EXPECT_EQ(FetchText(nginx.Url("u.ini"), settings).empty(), !c.trusted);
+        const RemoteFileFacts facts = ProbeAddress(nginx.Url("u.ini"), settings);
+        EXPECT_EQ(facts.nSize != 0, c.trusted);
+        EXPECT_EQ(facts.failure.Failed(), !c.trusted);
+        FailureReason failure;
+        ProbeTable probes;
+        const UrlSizeMap map = RunUpdateCheck(nginx.Url("u.ini"), settings, &failure, &probes);
+        EXPECT_EQ(map.empty(), !c.trusted);
+        EXPECT_EQ(probes.size(), c.trusted ? 1u : 0u);
     }
 }
 
@@ -179,8 +220,9 @@ struct ProbeCase {
     bool timeRecorded;
     size_t gets;
 };
-void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const ProbeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProbeTest : public UpdateCheckTest, public ::testing::WithParamInterface<ProbeCase> {};
 
@@ -190,7 +232,8 @@ TEST_P(ProbeTest, SizeAndServerTime) {
     server.SetLastModified(kServerTime);
     server.SetHeadFault(GetParam().head);
     EXPECT_EQ(ProbeRemoteFile(server.Url("dl/setup.exe?lang=en&x=1")), GetParam().size);
-    EXPECT_EQ(CInstallPublic::Instance()->GetServerTime(L"setup.exe"), GetParam().timeRecorded ? kServerTime : 0);
+    EXPECT_EQ(CInstallPublic::Instance()->GetServerTime(L"setup.exe"),
+              GetParam().timeRecorded ? kServerTime : 0);
     ASSERT_EQ(server.CountRequests("HEAD"), 1u);
     EXPECT_EQ(server.Requests().front().strPath, "/dl/setup.exe?lang=en&x=1");
     ASSERT_EQ(server.CountRequests("GET"), GetParam().gets);

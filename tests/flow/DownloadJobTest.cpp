@@ -51,10 +51,15 @@ protected:
                     "/; max_ranges 0; }\n" + extra);
     }
     std::string Url(const std::string& folder, const char* file) const { return m_nginx->Url(folder + file); }
-    // The update check's map for these addresses, with its sizes, server times and range answers.
-    static UrlSizeMap Probe(const std::vector<std::string>& urls) {
+    // The update check's map for these addresses, with its sizes and server times; their range
+    // answers and failures go to m_probes, as the check hands them over.
+    UrlSizeMap Probe(const std::vector<std::string>& urls) {
         UrlSizeMap map;
-        for (const std::string& url : urls) map[url] = ProbeRemoteFile(url);
+        m_probes.clear();
+        for (const std::string& url : urls) {
+            m_probes[url] = ProbeAddress(url);
+            map[url] = m_probes[url].nSize;
+        }
         return map;
     }
     void SetFrameworkRecorded(bool recorded) {
@@ -82,6 +87,7 @@ protected:
     }
 
     std::wstring m_oldScope;
+    ProbeTable m_probes;
 };
 
 TEST_F(DownloadJobTest, TakeUpPicksReusesAndPlansInTheJoinOrder) {
@@ -143,7 +149,7 @@ TEST_F(DownloadJobTest, TakeUpPicksReusesAndPlansInTheJoinOrder) {
         CMsgManager manager;
         CDownloadJob job(manager);
 
-        const DownloadJobResult result = job.TakeUp(map);
+        const DownloadJobResult result = job.TakeUp(map, FailureReason(), m_probes);
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_TRUE(result.Taken());
         ASSERT_EQ(job.Files().size(), c.files.size());
@@ -227,7 +233,7 @@ TEST_F(DownloadJobTest, FailedTakeUpSaysWhatWasMissingAndLeavesNothingToStart) {
         CMsgManager manager;
         CDownloadJob job(manager);
 
-        const DownloadJobResult result = job.TakeUp(map);
+        const DownloadJobResult result = job.TakeUp(map, FailureReason(), m_probes);
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_EQ(result.detail, c.detail);
         EXPECT_FALSE(result.Taken());
@@ -265,7 +271,7 @@ TEST_F(DownloadJobTest, ReusedFileInstallsBeforeTheDownloadedOne) {
 
     CMsgManager manager;
     CFlowDriver driver(manager);
-    ASSERT_TRUE(driver.TakeUpResult(map));
+    ASSERT_TRUE(driver.TakeUpResult(map, FailureReason(), m_probes));
     EXPECT_EQ(driver.ReusedFiles(), 1);
     ASSERT_FALSE(driver.Files().empty());
     for (const auto& range : driver.Files()) EXPECT_EQ(range->GetUrl(), product);

@@ -1,18 +1,20 @@
 #include "FlowDriver.h"
 
 void CFlowDriver::RequestUpdateCheck(const std::string& url) {
-    m_manager.StartUpdateCheck(url, [this](const UrlSizeMap& map, const FailureReason& failure) {
-        const bool taken = TakeUpResult(map, failure);
-        std::lock_guard<std::mutex> lock(m_mtx);
-        ++m_nResultCallbacks;
-        m_bLastResultTaken = taken;
-        m_cv.notify_all();
-        return taken;
-    });
+    m_job.RequestUpdateCheck(
+        url, [this](const UrlSizeMap& map, const FailureReason& failure, const ProbeTable& probes) {
+            const bool taken = TakeUpResult(map, failure, probes);
+            std::lock_guard<std::mutex> lock(m_mtx);
+            ++m_nResultCallbacks;
+            m_bLastResultTaken = taken;
+            m_cv.notify_all();
+            return taken;
+        });
 }
 
-bool CFlowDriver::TakeUpResult(const UrlSizeMap& map, const FailureReason& checkFailure) {
-    const DownloadJobResult result = m_job.TakeUp(map, checkFailure);
+bool CFlowDriver::TakeUpResult(const UrlSizeMap& map, const FailureReason& checkFailure,
+                               const ProbeTable& probes) {
+    const DownloadJobResult result = m_job.TakeUp(map, checkFailure, probes);
     {
         std::lock_guard<std::mutex> lock(m_mtx);
         m_lastTakeUp = result;

@@ -35,7 +35,8 @@ public:
     // Asks for an update check whose result is taken up as the window does.
     void RequestUpdateCheck(const std::string& url);
     // The window's handling of the result; true when work was started.
-    bool TakeUpResult(const UrlSizeMap& map, const FailureReason& checkFailure = FailureReason());
+    bool TakeUpResult(const UrlSizeMap& map, const FailureReason& checkFailure = FailureReason(),
+                      const ProbeTable& probes = ProbeTable());
     // The take-up's result of the last check (its failure when nothing was taken).
     DownloadJobResult LastTakeUp() const;
 
@@ -51,6 +52,8 @@ public:
     bool LastResultTaken() const;
     const std::vector<std::shared_ptr<CDownloadFile>>& Files() const { return m_job.Ranges(); }
     int ReusedFiles() const;
+    // The job, as the window holds it.
+    CDownloadJob& Job() { return m_job; }
 
 private:
     CMsgManager& m_manager;

@@ -419,6 +419,85 @@ TEST_F(MsgManagerFlow, ARunsLogHoldsALineForEachStep) {
     EXPECT_LE(rangeLines, driver.Files().size() * 2);
 }
 
+// Every change of the flow's state is one log line, in the order the flow takes.
+TEST_F(MsgManagerFlow, EachStateChangeIsOneLogLineInTheFlowsOrder) {
+    StartServer();
+    WriteUpdateCheckFile(ProductSection());
+    CMsgManager manager;
+    CFlowDriver driver(manager);
+    RunWholeFlow(manager, driver);
+    ASSERT_EQ(driver.Steps().back().step, STEP_INSTALL_DONE);
+    const std::string log = LogText();
+    const std::string expected[] = {
+        "flow: state idle -> downloading, progress started",
+        "flow: state downloading -> merging, every range is done",
+        "flow: state merging -> installing, the setups run",
+        "flow: state installing -> finished, every setup ended",
+    };
+    size_t from = 0;
+    for (const std::string& line : expected) {
+        const size_t at = log.find(line, from);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+        from = at + line.size();
+    }
+    size_t lines = 0;
+    for (size_t pos = log.find("flow: state "); pos != std::string::npos;
+         pos = log.find("flow: state ", pos + 1))
+        ++lines;
+    EXPECT_EQ(lines, std::size(expected)) << log;
+}
+
+// The flow keeps one failure, whoever met it: a range's comes to the job as the error listener
+// got it, the retry forgets it, and a failed take-up keeps its own in the same place.
+TEST_F(MsgManagerFlow, OneFailureFromTheRangeOrTheTakeUpUntilTheRetry) {
+    StartServer("limit_rate 8m;");
+    WriteUpdateCheckFile(ProductSection());
+    CMsgManager manager;
+    CFlowDriver driver(manager);
+    CDownloadJob& job = driver.Job();
+    EXPECT_FALSE(job.Failure().Failed());
+    driver.RequestUpdateCheck(UpdateCheckUrl());
+    ASSERT_TRUE(driver.WaitUntil([&] { return driver.ResultCallbacks() == 1; }, 30s));
+    ASSERT_TRUE(driver.LastResultTaken());
+    ASSERT_TRUE(driver.WaitUntil(
+        [&] {
+            uint64_t held = 0;
+            for (const auto& file : driver.Files()) held += file->GetBytesHeld();
+            return held > (4u << 20);
+        },
+        60s));
+    const int port = m_nginx->Port();
+    m_nginx->Stop();
+    // Two files download at once, so the first range to give up may be either; the job's failure
+    // is the one that range announced.
+    ASSERT_TRUE(driver.WaitUntil(
+        [&] {
+            const FailureReason kept = job.Failure();
+            for (const auto& error : driver.Errors())
+                if (error.failure == kept) return true;
+            return false;
+        },
+        60s))
+        << DescribeFailure(job.Failure());
+    job.Stop();
+    manager.WaitForStopAll();  // no range still failing against the stopped server
+    ASSERT_TRUE(m_nginx->StartOnPort(port)) << m_nginx->ErrorLogText();
+    ASSERT_TRUE(job.Resume());
+    EXPECT_FALSE(job.Failure().Failed()) << DescribeFailure(job.Failure());
+    ASSERT_TRUE(driver.WaitForStep(STEP_INSTALL_DONE, 120s));
+    EXPECT_FALSE(job.Failure().Failed()) << DescribeFailure(job.Failure());
+
+    // A take-up that finds nothing: its failure is the job's, and a later one replaces it.
+    CMsgManager second;
+    CDownloadJob fresh(second);
+    const DownloadJobResult none = fresh.TakeUp({}, Failure(FailureClass::CheckUnreachable));
+    EXPECT_EQ(fresh.Failure(), none.failure);
+    EXPECT_FALSE(fresh.Resume()) << "nothing was taken up";
+    const DownloadJobResult unlisted = fresh.TakeUp({{m_nginx->Url("files/other.exe"), 10}});
+    ASSERT_EQ(unlisted.outcome, DownloadJobOutcome::NotListed);
+    EXPECT_EQ(fresh.Failure(), unlisted.failure);
+}
+
 TEST_F(MsgManagerFlow, RefusedSignatureFailsTheInstallationButTheOtherRunnersRun) {
     // The framework installer (first in the queue) is signed by a key nobody trusts.
     StageServedPeer(PeerKind::FrameworkInstaller, kFrameworkFile, 0, Signer::Stranger);
@@ -448,7 +527,7 @@ TEST_F(MsgManagerFlow, NothingUsableGivesOneCallbackWithAnEmptyMap) {
         CMsgManager manager;
         std::atomic<int> calls{0};
         std::atomic<bool> empty{false};
-        manager.StartUpdateCheck(url, [&](const UrlSizeMap& map, const FailureReason&) {
+        manager.StartUpdateCheck(url, [&](const UrlSizeMap& map, const FailureReason&, const ProbeTable&) {
             empty = map.empty();
             ++calls;
             return false;

@@ -146,16 +146,18 @@ TEST_F(MsgManagerTest, EveryUpdateCheckEndsWithItsOwnCallback) {
     std::atomic<int> first{0}, second{0};
     {
         CMsgManager manager;
-        manager.StartUpdateCheck(kDeadUrl, [&](const UrlSizeMap& map, const FailureReason&) {
-            EXPECT_TRUE(map.empty());
-            ++first;
-            return false;
-        });
-        manager.StartUpdateCheck(kDeadUrl, [&](const UrlSizeMap& map, const FailureReason&) {
-            EXPECT_TRUE(map.empty());
-            ++second;
-            return false;
-        });
+        manager.StartUpdateCheck(kDeadUrl,
+                                 [&](const UrlSizeMap& map, const FailureReason&, const ProbeTable&) {
+                                     EXPECT_TRUE(map.empty());
+                                     ++first;
+                                     return false;
+                                 });
+        manager.StartUpdateCheck(kDeadUrl,
+                                 [&](const UrlSizeMap& map, const FailureReason&, const ProbeTable&) {
+                                     EXPECT_TRUE(map.empty());
+                                     ++second;
+                                     return false;
+                                 });
         for (int i = 0; i < 500 && (first == 0 || second == 0); ++i) std::this_thread::sleep_for(10ms);
     }
     EXPECT_EQ(first, 1);

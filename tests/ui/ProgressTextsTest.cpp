@@ -1,12 +1,18 @@
 // The download page's worded figures in three shipped languages: sizes at the edges of their
 // units, the size done of the total, the time left at the edges of its rounding, the setup being
-// installed, and patterns that lack or add place holders.
+// installed, and patterns that lack or add place holders; and the shipped catalogues' place
+// holders, which are all named.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <regex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "i18n/LanguageManager.h"
 #include "platform/TextConv.h"
@@ -104,3 +110,87 @@ TEST_F(ProgressTexts, APatternWithoutOrWithExtraPlaceHoldersNeverFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// The catalogue sources, as the build compiles them.
+struct CCatalogueEntry {
+    int line = 0;
+    std::string id;
+    std::string text;
+};
+
+// msgid/msgstr pairs of a .po or .pot file, with their continuation lines joined.
+std::vector<CCatalogueEntry> ReadCatalogue(const std::filesystem::path& path) {
+    std::vector<CCatalogueEntry> entries;
+    std::ifstream in(path);
+    std::string line;
+    std::string* field = nullptr;
+    for (int number = 1; std::getline(in, line); ++number) {
+        const auto quoted = [&](size_t from) {
+            const size_t open = line.find('"', from);
+            const size_t close = line.rfind('"');
+            return open == std::string::npos || close <= open ? std::string()
+                                                              : line.substr(open + 1, close - open - 1);
+        };
+        if (line.rfind("msgid ", 0) == 0) {
+            entries.push_back({number, quoted(5), ""});
+            field = &entries.back().id;
+        } else if (line.rfind("msgstr ", 0) == 0 && !entries.empty()) {
+            entries.back().text = quoted(6);
+            field = &entries.back().text;
+        } else if (line.rfind('"', 0) == 0 && field != nullptr) {
+            *field += quoted(0);
+        } else {
+            field = nullptr;
+        }
+    }
+    return entries;
+}
+
+std::set<std::string> Places(const std::string& text, const std::regex& pattern) {
+    std::set<std::string> places;
+    for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it)
+        places.insert(it->str());
+    return places;
+}
+
+}  // namespace
+
+// A catalogue that mixes "{1}" and "{name}" leaves translators guessing which one a text takes;
+// a translation whose places are not its key's shows a raw "{...}" or loses a value.
+TEST(Catalogues, EveryCatalogueNamesItsPlacesAndEachTranslationKeepsThem) {
+    const std::filesystem::path folder = MOVELO_CATALOGUE_SOURCES;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+#ifdef _WIN32
+        GTEST_SKIP() << "the catalogue sources are not visible from here";
+#else
+        FAIL() << folder << " is missing";
+#endif
+    }
+    const std::regex numbered(R"(\{[0-9]+\})");
+    const std::regex named(R"(\{[A-Za-z_][A-Za-z_0-9]*\})");
+    int catalogues = 0;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) {
+        const std::string extension = item.path().extension().string();
+        if (extension != ".po" && extension != ".pot") continue;
+        ++catalogues;
+        SCOPED_TRACE(item.path().filename().string());
+        bool anyNumbered = false;
+        bool anyNamed = false;
+        for (const CCatalogueEntry& entry : ReadCatalogue(item.path())) {
+            SCOPED_TRACE("line " + std::to_string(entry.line) + ": " + entry.id);
+            for (const std::string* text : {&entry.id, &entry.text}) {
+                anyNumbered = anyNumbered || !Places(*text, numbered).empty();
+                anyNamed = anyNamed || !Places(*text, named).empty();
+            }
+            if (!entry.text.empty()) {
+                EXPECT_EQ(Places(entry.text, named), Places(entry.id, named));
+            }
+        }
+        EXPECT_FALSE(anyNumbered && anyNamed) << "numbered and named places in one catalogue";
+        EXPECT_FALSE(anyNumbered) << "a numbered place: the catalogues name theirs";
+    }
+    EXPECT_GT(catalogues, 1);
+}

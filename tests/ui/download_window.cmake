@@ -10,6 +10,8 @@ set(DOWNLOAD_WINDOW_CURL ${PROJECT_SOURCE_DIR}/tests/flow/CurlEnvironment.cpp)
 movelo_add_test(NAME ui_download_page_tests
   SOURCES DownloadPageTest.cpp ProgressTextsTest.cpp SignatureFailureTextTest.cpp AnimLayoutTest.cpp ${DOWNLOAD_WINDOW_TSAN}
   LIBS ui testsupport)
+target_compile_definitions(ui_download_page_tests PRIVATE
+  MOVELO_CATALOGUE_SOURCES="${PROJECT_SOURCE_DIR}/skin_anima/lang-src")
 movelo_add_test(NAME ui_download_frame_tests
   SOURCES DownloadFrameTest.cpp DownloadWindowFixture.cpp ${DOWNLOAD_WINDOW_CURL} ${DOWNLOAD_WINDOW_TSAN}
   LIBS ui flowdriver faultserver testsupport TIMEOUT 600)

@@ -1,4 +1,4 @@
-#include "download/ProgressFigures.h"
+#include "ui/ProgressFigures.h"
 
 #include <cmath>
 
