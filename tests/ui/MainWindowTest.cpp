@@ -481,7 +481,7 @@ TEST_F(CMainWindowTest, LinksThatAreNoWebAddressesAreNotOpened) {
     }
     testsupport::WriteFile(SkinDir() / "Config.ini", config);
     Ui([this] {
-        CInstallPublic::Release();
+        testsupport::ResetProcessState();
         CInstallPublic::Instance()->ReadConfig(ProgramFolder());
     });
     ASSERT_NE(Open(), nullptr);
