@@ -38,6 +38,8 @@ TEST(CrashReport, AnUnhandledExceptionOrAbortWritesAMinidumpAndEndsTheProcess) {
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <thread>
+
 namespace {
 
 // Left out of UndefinedBehaviorSanitizer builds' checks: the fault itself is what is tested.
@@ -123,5 +125,25 @@ TEST(CrashReport, AThreadsOwnAlternateStackStaysAndOnlyAMissingOrSmallOneIsRepla
         EXPECT_EQ(WTERMSIG(status), SIGSEGV);
         EXPECT_NE(testsupport::ReadFile(report).find("signal 11 (SEGV)"), std::string::npos);
     }
+}
+
+// A thread that installs the handler ends as any other: the runtime that gave it its alternate
+// stack frees that stack at the thread's end (under AddressSanitizer, the child aborts there when
+// the handler's own stack has taken its place).
+TEST(CrashReport, AThreadThatInstalledTheHandlerEndsCleanly) {
+    testsupport::ScratchDir dir;
+    const std::wstring report = platform::Utf8ToWide((dir / "state/Quaybreak_dmp.txt").string());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool installed = false;
+        std::thread worker([&] { installed = platform::InstallCrashReportHandler(report); });
+        worker.join();
+        ::_exit(installed ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 #endif
