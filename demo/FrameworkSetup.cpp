@@ -22,16 +22,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Utf8Main.h"
+#include "demo/ChainerSession.h"
 #include "demo/SetupPayload.h"
-#include "platform/NamedEvent.h"
-#include "platform/NamedMutex.h"
 #include "platform/NamedObjectScope.h"
 #include "platform/RegistryStore.h"
 #include "platform/Services.h"
-#include "platform/SharedSection.h"
 #include "platform/SystemInfo.h"
 #include "platform/TextConv.h"
+#include "platform/Utf8Main.h"
 #include "runners/ChainerLayout.h"
 #include "runners/NetFrameworkCheck.h"
 
@@ -41,45 +39,20 @@ constexpr wchar_t kFrameworkKey[] = L"SOFTWARE\\Microsoft\\NET Framework Setup\\
 constexpr int kProgressSteps = 10;
 constexpr long kMaxStepMs = 60000;  // a longer step from the payload is a mistake: the default is used
 
-class CChainerSession {
-public:
-    CChainerSession(std::unique_ptr<platform::CSharedSection> section,
-                    std::unique_ptr<platform::CNamedEvent> event,
-                    std::unique_ptr<platform::CNamedMutex> mutex)
-        : m_section(std::move(section)), m_event(std::move(event)), m_mutex(std::move(mutex)) {}
+using demo::CChainerSession;
 
-    // Runs fn on a copy of the section's fields under the mutex, writes them back, then tells the
-    // chainer. A section that no longer holds them is left alone.
-    template <typename Fn>
-    void Update(Fn fn) {
-        std::vector<uint8_t> fields(chainer::kMessageData);
-        m_mutex->Lock();
-        if (m_section->Read(0, fields.data(), fields.size())) {
-            fn(fields.data());
-            m_section->Write(0, fields.data(), fields.size());
-        }
-        m_mutex->Unlock();
-        m_event->Set();
+// Writes under the mutex, then tells the chainer.
+template <typename Fn>
+void Update(CChainerSession& session, Fn fn) {
+    session.Locked(fn);
+    session.Signal();
+}
+
+void Progress(CChainerSession& session, size_t field, std::chrono::milliseconds step) {
+    for (int i = 1; i <= kProgressSteps; ++i) {
+        std::this_thread::sleep_for(step);
+        Update(session, [&](uint8_t* view) { view[field] = static_cast<uint8_t>(i * 255 / kProgressSteps); });
     }
-
-    void Progress(size_t field, std::chrono::milliseconds step) {
-        for (int i = 1; i <= kProgressSteps; ++i) {
-            std::this_thread::sleep_for(step);
-            Update([&](uint8_t* view) { view[field] = static_cast<uint8_t>(i * 255 / kProgressSteps); });
-        }
-    }
-
-private:
-    std::unique_ptr<platform::CSharedSection> m_section;
-    std::unique_ptr<platform::CNamedEvent> m_event;
-    std::unique_ptr<platform::CNamedMutex> m_mutex;
-};
-
-std::string SectionName(int argc, char** argv) {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::string(argv[i]) == "/pipe") return argv[i + 1];
-    }
-    return "";
 }
 
 // Both views, as the real installer writes them: a 32-bit reader and a 64-bit one find it alike.
@@ -104,7 +77,7 @@ bool RecordFramework() {
 }  // namespace
 
 int Utf8Main(int argc, char** argv) {
-    const std::string sectionName = SectionName(argc, argv);
+    const std::string sectionName = demo::PipeSectionName(argc, argv);
     if (sectionName.empty()) {
         std::fprintf(stderr, "usage: %s /q /verysilent /norestart /pipe SECTION\n", argv[0]);
         return 2;
@@ -121,25 +94,20 @@ int Utf8Main(int argc, char** argv) {
     }
     const auto step = std::chrono::milliseconds(payload.SettingNumber("step_ms", 100, 0, kMaxStepMs));
 
-    auto section = platform::CSharedSection::Open(platform::Utf8ToWideLenient(sectionName));
-    std::vector<uint8_t> name(chainer::kNameUnits * 2);
-    if (!section || section->Size() < chainer::kMessageData ||
-        !section->Read(chainer::kEventName, name.data(), name.size()))
-        return 3;
-    const std::wstring eventName = chainer::ReadUtf16Field(name.data(), chainer::kNameUnits);
-    auto event = platform::CNamedEvent::Open(eventName);
-    auto mutex = platform::CNamedMutex::Open(eventName + chainer::kMutexSuffix);
-    if (!event || !mutex) return 4;
-    CChainerSession session(std::move(section), std::move(event), std::move(mutex));
+    CChainerSession::OpenStatus status;
+    const auto opened =
+        CChainerSession::Open(platform::Utf8ToWideLenient(sectionName), chainer::kMessageData, false, status);
+    if (!opened) return status == CChainerSession::OpenStatus::NoSection ? 3 : 4;
+    CChainerSession& session = *opened;
 
-    session.Progress(chainer::kDownloadProgress, step);
-    session.Update([](uint8_t* view) {
+    Progress(session, chainer::kDownloadProgress, step);
+    Update(session, [](uint8_t* view) {
         chainer::WriteU32(view + chainer::kDownloadResult, chainer::kResultOk);
         view[chainer::kDownloadFinished] = 1;
     });
-    session.Progress(chainer::kInstallProgress, step);
+    Progress(session, chainer::kInstallProgress, step);
     const bool recorded = RecordFramework();
-    session.Update([&](uint8_t* view) {
+    Update(session, [&](uint8_t* view) {
         chainer::WriteU32(view + chainer::kInstallResult,
                           static_cast<uint32_t>(recorded ? chainer::kResultOk : chainer::kResultFail));
         view[chainer::kInstallFinished] = 1;

@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "demo/SetupCommandLine.h"
 #include "demo/SetupPayload.h"
 #include "platform/AtomicFile.h"
 #include "platform/FilePath.h"
@@ -37,41 +38,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kProductExe[] = "MoveloApp.exe";
-constexpr wchar_t kUninstallKey[] =
-    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VX-3E61B0A9-47C2-4F1D-9A53-C2D8E07B6F14_is1";
 constexpr int kSteps = 20;
 constexpr long kMaxStepMs = 60000;  // a longer step from the payload is a mistake: the default is used
 // After 100 the setup stays a moment, as a real one does while it finishes, so the installer's
 // 100 ms polling sees the last figure before the process ends.
 constexpr auto kLinger = std::chrono::milliseconds(400);
 
-struct Arguments {
-    std::string strProgress;
-    std::string strLog;
-    std::string strDir;
-    std::string strLanguage;
-    std::string strImprove;
-    bool bInstallNet = false;
-};
-
-bool TakeValue(const std::string& arg, const std::string& prefix, std::string& out) {
-    if (arg.rfind(prefix, 0) != 0) return false;
-    out = arg.substr(prefix.size());
-    return true;
-}
-
-Arguments Parse(int argc, char** argv) {
-    Arguments args;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (TakeValue(arg, "/progress=", args.strProgress) || TakeValue(arg, "/LOG=", args.strLog) ||
-            TakeValue(arg, "/DIR=", args.strDir) || TakeValue(arg, "/LANG=", args.strLanguage) ||
-            TakeValue(arg, "agreeImprove=", args.strImprove))
-            continue;
-        if (arg == "/installnet") args.bInstallNet = true;
-    }
-    return args;
-}
+using Arguments = demo::CSetupCommandLine;
 
 class CSetupLog {
 public:
@@ -113,8 +86,8 @@ long RegisterProduct(const Arguments& args) {
         {L"InstallLocation", args.strDir},
     };
     for (const auto& value : values) {
-        const long status = registry->SetValue(platform::RegHive::LocalMachine, kUninstallKey, value.name, 0,
-                                               text(value.value), true);
+        const long status = registry->SetValue(platform::RegHive::LocalMachine, demo::kProductUninstallKey,
+                                               value.name, 0, text(value.value), true);
         if (status != platform::kErrorSuccess) return status;
     }
     return platform::kErrorSuccess;
@@ -123,7 +96,7 @@ long RegisterProduct(const Arguments& args) {
 }  // namespace
 
 int Utf8Main(int argc, char** argv) {
-    const Arguments args = Parse(argc, argv);
+    const Arguments args = Arguments::Parse(argc, argv);
     if (args.strProgress.empty() || args.strDir.empty()) {
         std::fprintf(stderr, "usage: %s /progress=FILE /DIR=FOLDER [/LOG=FILE] [/LANG=code] ...\n", argv[0]);
         return 2;

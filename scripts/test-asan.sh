@@ -13,6 +13,9 @@ if ((${#targets[@]} == 0)); then
 fi
 cmake --build "$build" -j 2 --target "${targets[@]}" movelo-peer-setup movelo-peer-netfx movelo-test-pki
 export ASAN_OPTIONS="detect_stack_use_after_return=1 strict_init_order=1"
+# Beside the suppressions every test program carries (tests/support/LsanSuppressions.cpp): the
+# window system's libraries, whose leaks only a run on a real X server shows.
+export LSAN_OPTIONS="suppressions=$root/tests/support/lsan-sdl2-dbus.supp"
 export UBSAN_OPTIONS="print_stacktrace=1"
 failed=0
 for t in "${targets[@]}"; do

@@ -18,6 +18,7 @@
 #include "runners/NetFrameworkCheck.h"
 #include "runners/OLInteractFactory.h"
 #include "state/InstallPublic.h"
+#include "support/ProcessState.h"
 #include "support/ScratchPlatform.h"
 #include "support/SigningKeys.h"
 
@@ -35,7 +36,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_keys.Ok());
         m_strOldScope = platform::SetNamedObjectScope(Scope());
-        CInstallPublic::Release();
+        testsupport::ResetProcessState();
         CInstallPublic* state = CInstallPublic::Instance();
         state->SetSigningRoots(W(m_keys.TrustedRoots()));
         state->SetInstallDir(W(InstallDir()));
@@ -43,8 +44,7 @@ protected:
         CCInnosetupOLInteract::ResetProgressStamp();
     }
     void TearDown() override {
-        COLInteractFactory::Release();
-        CInstallPublic::Release();
+        testsupport::ResetProcessState();
         platform::SetNamedObjectScope(m_strOldScope);
     }
 

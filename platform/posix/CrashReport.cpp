@@ -23,6 +23,8 @@ char g_reportName[256];
 int g_reportFolder = -1;  // the report's folder, opened and checked when the handler was installed
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 alignas(16) char g_altStack[64 * 1024];
+// What the handler needs below it: its frames, the backtrace's and write's.
+constexpr size_t kMinAltStack = 16 * 1024;
 
 void WriteText(int fd, const char* text) {
     size_t left = std::strlen(text);
@@ -90,6 +92,20 @@ void OnFatalSignal(int sig, siginfo_t* info, void*) {
     ::raise(sig);
 }
 
+// The handler runs on an alternate stack, so that a stack overflow is reported too. A stack this
+// thread already has stays: whoever set it up frees it when the thread ends (the sanitizers'
+// runtimes do, and would free ours in its place), and it is large enough for the handler. Only a
+// thread without one, or with one too small, gets ours.
+bool UseAlternateStack() {
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) != 0) return false;
+    if (!(current.ss_flags & SS_DISABLE) && current.ss_size >= kMinAltStack) return true;
+    stack_t stack{};
+    stack.ss_sp = g_altStack;
+    stack.ss_size = sizeof g_altStack;
+    return ::sigaltstack(&stack, nullptr) == 0;
+}
+
 }  // namespace
 
 std::wstring DefaultCrashReportPath() {
@@ -118,10 +134,7 @@ bool InstallCrashReportHandler(const std::wstring& reportPath) {
     void* warm[2];
     ::backtrace(warm, 2);
 
-    stack_t stack{};
-    stack.ss_sp = g_altStack;
-    stack.ss_size = sizeof g_altStack;
-    if (::sigaltstack(&stack, nullptr) != 0) return false;
+    if (!UseAlternateStack()) return false;
 
     struct sigaction action {};
     action.sa_sigaction = OnFatalSignal;

@@ -1,29 +1,22 @@
 #pragma once
-// A scratch platform, a test CA trusted by the installer state, and helpers to start the servers.
+// The download tests' HTTPS surroundings (support/HttpsServerFixture.h), with the fault server
+// beside nginx and helpers for files in the Downloads folder.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/FilePath.h"
 #include "platform/TextConv.h"
 #include "servers/FaultServer.h"
-#include "state/InstallPublic.h"
-#include "support/NginxServer.h"
-#include "support/ScratchPlatform.h"
-#include "support/TestCertificates.h"
+#include "support/HttpsServerFixture.h"
 
-class HttpsFixture : public ::testing::Test {
+class HttpsFixture : public testsupport::CHttpsServerFixture {
 protected:
-    void SetUp() override {
-        m_certs = std::make_unique<testsupport::CTestCertificates>(m_scratch.Dir() / "certs");
-        ASSERT_TRUE(m_certs->Ok()) << "openssl could not make the test certificates";
-        CInstallPublic::Instance()->SetCaBundle(platform::FromPath(m_certs->CaFile()));
-    }
     void TearDown() override {
-        // Servers first, so nothing answers while the state goes away.
-        if (m_nginx) m_nginx->Stop();
         if (m_fault) m_fault->Stop();
-        CInstallPublic::Release();
+        CHttpsServerFixture::TearDown();
     }
 
     testsupport::CNginxServer& StartNginx(const std::string& serverConfig = "") {
@@ -32,8 +25,7 @@ protected:
         return StartNginx(options);
     }
     testsupport::CNginxServer& StartNginx(const testsupport::CNginxServer::Options& options) {
-        m_nginx = std::make_unique<testsupport::CNginxServer>(*m_certs, m_scratch.Dir() / "nginx", options);
-        EXPECT_TRUE(m_nginx->Start()) << m_nginx->ErrorLogText();
+        EXPECT_TRUE(StartNginxServer(options)) << m_nginx->ErrorLogText();
         return *m_nginx;
     }
     testsupport::CFaultServer& StartFaultServer() {
@@ -41,15 +33,11 @@ protected:
         EXPECT_TRUE(m_fault->Start());
         return *m_fault;
     }
-    std::filesystem::path Downloads() const { return m_scratch.Home() / "Downloads"; }
     std::wstring InDownloads(const std::string& name) const {
         std::filesystem::create_directories(Downloads());
         return platform::FromPath(Downloads() / name);
     }
 
-    testsupport::ScratchPlatform m_scratch;
-    std::unique_ptr<testsupport::CTestCertificates> m_certs;
-    std::unique_ptr<testsupport::CNginxServer> m_nginx;
     std::unique_ptr<testsupport::CFaultServer> m_fault;
 };
 

@@ -2,9 +2,6 @@
 
 #include <fstream>
 
-#include "download/DownloadTotals.h"
-#include "download/ExpectedDigest.h"
-#include "download/PartMerger.h"
 #include "flow/MsgManager.h"
 #include "platform/FilePath.h"
 #include "platform/TextConv.h"
@@ -23,10 +20,10 @@ std::string U8(const std::filesystem::path& path) {
 }
 
 void FlowFixture::SetUp() {
+    CHttpsServerFixture::SetUp();
+    if (HasFatalFailure()) return;
     m_www = m_scratch.Dir() / "www";
     std::filesystem::create_directories(m_www);
-    m_certs = std::make_unique<CTestCertificates>(m_scratch.Dir() / "certs");
-    ASSERT_TRUE(m_certs->Ok());
     m_keys = std::make_unique<CSigningKeys>(m_scratch.Dir() / "pki");
     ASSERT_TRUE(m_keys->Ok());
 
@@ -39,29 +36,24 @@ void FlowFixture::SetUp() {
               "install_netframe=0\r\n"
               "exe=CConfigOLInteract,Vantorel Movelo\r\n"
               "NDP452-KB2901954-Web.exe=CCInnosetupOLInteract,.NET Framework 4.5.2\r\n");
-    CInstallPublic::Release();
+    // The process-wide objects are fresh (the base's set-up): no digest of an earlier test's check
+    // judges this one's files.
     CInstallPublic* state = CInstallPublic::Instance();
     state->ReadConfig(W(m_scratch.Dir() / "prog") + L"/");
     state->SetInstallDir(W(InstallDir()));
-    state->SetCaBundle(W(m_certs->CaFile()));
+    state->SetCaBundle(W(m_certs->CaFile()));  // over an administrator's, as the tests expect
     state->SetSigningRoots(W(m_keys->TrustedRoots()));
-    DownloadTotals::Reset();
-    SetExpectedDigests({});  // the digests of one test's check must not judge another's files
 }
 
 void FlowFixture::TearDown() {
-    CPartMerger::Release();
-    if (m_nginx) m_nginx->Stop();
-    CInstallPublic::Release();
-    DownloadTotals::Reset();
+    CHttpsServerFixture::TearDown();
 }
 
 void FlowFixture::StartServer(const std::string& serverConfig) {
     CNginxServer::Options options;
     options.root = m_www;
     options.serverConfig = serverConfig;
-    m_nginx = std::make_unique<CNginxServer>(*m_certs, m_scratch.Dir() / "nginx", options);
-    ASSERT_TRUE(m_nginx->Start()) << m_nginx->ErrorLogText();
+    ASSERT_TRUE(StartNginxServer(options)) << m_nginx->ErrorLogText();
 }
 
 void FlowFixture::WriteUpdateCheckFile(const std::string& text) {

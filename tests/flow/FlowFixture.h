@@ -1,9 +1,10 @@
 #pragma once
-// A whole installation's surroundings for the manager: a scratch machine (profile, registry
-// store), a Config.ini of the test's own, a code-signing PKI trusted by the installer, and nginx on
-// loopback serving the update-check file, a signed stand-in product setup above 100 MiB (so it is
-// cut into ranges) and a signed stand-in framework installer. On Windows nginx runs on the Linux
-// side (support/NginxServer.h) and the peers were signed when they were built (PeerSigning.h).
+// A whole installation's surroundings for the manager: the HTTPS test surroundings
+// (support/HttpsServerFixture.h: a scratch machine, the test CA, nginx on loopback), a Config.ini
+// of the test's own, a code-signing PKI trusted by the installer, and nginx serving the update-check file, a
+// signed stand-in product setup above 100 MiB (so it is cut into ranges) and a signed stand-in framework
+// installer. On Windows nginx runs on the Linux side (support/NginxServer.h) and the peers were signed when
+// they were built (PeerSigning.h).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,16 +13,14 @@
 #include <string>
 
 #include "PeerStaging.h"
-#include "support/NginxServer.h"
-#include "support/ScratchPlatform.h"
-#include "support/TestCertificates.h"
+#include "support/HttpsServerFixture.h"
 
 // A path as the installer's wide text and as UTF-8 (on Windows a path's narrow form is in the
 // ANSI code page).
 std::wstring W(const std::filesystem::path& path);
 std::string U8(const std::filesystem::path& path);
 
-class FlowFixture : public ::testing::Test {
+class FlowFixture : public testsupport::CHttpsServerFixture {
 protected:
     static constexpr const char* kProductFile = "MoveloSetup-3.0.exe";
     static constexpr const char* kFrameworkFile = "NDP452-KB2901954-Web.exe";
@@ -45,13 +44,9 @@ protected:
     // Writes the peer's config beside where the installer will download it.
     void ConfigureDownloadedPeer(const std::string& name, const std::map<std::string, std::string>& config);
 
-    std::filesystem::path Downloads() const { return m_scratch.Home() / "Downloads"; }
     std::filesystem::path InstallDir() const { return m_scratch.Dir() / "install"; }
     std::filesystem::path TempDir() const;
 
-    testsupport::ScratchPlatform m_scratch;
-    std::unique_ptr<testsupport::CTestCertificates> m_certs;
     std::unique_ptr<testsupport::CSigningKeys> m_keys;
-    std::unique_ptr<testsupport::CNginxServer> m_nginx;
     std::filesystem::path m_www;
 };

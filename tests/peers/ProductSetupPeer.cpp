@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "PeerConfig.h"
+#include "demo/SetupCommandLine.h"
 #include "platform/FilePath.h"
 #include "platform/RegistryStore.h"
 #include "platform/Services.h"
@@ -35,38 +36,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr wchar_t kUninstallKey[] =
-    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VX-3E61B0A9-47C2-4F1D-9A53-C2D8E07B6F14_is1";
-
-struct Arguments {
-    std::string strProgress;
-    std::string strLog;
-    std::string strDir;
-    std::string strLanguage;
-    bool bVerySilent = false;
-    bool bInstallNet = false;
-};
-
-bool TakeValue(const std::string& arg, const std::string& prefix, std::string& out) {
-    if (arg.rfind(prefix, 0) != 0) return false;
-    out = arg.substr(prefix.size());
-    return true;
-}
-
-Arguments Parse(int argc, char** argv) {
-    Arguments args;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        std::string ignored;
-        if (TakeValue(arg, "/progress=", args.strProgress) || TakeValue(arg, "/LOG=", args.strLog) ||
-            TakeValue(arg, "/DIR=", args.strDir) || TakeValue(arg, "/LANG=", args.strLanguage) ||
-            TakeValue(arg, "agreeImprove=", ignored))
-            continue;
-        if (arg == "/VERYSILENT") args.bVerySilent = true;
-        if (arg == "/installnet") args.bInstallNet = true;
-    }
-    return args;
-}
+using Arguments = demo::CSetupCommandLine;
 
 void RecordArguments(const std::string& file, int argc, char** argv) {
     if (file.empty()) return;
@@ -121,7 +91,8 @@ void Install(const Arguments& args, const peers::CPeerConfig& config) {
                                   : platform::Utf8ToWideLenient(config.Get("registry_root"));
     platform::CRegistryStore registry(root, MachineIs64Bit(config));
     platform::RegValue location{platform::RegType::String, platform::Utf8ToWideLenient(args.strDir), 0};
-    registry.SetValue(platform::RegHive::LocalMachine, kUninstallKey, L"InstallLocation", 0, location, true);
+    registry.SetValue(platform::RegHive::LocalMachine, demo::kProductUninstallKey, L"InstallLocation", 0,
+                      location, true);
     // In UTF-8 as given: a path's wide form is converted through the C locale on Linux, which
     // holds no "ü".
     Log(args.strLog, "installed " + args.strDir + "/" + config.Get("product_exe", "MoveloApp.exe"));
@@ -137,7 +108,7 @@ int Utf8Main(int argc, char** argv) {
     }
     const peers::CPeerConfig config(argv[0]);
     RecordArguments(config.Get("args_file"), argc, argv);
-    const Arguments args = Parse(argc, argv);
+    const Arguments args = Arguments::Parse(argc, argv);
     if (args.strProgress.empty() || args.strDir.empty()) return 2;
 
     const std::string mode = config.Get("mode", "normal");

@@ -38,6 +38,8 @@ TEST(CrashReport, AnUnhandledExceptionOrAbortWritesAMinidumpAndEndsTheProcess) {
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <thread>
+
 namespace {
 
 // Left out of UndefinedBehaviorSanitizer builds' checks: the fault itself is what is tested.
@@ -80,5 +82,68 @@ TEST(CrashReport, AFatalSignalWritesTheReportAndEndsTheProcess) {
         EXPECT_NE(text.find("[stack]"), std::string::npos);
         EXPECT_EQ(text.find("an older report"), std::string::npos);
     }
+}
+
+// The handler's alternate stack: a thread's own (as the sanitizers' runtimes give every thread,
+// and free when it ends) stays in place; a thread without one, or with one too small for the
+// handler, gets the handler's. Either way a fault is still reported.
+TEST(CrashReport, AThreadsOwnAlternateStackStaysAndOnlyAMissingOrSmallOneIsReplaced) {
+    struct Case {
+        const char* name;
+        size_t ownBytes;  // 0: the thread has none
+        bool kept;
+    };
+    for (const Case c :
+         {Case{"none", 0, false}, Case{"small", 4096, false}, Case{"large", 128 * 1024, true}}) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScratchDir dir;
+        const std::filesystem::path report = dir / "state/Quaybreak_dmp.txt";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            static char own[128 * 1024];
+            stack_t before{};
+            before.ss_flags = SS_DISABLE;
+            if (c.ownBytes > 0) {
+                before.ss_sp = own;
+                before.ss_size = c.ownBytes;
+                before.ss_flags = 0;
+            }
+            if (::sigaltstack(&before, nullptr) != 0) ::_exit(4);
+            if (!platform::InstallCrashReportHandler(platform::Utf8ToWide(report.string()))) ::_exit(3);
+            stack_t after{};
+            if (::sigaltstack(nullptr, &after) != 0 || (after.ss_flags & SS_DISABLE)) ::_exit(5);
+            if ((after.ss_sp == own) != c.kept) ::_exit(6);
+            CrashOnPurpose(nullptr);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1)
+                                         << " (4: no own stack, 3: not installed, 5: no stack after, "
+                                            "6: the own stack was wrongly kept or replaced)";
+        EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+        EXPECT_NE(testsupport::ReadFile(report).find("signal 11 (SEGV)"), std::string::npos);
+    }
+}
+
+// A thread that installs the handler ends as any other: the runtime that gave it its alternate
+// stack frees that stack at the thread's end (under AddressSanitizer, the child aborts there when
+// the handler's own stack has taken its place).
+TEST(CrashReport, AThreadThatInstalledTheHandlerEndsCleanly) {
+    testsupport::ScratchDir dir;
+    const std::wstring report = platform::Utf8ToWide((dir / "state/Quaybreak_dmp.txt").string());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool installed = false;
+        std::thread worker([&] { installed = platform::InstallCrashReportHandler(report); });
+        worker.join();
+        ::_exit(installed ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 #endif

@@ -20,6 +20,7 @@
 #include "platform/ShellOpen.h"
 #include "platform/TextConv.h"
 #include "platform/WebAddress.h"
+#include "support/RecordingShellOpen.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -37,15 +38,7 @@ std::wstring W(const fs::path& path) {
     return platform::Utf8ToWide(path.string());
 }
 
-// Puts an opener in place for one test.
-class COpenerInPlace {
-public:
-    explicit COpenerInPlace(std::shared_ptr<IShellOpen> opener) : m_old(SetShellOpener(std::move(opener))) {}
-    ~COpenerInPlace() { SetShellOpener(m_old); }
-
-private:
-    std::shared_ptr<IShellOpen> m_old;
-};
+using COpenerInPlace = testsupport::CShellOpenerInPlace;
 
 // Sets environment variables for one test and puts the old values back.
 class CEnvironment {

@@ -362,6 +362,6 @@ TEST_F(ConfigOLInteract, InstallsFromAndIntoFoldersNamedBeyondTheCodePage) {
     EXPECT_TRUE(fs::exists(installDir / "MoveloApp.exe"));
     EXPECT_EQ(m_progress.Values().back(), 100.0);
     EXPECT_EQ(CInstallPublic::Instance()->GetPreviousInstallLocation(), W(installDir));
-    CInstallPublic::Release();
+    testsupport::ResetProcessState();
     platform::SetShellFolders(oldFolders);
 }

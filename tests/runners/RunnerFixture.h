@@ -24,6 +24,7 @@
 #include "runners/CInnosetupOLInteract.h"
 #include "runners/OLInteractFactory.h"
 #include "state/InstallPublic.h"
+#include "support/ProcessState.h"
 #include "support/ScratchPlatform.h"
 
 namespace runnertest {
@@ -73,14 +74,13 @@ protected:
         ResetState();
     }
     void TearDown() override {
-        COLInteractFactory::Release();
-        CInstallPublic::Release();
+        testsupport::ResetProcessState();
         platform::SetNamedObjectScope(m_strOldScope);
     }
 
     // A fresh installer state with this test's settings, and a fresh progress time stamp.
     void ResetState() {
-        CInstallPublic::Release();
+        testsupport::ResetProcessState();
         CInstallPublic* state = CInstallPublic::Instance();
         state->SetSigningRoots(W(m_keys.TrustedRoots()));
         state->SetInstallDir(W(InstallDir()));

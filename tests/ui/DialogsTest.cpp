@@ -53,19 +53,16 @@ protected:
         StartDriver();
     }
     void TearDown() override {
-        // The opener goes on the UI thread while the driver still runs it: a call after the
-        // driver has stopped would run once the fixture is already gone.
-        Ui([this] {
-            if (m_opener && ::IsWindow(m_opener->GetHWND())) ::DestroyWindow(m_opener->GetHWND());
-            m_opener.reset();
-        });
+        // The opener goes while the driver still runs the UI thread: a call after the driver has
+        // stopped would run once the fixture is already gone.
+        CloseOpener(m_driver, m_opener);
         CSkinnedWindowTest::TearDown();
     }
 
     // Opens the parent window at the rectangle and presses its button: the dialog is up on return.
     void OpenOver(const CKind& kind, RECT rcParent = RECT{100, 100, 750, 620}) {
+        CloseOpener(m_driver, m_opener);
         Ui([&] {
-            if (m_opener && ::IsWindow(m_opener->GetHWND())) ::DestroyWindow(m_opener->GetHWND());
             m_opener = std::make_unique<COpener>(kind.open);
             m_opener->Create(nullptr, L"opener", kSkinnedWindowStyle, 0, rcParent.left, rcParent.top,
                              rcParent.right - rcParent.left, rcParent.bottom - rcParent.top);

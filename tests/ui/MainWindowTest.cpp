@@ -412,9 +412,10 @@ TEST_F(CMainWindowTest, LinksOpenWithTheLanguageAndEditionAppended) {
     ASSERT_TRUE(m_driver.Click(kMain, L"LicenseClick"));
     PickLanguage(L"ja");
     ASSERT_TRUE(m_driver.Click(kMain, L"PrivacyClick"));
-    EXPECT_EQ(m_opener->Opened(),
-              (std::vector<std::wstring>{L"https://www.vantorel.com/movelo/license?lang=en&edition=3.0",
-                                         L"https://www.vantorel.com/movelo/privacy?lang=ja&edition=3.0"}));
+    EXPECT_EQ(
+        m_opener->Described(),
+        (std::vector<std::wstring>{L"address https://www.vantorel.com/movelo/license?lang=en&edition=3.0",
+                                   L"address https://www.vantorel.com/movelo/privacy?lang=ja&edition=3.0"}));
     EXPECT_NE(m_driver.FindWindow(kMain), nullptr) << "a link does not drag or close the window";
 }
 
@@ -480,7 +481,7 @@ TEST_F(CMainWindowTest, LinksThatAreNoWebAddressesAreNotOpened) {
     }
     testsupport::WriteFile(SkinDir() / "Config.ini", config);
     Ui([this] {
-        CInstallPublic::Release();
+        testsupport::ResetProcessState();
         CInstallPublic::Instance()->ReadConfig(ProgramFolder());
     });
     ASSERT_NE(Open(), nullptr);

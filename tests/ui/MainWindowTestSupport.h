@@ -15,12 +15,13 @@
 
 #include "platform/TextConv.h"
 #include "state/InstallPublic.h"
+#include "support/ProcessState.h"
+#include "support/RecordingShellOpen.h"
 #include "support/ScratchPlatform.h"
 #include "toolkit/TestDriver.h"
 #include "toolkit/UIlib.h"
 #include "ui/BaseImpi.h"
 #include "ui/FolderChooser.h"
-#include "platform/ShellOpen.h"
 
 namespace uitest {
 
@@ -33,33 +34,7 @@ inline fs::path ScreenshotDir() {
     return dir;
 }
 
-// Records what would have been opened or started.
-class CRecordingShellOpen : public IShellOpen {
-public:
-    bool OpenAddress(const std::wstring& address, int) override {
-        std::lock_guard<std::mutex> lock(m_mtx);
-        m_vecOpened.push_back(address);
-        return true;
-    }
-    bool StartProgram(const std::wstring& path, const std::wstring&, int) override {
-        std::lock_guard<std::mutex> lock(m_mtx);
-        m_vecOpened.push_back(L"program " + path);
-        return true;
-    }
-    bool OpenFolder(const std::wstring& folder, int) override {
-        std::lock_guard<std::mutex> lock(m_mtx);
-        m_vecOpened.push_back(L"folder " + folder);
-        return true;
-    }
-    std::vector<std::wstring> Opened() {
-        std::lock_guard<std::mutex> lock(m_mtx);
-        return m_vecOpened;
-    }
-
-private:
-    std::mutex m_mtx;
-    std::vector<std::wstring> m_vecOpened;
-};
+using testsupport::CRecordingShellOpen;
 
 // Answers with a folder chosen beforehand (empty: the user cancels) and records the question.
 class CScriptedFolderChooser : public IFolderChooser {
@@ -85,18 +60,16 @@ protected:
         m_programFolder = m_platform.Dir() / "program";
         fs::create_directories(m_programFolder);
         fs::copy(MOVELO_SKIN_DIR, SkinDir(), fs::copy_options::recursive);
-        CInstallPublic::Release();
+        testsupport::ResetProcessState();
         CInstallPublic::Instance()->ReadConfig(ProgramFolder());
         DuiLib::CPaintManagerUI::SetResourcePath(platform::Utf8ToWide(SkinDir().string() + "/").c_str());
-        m_oldOpener = SetShellOpener(m_opener);
         m_oldChooser = SetFolderChooser(m_chooser);
     }
 
     void TearDown() override {
         StopDriver();
-        SetShellOpener(m_oldOpener);
         SetFolderChooser(m_oldChooser);
-        CInstallPublic::Release();
+        testsupport::ResetProcessState();
     }
 
     // The headless UI thread, running fnSetup first (which may run the program's message loops).
@@ -138,7 +111,8 @@ protected:
     std::shared_ptr<CScriptedFolderChooser> m_chooser = std::make_shared<CScriptedFolderChooser>();
 
 private:
-    std::shared_ptr<IShellOpen> m_oldOpener;
+    // In place from construction to destruction, around SetUp and TearDown.
+    testsupport::CShellOpenerInPlace m_openerInPlace{m_opener};
     std::shared_ptr<IFolderChooser> m_oldChooser;
 };
 

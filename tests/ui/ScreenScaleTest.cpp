@@ -75,7 +75,7 @@ protected:
     // window as start-up does and lets its language timer run.
     HWND StartAndOpenMain() {
         StartDriver([this] {
-            CInstallPublic::Release();
+            testsupport::ResetProcessState();
             CStartup startup(ProgramFolder());
             startup.Prepare();
         });
@@ -123,13 +123,7 @@ protected:
         ASSERT_TRUE(m_driver.Click(L"Opener", L"open"));
         ASSERT_NE(m_driver.FindWindow(dialogClass), nullptr);
     }
-    void CloseOpener() {
-        if (!m_opener) return;
-        Ui([this] {
-            if (::IsWindow(m_opener->GetHWND())) ::DestroyWindow(m_opener->GetHWND());
-            m_opener.reset();
-        });
-    }
+    void CloseOpener() { uitest::CloseOpener(m_driver, m_opener); }
 
     // The installer's own folder dialog over a small folder tree of the test's own, so that
     // what it lists does not depend on the machine.

@@ -1,6 +1,6 @@
 #pragma once
 // COM as the tests see it on Windows, in plain types: the window tests include the toolkit's own
-// Win32 names, which <windows.h> clashes with (win32/ComProbe.cpp has the calls).
+// Win32 names, which <windows.h> clashes with (ComProbe.cpp has the calls).
 namespace uitest {
 
 enum class ComApartment { None, SingleThreaded, Multithreaded };
