@@ -4,6 +4,7 @@
 
 #include "effects/Motion.h"
 #include "effects/Pixel.h"
+#include "effects/RowWorkers.h"
 
 namespace effects {
 
@@ -24,7 +25,8 @@ void CPagePeelEffect::Render(double p, const CPicture& from, const CPicture& to,
     // is turned over onto the flat part, mirrored about the fold line, showing its back.
     const double span = m_nWidth * m_dNx + m_nHeight * m_dNy;
     const double fold = motion::EaseInOut(p) * span;
-    for (int y = 0; y < m_nHeight; ++y) {
+    ForRows(m_nHeight, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
         uint32_t* row = out.Row(y);
         const uint32_t* f = from.Row(y);
         const uint32_t* t = to.Row(y);
@@ -52,6 +54,7 @@ void CPagePeelEffect::Render(double p, const CPicture& from, const CPicture& to,
             row[x] = t[x];
         }
     }
+    });
 }
 
 }  // namespace effects

@@ -6,6 +6,8 @@
 #include <type_traits>
 
 #include "effects/Pixel.h"
+#include "effects/PixelRuns.h"
+#include "effects/RowWorkers.h"
 
 namespace effects {
 
@@ -183,6 +185,24 @@ void CQuadRenderer::DrawRow(const Prepared& prep, int y, const CRowSpan& span, u
         const int n = s1 - s0;
         const double stepX = n > 1 ? (fx1 - fx0) / (n - 1) : 0.0;
         const double stepY = n > 1 ? (fy1 - fy0) / (n - 1) : 0.0;
+        if constexpr (!decltype(bDepth)::value) {
+            // The texels move linearly along the chunk, so when both ends' 2 x 2 blocks lie inside
+            // the picture every block between does, and the chunk runs as one vectorised run.
+            int32_t fx[kStep], fy[kStep];
+            for (int i = 0; i < n; ++i) {
+                fx[i] = static_cast<int32_t>(fx0 + stepX * i);
+                fy[i] = static_cast<int32_t>(fy0 + stepY * i);
+            }
+            const auto inside = [&](int i) {
+                const int x = fx[i] >> 8, y = fy[i] >> 8;
+                return x >= 0 && y >= 0 && x + 1 < pic.Width() && y + 1 < pic.Height();
+            };
+            if (inside(0) && inside(n - 1)) {
+                SampleShadeOver(pic.Data(), static_cast<size_t>(pic.Width()), fx, fy, n, q.nShade, 256, under + s0,
+                                row + s0);
+                return;
+            }
+        }
         for (int i = 0; i < n; ++i) put(bDepth, s0 + i, fx0 + stepX * i, fy0 + stepY * i);
     };
     for (int s0 = span.x0; s0 < span.x1; s0 += kStep) {
@@ -208,42 +228,48 @@ void CQuadRenderer::Draw(const std::vector<Quad>& quads, const FrameTarget& out)
     }
     if (prepared.empty()) return;
 
-    std::vector<uint32_t> under(static_cast<size_t>(m_nWidth));
-    std::vector<float> depth(static_cast<size_t>(m_nWidth));
-    std::vector<CRowSpan> spans(prepared.size());
-    for (int y = ry0; y < ry1; ++y) {
-        const double dy = y + 0.5 - m_dCy;
-        size_t count = 0;
-        for (size_t i = 0; i < prepared.size(); ++i) {
-            const Prepared& prep = prepared[i];
-            CRowSpan& span = spans[count];
-            if (y < prep.y0 || y >= prep.y1 || !RowSpan(prep, dy, span.x0, span.x1)) continue;
-            span.index = i;
-            ++count;
-        }
-        if (count == 0) continue;
-        // Where spans overlap, the nearest quad wins by depth; each span keeps the hull of its
-        // overlaps with the others (usually none, or the few pixels where two faces meet).
-        bool bOverlap = false;
-        for (size_t i = 0; i < count; ++i) {
-            CRowSpan& span = spans[i];
-            span.depth0 = span.x1;
-            span.depth1 = span.x0;
-            for (size_t j = 0; j < count; ++j) {
-                const int lo = std::max(span.x0, spans[j].x0), hi = std::min(span.x1, spans[j].x1);
-                if (j == i || lo >= hi) continue;
-                span.depth0 = std::min(span.depth0, lo);
-                span.depth1 = std::max(span.depth1, hi);
-                bOverlap = true;
-            }
-        }
-        // What lies under the quads, and no depth yet; only needed on rows something hits.
-        uint32_t* row = out.Row(y);
-        std::copy(row, row + m_nWidth, under.begin());
-        if (bOverlap) std::fill(depth.begin(), depth.end(), 0.0f);
-        for (size_t i = 0; i < count; ++i)
-            DrawRow(prepared[spans[i].index], y, spans[i], row, under.data(), depth.data());
+    // Rows are independent: each band of rows keeps its own copy of what lies under the quads,
+    // depths and spans.
+    ForRows(ry1 - ry0, [&](int b0, int b1) {
+        std::vector<uint32_t> under(static_cast<size_t>(m_nWidth));
+        std::vector<float> depth(static_cast<size_t>(m_nWidth));
+        std::vector<CRowSpan> spans(prepared.size());
+        for (int y = ry0 + b0; y < ry0 + b1; ++y) DrawRowOfAll(prepared, y, spans, under, depth, out);
+    });
+}
+
+void CQuadRenderer::DrawRowOfAll(const std::vector<Prepared>& prepared, int y, std::vector<CRowSpan>& spans,
+                                 std::vector<uint32_t>& under, std::vector<float>& depth, const FrameTarget& out) const {
+    const double dy = y + 0.5 - m_dCy;
+    size_t count = 0;
+    for (size_t i = 0; i < prepared.size(); ++i) {
+        const Prepared& prep = prepared[i];
+        CRowSpan& span = spans[count];
+        if (y < prep.y0 || y >= prep.y1 || !RowSpan(prep, dy, span.x0, span.x1)) continue;
+        span.index = i;
+        ++count;
     }
+    if (count == 0) return;
+    // Where spans overlap, the nearest quad wins by depth; each span keeps the hull of its
+    // overlaps with the others (usually none, or the few pixels where two faces meet).
+    bool bOverlap = false;
+    for (size_t i = 0; i < count; ++i) {
+        CRowSpan& span = spans[i];
+        span.depth0 = span.x1;
+        span.depth1 = span.x0;
+        for (size_t j = 0; j < count; ++j) {
+            const int lo = std::max(span.x0, spans[j].x0), hi = std::min(span.x1, spans[j].x1);
+            if (j == i || lo >= hi) continue;
+            span.depth0 = std::min(span.depth0, lo);
+            span.depth1 = std::max(span.depth1, hi);
+            bOverlap = true;
+        }
+    }
+    // What lies under the quads, and no depth yet; only needed on rows something hits.
+    uint32_t* row = out.Row(y);
+    std::copy(row, row + m_nWidth, under.begin());
+    if (bOverlap) std::fill(depth.begin(), depth.end(), 0.0f);
+    for (size_t i = 0; i < count; ++i) DrawRow(prepared[spans[i].index], y, spans[i], row, under.data(), depth.data());
 }
 
 }  // namespace effects

@@ -49,7 +49,7 @@ public:
     void SetViewCentre(double x, double y);
 
     // Draws the quads over what the frame holds (source over destination). Pixels no quad hits
-    // keep their value.
+    // keep their value. Rows are drawn by the shared row workers (RowWorkers.h).
     void Draw(const std::vector<Quad>& quads, const FrameTarget& out) const;
 
 private:
@@ -65,6 +65,9 @@ private:
     // The frame pixels of row y whose rays hit the quad: [x0, x1), widened by one pixel each side
     // so that edges blend. False when none.
     bool RowSpan(const Prepared& prep, double dy, int& x0, int& x1) const;
+    // Every quad's pixels on row y.
+    void DrawRowOfAll(const std::vector<Prepared>& prepared, int y, std::vector<CRowSpan>& spans,
+                      std::vector<uint32_t>& under, std::vector<float>& depth, const FrameTarget& out) const;
     void DrawRow(const Prepared& prep, int y, const CRowSpan& span, uint32_t* row, const uint32_t* under,
                  float* depth) const;
 

@@ -8,6 +8,7 @@
 #include "effects/Blit.h"
 #include "effects/Motion.h"
 #include "effects/Pixel.h"
+#include "effects/RowWorkers.h"
 
 namespace effects {
 
@@ -50,14 +51,14 @@ void BlurLine(const uint32_t* src, uint32_t* dst, int n, size_t step, int r) {
     }
 }
 
-// Box-blurs the columns of a w x h frame from src into dst, as BlurLine does each column, but a
-// row at a time: running sums for every column (four channels each, in sums) walk down together,
-// so the frame is read along its rows rather than across them.
-void BlurColumns(const uint32_t* src, uint32_t* dst, int w, int h, int r, std::vector<uint32_t>& sums) {
+// Box-blurs w columns (rows `stride` pixels apart) of a frame h rows high from src into dst, as
+// BlurLine does each column, but a row at a time: running sums for every column (four channels
+// each, in sums) walk down together, so the frame is read along its rows rather than across them.
+void BlurColumns(const uint32_t* src, uint32_t* dst, int w, int stride, int h, int r, uint32_t* sums) {
     const uint64_t taps = static_cast<uint64_t>(2 * r + 1);
     const uint64_t inv = ((1u << 24) + taps - 1) / taps;
-    auto row = [&](int i) { return src + static_cast<size_t>(std::clamp(i, 0, h - 1)) * w; };
-    sums.assign(4 * static_cast<size_t>(w), 0);
+    auto row = [&](int i) { return src + static_cast<size_t>(std::clamp(i, 0, h - 1)) * stride; };
+    std::fill(sums, sums + 4 * static_cast<size_t>(w), 0u);
     for (int i = -r; i <= r; ++i) {
         const uint32_t* in = row(i);
         for (int x = 0; x < w; ++x) {
@@ -70,7 +71,7 @@ void BlurColumns(const uint32_t* src, uint32_t* dst, int w, int h, int r, std::v
         }
     }
     for (int y = 0; y < h; ++y) {
-        uint32_t* out = dst + static_cast<size_t>(y) * w;
+        uint32_t* out = dst + static_cast<size_t>(y) * stride;
         const uint32_t* leaving = row(y - r);
         const uint32_t* coming = row(y + r + 1);
         for (int x = 0; x < w; ++x) {
@@ -152,7 +153,8 @@ void CWarpEffect::RenderFunnel(double p, const CPicture& from, const CPicture& t
     const uint32_t alpha = Weight(3.0 * pos);
     const double cx = m_nWidth / 2.0;
     Copy(out, from);
-    for (int y = 0; y < m_nHeight; ++y) {
+    ForRows(m_nHeight, [&](int r0, int r1) {
+    for (int y = r0; y < r1; ++y) {
         const double v = (y + 0.5) / m_nHeight;
         const double s = std::min(1.0, pos * (1.0 + 2.5 * (1.0 - v)) + 0.02);
         const double half = s * m_nWidth / 2.0;
@@ -164,6 +166,7 @@ void CWarpEffect::RenderFunnel(double p, const CPicture& from, const CPicture& t
             row[x] = Over(Scale(c, alpha), row[x]);
         }
     }
+    });
 }
 
 void CWarpEffect::RenderWhirlPool(double p, const CPicture& from, const CPicture& to, const FrameTarget& out) {
@@ -197,7 +200,8 @@ void CWarpEffect::RenderWhirlPool(double p, const CPicture& from, const CPicture
     // Square blocks rather than whole rows: the turned samples of a block come from a small
     // region of each picture, which then stays in the cache.
     constexpr int kBlock = 32;
-    for (int by = 0; by < m_nHeight; by += kBlock) {
+    ForRows((m_nHeight + kBlock - 1) / kBlock, [&](int b0, int b1) {
+    for (int by = b0 * kBlock; by < std::min(b1 * kBlock, m_nHeight); by += kBlock) {
         for (int bx = 0; bx < m_nWidth; bx += kBlock) {
             const int yEnd = std::min(by + kBlock, m_nHeight), xEnd = std::min(bx + kBlock, m_nWidth);
             for (int y = by; y < yEnd; ++y) {
@@ -215,6 +219,7 @@ void CWarpEffect::RenderWhirlPool(double p, const CPicture& from, const CPicture
             }
         }
     }
+    }, 1);
 }
 
 void CWarpEffect::RenderWave(double p, const CPicture& from, const CPicture& to, const FrameTarget& out) {
@@ -230,7 +235,8 @@ void CWarpEffect::RenderWave(double p, const CPicture& from, const CPicture& to,
         const int a = std::clamp(x + whole, 0, m_nWidth - 1), b = std::clamp(x + whole + 1, 0, m_nWidth - 1);
         return Lerp(src[a], src[b], frac);
     };
-    for (int y = 0; y < m_nHeight; ++y) {
+    ForRows(m_nHeight, [&](int r0, int r1) {
+    for (int y = r0; y < r1; ++y) {
         const double phase = std::sin(2.0 * kPi * (y / wavelength + 2.0 * p));
         const double shiftOld = -amplitude * pos * phase;
         const double shiftNew = amplitude * (1.0 - pos) * phase;
@@ -244,6 +250,7 @@ void CWarpEffect::RenderWave(double p, const CPicture& from, const CPicture& to,
             row[x] = Lerp(shifted(f, x, wholeOld, fracOld), shifted(t, x, wholeNew, fracNew), w);
         }
     }
+    });
 }
 
 void CWarpEffect::RenderZoomBlur(double p, const CPicture& from, const CPicture& to, const FrameTarget& out) {
@@ -259,7 +266,8 @@ void CWarpEffect::RenderZoomBlur(double p, const CPicture& from, const CPicture&
     double inverse[kTaps];
     for (int j = 0; j < kTaps; ++j) inverse[j] = 1.0 / (scale * (1.0 - streak * j / (kTaps - 1)));
     Copy(out, from);
-    for (int y = 0; y < m_nHeight; ++y) {
+    ForRows(m_nHeight, [&](int r0, int r1) {
+    for (int y = r0; y < r1; ++y) {
         const uint32_t* rows[kTaps];
         int64_t fx[kTaps], step[kTaps];
         for (int j = 0; j < kTaps; ++j) {
@@ -286,6 +294,7 @@ void CWarpEffect::RenderZoomBlur(double p, const CPicture& from, const CPicture&
             row[x] = Over(Scale(mean, alpha), row[x]);
         }
     }
+    });
 }
 
 void CWarpEffect::RenderCurtain(double p, const CPicture& from, const CPicture& to, const FrameTarget& out) {
@@ -308,7 +317,8 @@ void CWarpEffect::RenderCurtain(double p, const CPicture& from, const CPicture& 
         shade[static_cast<size_t>(x)] = Weight(1.0 - depth * ripple);
     }
     Copy(out, from);
-    for (int y = 0; y < m_nHeight; ++y) {
+    ForRows(m_nHeight, [&](int r0, int r1) {
+    for (int y = r0; y < r1; ++y) {
         uint32_t* row = out.Row(y);
         for (int x = 0; x < m_nWidth; ++x) {
             const double tx = texX[static_cast<size_t>(x)];
@@ -316,6 +326,7 @@ void CWarpEffect::RenderCurtain(double p, const CPicture& from, const CPicture& 
             row[x] = Over(Shade(SampleRow(to, y, tx), shade[static_cast<size_t>(x)]), row[x]);
         }
     }
+    });
 }
 
 void CWarpEffect::RenderBlur(double p, const CPicture& from, const CPicture& to, const FrameTarget& out) {
@@ -326,10 +337,21 @@ void CWarpEffect::RenderBlur(double p, const CPicture& from, const CPicture& to,
 }
 
 void CWarpEffect::BoxBlur(const FrameTarget& out, int r) {
-    for (int y = 0; y < m_nHeight; ++y) {
-        BlurLine(out.Row(y), m_vecScratch.data() + static_cast<size_t>(y) * m_nWidth, m_nWidth, 1, r);
-    }
-    BlurColumns(m_vecScratch.data(), out.pPixels, m_nWidth, m_nHeight, r, m_vecColumnSums);
+    ForRows(m_nHeight, [&](int r0, int r1) {
+        for (int y = r0; y < r1; ++y) {
+            BlurLine(out.Row(y), m_vecScratch.data() + static_cast<size_t>(y) * m_nWidth, m_nWidth, 1, r);
+        }
+    });
+    // The column pass walks down the rows; bands of columns, each with sums of its own, go to the
+    // row workers side by side.
+    constexpr int kColumns = 64;
+    const int bands = (m_nWidth + kColumns - 1) / kColumns;
+    m_vecColumnSums.resize(4 * static_cast<size_t>(bands) * kColumns);
+    ForRows(bands, [&](int b0, int b1) {
+        const int x0 = b0 * kColumns, x1 = std::min(m_nWidth, b1 * kColumns);
+        BlurColumns(m_vecScratch.data() + x0, out.pPixels + x0, x1 - x0, m_nWidth, m_nHeight, r,
+                    m_vecColumnSums.data() + 4 * static_cast<size_t>(x0));
+    }, 1);
 }
 
 }  // namespace effects
