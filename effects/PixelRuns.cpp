@@ -1,5 +1,6 @@
 #include "effects/PixelRuns.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "effects/Pixel.h"
@@ -77,6 +78,26 @@ FX_INLINE void PaintRunBody(const uint32_t* src, uint32_t alpha, uint32_t shade,
     for (size_t i = 0; i < n; ++i) out[i] = OverLane(ScaleLane(ShadeLane(src[i], shade), alpha), out[i]);
 }
 
+FX_INLINE void TurnedNearestRunBody(const uint32_t* pic, size_t stride, int32_t baseX, int32_t baseY, int32_t maxX,
+                                    int32_t maxY, const int32_t* dx2, int32_t dy2, const int32_t* c, const int32_t* s,
+                                    int n, uint32_t* out) {
+    int32_t index[kRunMax];
+    const int32_t rowStride = static_cast<int32_t>(stride);
+    for (int i = 0; i < n; ++i) {
+        const int32_t fx = baseX + ((dx2[i] * c[i] - dy2 * s[i]) >> 9);
+        const int32_t fy = baseY + ((dx2[i] * s[i] + dy2 * c[i]) >> 9);
+        const int32_t x = (std::min(std::max(fx, 0), maxX) + 128) >> 8;
+        const int32_t y = (std::min(std::max(fy, 0), maxY) + 128) >> 8;
+        index[i] = y * rowStride + x;
+    }
+    for (int i = 0; i < n; ++i) out[i] = pic[index[i]];
+}
+
+void TurnedNearestRunBase(const uint32_t* pic, size_t stride, int32_t baseX, int32_t baseY, int32_t maxX, int32_t maxY,
+                          const int32_t* dx2, int32_t dy2, const int32_t* c, const int32_t* s, int n, uint32_t* out) {
+    TurnedNearestRunBody(pic, stride, baseX, baseY, maxX, maxY, dx2, dy2, c, s, n, out);
+}
+
 void SampleShadeOverBase(const uint32_t* texels, size_t stride, const int32_t* fx, const int32_t* fy, int n,
                          uint32_t shade, uint32_t alpha, const uint32_t* under, uint32_t* out) {
     SampleShadeOverBody(texels, stride, fx, fy, n, shade, alpha, under, out);
@@ -97,6 +118,12 @@ __attribute__((target("avx2"))) void SampleShadeOverAvx2(const uint32_t* texels,
                                                          uint32_t shade, uint32_t alpha, const uint32_t* under,
                                                          uint32_t* out) {
     SampleShadeOverBody(texels, stride, fx, fy, n, shade, alpha, under, out);
+}
+__attribute__((target("avx2"))) void TurnedNearestRunAvx2(const uint32_t* pic, size_t stride, int32_t baseX,
+                                                          int32_t baseY, int32_t maxX, int32_t maxY,
+                                                          const int32_t* dx2, int32_t dy2, const int32_t* c,
+                                                          const int32_t* s, int n, uint32_t* out) {
+    TurnedNearestRunBody(pic, stride, baseX, baseY, maxX, maxY, dx2, dy2, c, s, n, out);
 }
 __attribute__((target("avx2"))) void LerpRunAvx2(const uint32_t* a, const uint32_t* b, uint32_t w, size_t n,
                                                  uint32_t* out) {
@@ -144,6 +171,11 @@ bool SelectPixelRuns(bool bAvx2) {
 void SampleShadeOver(const uint32_t* texels, size_t stride, const int32_t* fx, const int32_t* fy, int n,
                      uint32_t shade, uint32_t alpha, const uint32_t* under, uint32_t* out) {
     FX_DISPATCH(SampleShadeOver, texels, stride, fx, fy, n, shade, alpha, under, out);
+}
+
+void TurnedNearestRun(const uint32_t* pic, size_t stride, int32_t baseX, int32_t baseY, int32_t maxX, int32_t maxY,
+                      const int32_t* dx2, int32_t dy2, const int32_t* c, const int32_t* s, int n, uint32_t* out) {
+    FX_DISPATCH(TurnedNearestRun, pic, stride, baseX, baseY, maxX, maxY, dx2, dy2, c, s, n, out);
 }
 
 void LerpRun(const uint32_t* a, const uint32_t* b, uint32_t w, size_t n, uint32_t* out) {

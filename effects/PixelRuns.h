@@ -25,6 +25,14 @@ void LerpRunWeights(const uint32_t* a, const uint32_t* b, const uint32_t* w, siz
 // For i < n: out[i] = Over(Scale(Shade(src[i], shade), alpha), out[i]).
 void PaintRun(const uint32_t* src, uint32_t alpha, uint32_t shade, size_t n, uint32_t* out);
 
+// For i < n (n <= kRunMax): the texel of pic (rows `stride` pixels apart) nearest to the point
+// turned by (c[i], s[i]) / 65536 about the picture's centre, from the offset (dx2[i], dy2) from it
+// in half pixels: fx = baseX + ((dx2 c - dy2 s) >> 9), fy = baseY + ((dx2 s + dy2 c) >> 9) in
+// 1/256 pixel, each clamped to [0, max], rounded to the nearest texel. The products must fit 32
+// bits (offsets up to 16383 half pixels for turns up to 65536).
+void TurnedNearestRun(const uint32_t* pic, size_t stride, int32_t baseX, int32_t baseY, int32_t maxX, int32_t maxY,
+                      const int32_t* dx2, int32_t dy2, const int32_t* c, const int32_t* s, int n, uint32_t* out);
+
 // True when the AVX2 copies run.
 bool PixelRunsUseAvx2();
 

@@ -217,25 +217,39 @@ void CQuadRenderer::DrawRow(const Prepared& prep, int y, const CRowSpan& span, u
 
 void CQuadRenderer::Draw(const std::vector<Quad>& quads, const FrameTarget& out) const {
     std::vector<Prepared> prepared;
-    prepared.reserve(quads.size());
-    int ry0 = m_nHeight, ry1 = 0;
-    for (const Quad& quad : quads) {
-        Prepared prep;
-        if (!Prepare(quad, prep)) continue;
-        prepared.push_back(prep);
-        ry0 = std::min(ry0, prep.y0);
-        ry1 = std::max(ry1, prep.y1);
-    }
-    if (prepared.empty()) return;
-
+    int ry0 = 0, ry1 = 0;
+    if (!PrepareAll(quads, 0, m_nHeight, prepared, ry0, ry1)) return;
     // Rows are independent: each band of rows keeps its own copy of what lies under the quads,
     // depths and spans.
-    ForRows(ry1 - ry0, [&](int b0, int b1) {
-        std::vector<uint32_t> under(static_cast<size_t>(m_nWidth));
-        std::vector<float> depth(static_cast<size_t>(m_nWidth));
-        std::vector<CRowSpan> spans(prepared.size());
-        for (int y = ry0 + b0; y < ry0 + b1; ++y) DrawRowOfAll(prepared, y, spans, under, depth, out);
-    });
+    ForRows(ry1 - ry0, [&](int b0, int b1) { DrawRows(prepared, ry0 + b0, ry0 + b1, out); });
+}
+
+void CQuadRenderer::DrawBand(const std::vector<Quad>& quads, const FrameTarget& out, int nRow0, int nRow1) const {
+    std::vector<Prepared> prepared;
+    int ry0 = 0, ry1 = 0;
+    if (PrepareAll(quads, nRow0, nRow1, prepared, ry0, ry1)) DrawRows(prepared, ry0, ry1, out);
+}
+
+bool CQuadRenderer::PrepareAll(const std::vector<Quad>& quads, int nRow0, int nRow1, std::vector<Prepared>& prepared,
+                               int& ry0, int& ry1) const {
+    prepared.reserve(quads.size());
+    ry0 = nRow1;
+    ry1 = nRow0;
+    for (const Quad& quad : quads) {
+        Prepared prep;
+        if (!Prepare(quad, prep) || prep.y1 <= nRow0 || prep.y0 >= nRow1) continue;
+        prepared.push_back(prep);
+        ry0 = std::min(ry0, std::max(prep.y0, nRow0));
+        ry1 = std::max(ry1, std::min(prep.y1, nRow1));
+    }
+    return ry0 < ry1;
+}
+
+void CQuadRenderer::DrawRows(const std::vector<Prepared>& prepared, int y0, int y1, const FrameTarget& out) const {
+    std::vector<uint32_t> under(static_cast<size_t>(m_nWidth));
+    std::vector<float> depth(static_cast<size_t>(m_nWidth));
+    std::vector<CRowSpan> spans(prepared.size());
+    for (int y = y0; y < y1; ++y) DrawRowOfAll(prepared, y, spans, under, depth, out);
 }
 
 void CQuadRenderer::DrawRowOfAll(const std::vector<Prepared>& prepared, int y, std::vector<CRowSpan>& spans,

@@ -52,6 +52,10 @@ public:
     // keep their value. Rows are drawn by the shared row workers (RowWorkers.h).
     void Draw(const std::vector<Quad>& quads, const FrameTarget& out) const;
 
+    // Draw, but only the frame's rows [nRow0, nRow1), all on the calling thread: for callers that
+    // split the rows themselves.
+    void DrawBand(const std::vector<Quad>& quads, const FrameTarget& out, int nRow0, int nRow1) const;
+
 private:
     struct Prepared;
     // A quad's pixels on one row, [x0, x1), and the part of them [depth0, depth1) that other
@@ -65,6 +69,11 @@ private:
     // The frame pixels of row y whose rays hit the quad: [x0, x1), widened by one pixel each side
     // so that edges blend. False when none.
     bool RowSpan(const Prepared& prep, double dy, int& x0, int& x1) const;
+    // Prepares the quads that reach rows [nRow0, nRow1); [ry0, ry1) are the rows they reach
+    // there. False when none does.
+    bool PrepareAll(const std::vector<Quad>& quads, int nRow0, int nRow1, std::vector<Prepared>& prepared, int& ry0,
+                    int& ry1) const;
+    void DrawRows(const std::vector<Prepared>& prepared, int y0, int y1, const FrameTarget& out) const;
     // Every quad's pixels on row y.
     void DrawRowOfAll(const std::vector<Prepared>& prepared, int y, std::vector<CRowSpan>& spans,
                       std::vector<uint32_t>& under, std::vector<float>& depth, const FrameTarget& out) const;

@@ -8,6 +8,7 @@
 #include "effects/Blit.h"
 #include "effects/Motion.h"
 #include "effects/Pixel.h"
+#include "effects/PixelRuns.h"
 #include "effects/RowWorkers.h"
 
 namespace effects {
@@ -53,21 +54,27 @@ void BlurLine(const uint32_t* src, uint32_t* dst, int n, size_t step, int r) {
 
 // Box-blurs w columns (rows `stride` pixels apart) of a frame h rows high from src into dst, as
 // BlurLine does each column, but a row at a time: running sums for every column (four channels
-// each, in sums) walk down together, so the frame is read along its rows rather than across them.
+// each, in sums: 4 * w of them) walk down together, so the frame is read along its rows rather
+// than across them.
 void BlurColumns(const uint32_t* src, uint32_t* dst, int w, int stride, int h, int r, uint32_t* sums) {
-    const uint64_t taps = static_cast<uint64_t>(2 * r + 1);
-    const uint64_t inv = ((1u << 24) + taps - 1) / taps;
+    const uint32_t taps = static_cast<uint32_t>(2 * r + 1);
+    // A sum of at most 255 * taps times 2^24 / taps rounded up stays below 2^32, so the means
+    // are taken in 32 bits, which vectorise; the sums are kept channel by channel for the same.
+    const uint32_t inv = ((1u << 24) + taps - 1) / taps;
+    uint32_t* sumA = sums;
+    uint32_t* sumR = sums + w;
+    uint32_t* sumG = sums + 2 * static_cast<size_t>(w);
+    uint32_t* sumB = sums + 3 * static_cast<size_t>(w);
     auto row = [&](int i) { return src + static_cast<size_t>(std::clamp(i, 0, h - 1)) * stride; };
     std::fill(sums, sums + 4 * static_cast<size_t>(w), 0u);
     for (int i = -r; i <= r; ++i) {
         const uint32_t* in = row(i);
         for (int x = 0; x < w; ++x) {
-            uint32_t* sum = &sums[4 * static_cast<size_t>(x)];
             const uint32_t c = in[x];
-            sum[0] += c >> 24;
-            sum[1] += (c >> 16) & 0xFFu;
-            sum[2] += (c >> 8) & 0xFFu;
-            sum[3] += c & 0xFFu;
+            sumA[x] += c >> 24;
+            sumR[x] += (c >> 16) & 0xFFu;
+            sumG[x] += (c >> 8) & 0xFFu;
+            sumB[x] += c & 0xFFu;
         }
     }
     for (int y = 0; y < h; ++y) {
@@ -75,14 +82,13 @@ void BlurColumns(const uint32_t* src, uint32_t* dst, int w, int stride, int h, i
         const uint32_t* leaving = row(y - r);
         const uint32_t* coming = row(y + r + 1);
         for (int x = 0; x < w; ++x) {
-            uint32_t* sum = &sums[4 * static_cast<size_t>(x)];
-            out[x] = static_cast<uint32_t>(((sum[0] * inv) >> 24) << 24 | ((sum[1] * inv) >> 24) << 16 |
-                                           ((sum[2] * inv) >> 24) << 8 | ((sum[3] * inv) >> 24));
+            out[x] = ((sumA[x] * inv) >> 24) << 24 | ((sumR[x] * inv) >> 24) << 16 | ((sumG[x] * inv) >> 24) << 8 |
+                     ((sumB[x] * inv) >> 24);
             const uint32_t a = leaving[x], b = coming[x];
-            sum[0] += (b >> 24) - (a >> 24);
-            sum[1] += ((b >> 16) & 0xFFu) - ((a >> 16) & 0xFFu);
-            sum[2] += ((b >> 8) & 0xFFu) - ((a >> 8) & 0xFFu);
-            sum[3] += (b & 0xFFu) - (a & 0xFFu);
+            sumA[x] += (b >> 24) - (a >> 24);
+            sumR[x] += ((b >> 16) & 0xFFu) - ((a >> 16) & 0xFFu);
+            sumG[x] += ((b >> 8) & 0xFFu) - ((a >> 8) & 0xFFu);
+            sumB[x] += (b & 0xFFu) - (a & 0xFFu);
         }
     }
 }
@@ -200,6 +206,8 @@ void CWarpEffect::RenderWhirlPool(double p, const CPicture& from, const CPicture
     // Square blocks rather than whole rows: the turned samples of a block come from a small
     // region of each picture, which then stays in the cache.
     constexpr int kBlock = 32;
+    // The runs take the sums in 32 bits, which frames up to 8192 pixels a side keep within range.
+    const bool bRuns = std::max(m_nWidth, m_nHeight) <= 8192;
     ForRows((m_nHeight + kBlock - 1) / kBlock, [&](int b0, int b1) {
     for (int by = b0 * kBlock; by < std::min(b1 * kBlock, m_nHeight); by += kBlock) {
         for (int bx = 0; bx < m_nWidth; bx += kBlock) {
@@ -209,6 +217,31 @@ void CWarpEffect::RenderWhirlPool(double p, const CPicture& from, const CPicture
                 const int32_t dy2 = 2 * y + 1 - m_nHeight;
                 const uint16_t* radius =
                     m_vecRadius.data() + static_cast<size_t>(std::abs(dy2) >> 1) * m_nRadiusStride;
+                if (bRuns) {
+                    // The same sums in vectorised runs: the turns of the row's pixels looked up
+                    // first, then the turned texels, then the mix.
+                    const int n = xEnd - bx;
+                    int32_t dx2[kBlock], cosOld[kBlock], sinOld[kBlock], cosNew[kBlock], sinNew[kBlock];
+                    uint32_t a[kBlock], b[kBlock];
+                    for (int i = 0; i < n; ++i) {
+                        dx2[i] = 2 * (bx + i) + 1 - m_nWidth;
+                        const size_t r = 2 * static_cast<size_t>(radius[std::abs(dx2[i]) >> 1]);
+                        cosOld[i] = turnOld[r];
+                        sinOld[i] = turnOld[r + 1];
+                        cosNew[i] = turnNew[r];
+                        sinNew[i] = turnNew[r + 1];
+                    }
+                    if (w < 256) {
+                        TurnedNearestRun(from.Data(), static_cast<size_t>(m_nWidth), baseX, baseY, maxX, maxY, dx2,
+                                         dy2, cosOld, sinOld, n, w == 0 ? row + bx : a);
+                    }
+                    if (w > 0) {
+                        TurnedNearestRun(to.Data(), static_cast<size_t>(m_nWidth), baseX, baseY, maxX, maxY, dx2,
+                                         dy2, cosNew, sinNew, n, w == 256 ? row + bx : b);
+                    }
+                    if (w > 0 && w < 256) LerpRun(a, b, w, static_cast<size_t>(n), row + bx);
+                    continue;
+                }
                 for (int x = bx; x < xEnd; ++x) {
                     const int32_t dx2 = 2 * x + 1 - m_nWidth;
                     const size_t r = 2 * static_cast<size_t>(radius[std::abs(dx2) >> 1]);

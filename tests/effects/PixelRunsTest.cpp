@@ -2,7 +2,10 @@
 // (the baseline and, where the processor has it, AVX2), with lengths that leave vector tails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "effects/PixelRuns.h"
@@ -99,6 +102,45 @@ TEST_P(PixelRunsTest, PaintRunIsShadeThenScaleThenOverWhatLiesBelow) {
                     const uint32_t expected =
                         effects::Over(effects::Scale(effects::Shade(src[i], shade), alpha), below[i]);
                     ASSERT_EQ(out[i], expected) << "n " << n << " i " << i << " alpha " << alpha << " shade " << shade;
+                }
+            }
+        }
+    }
+}
+
+TEST_P(PixelRunsTest, TurnedNearestRunTakesTheTexelNearestTheTurnedPointClampedToThePicture) {
+    // A 23 x 17 picture whose texels name their place; turns of a whole, half and quarter round
+    // and a few between, about the centre, with offsets that land inside and far outside.
+    const int w = 23, h = 17;
+    std::vector<uint32_t> pic(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < pic.size(); ++i) pic[i] = 0xFF000000u | static_cast<uint32_t>(i);
+    const int32_t baseX = w * 128 - 128, baseY = h * 128 - 128, maxX = (w - 1) * 256, maxY = (h - 1) * 256;
+    struct Turn {
+        int32_t c, s;
+    };
+    const Turn turns[] = {{65536, 0}, {-65536, 0}, {0, 65536}, {46341, -46341}, {60000, 26000}, {-12345, 64000}};
+    for (const Turn& t : turns) {
+        for (int32_t dy2 : {-16, -1, 1, 7, 40}) {
+            const int n = 37;
+            std::vector<int32_t> dx2(n), c(n, t.c), s(n, t.s);
+            for (int i = 0; i < n; ++i) dx2[i] = 2 * i - 45;  // -45 .. 27 half pixels
+            std::vector<uint32_t> out(n);
+            effects::TurnedNearestRun(pic.data(), w, baseX, baseY, maxX, maxY, dx2.data(), dy2, c.data(), s.data(), n,
+                                      out.data());
+            for (int i = 0; i < n; ++i) {
+                // The point in pixels from the centre, turned, then the texel whose centre is nearest.
+                const double px = (dx2[i] * t.c - dy2 * t.s) / 65536.0 / 2.0 + w / 2.0 - 0.5;
+                const double py = (dx2[i] * t.s + dy2 * t.c) / 65536.0 / 2.0 + h / 2.0 - 0.5;
+                const int x = std::clamp(static_cast<int>(std::floor(px + 0.5)), 0, w - 1);
+                const int y = std::clamp(static_cast<int>(std::floor(py + 0.5)), 0, h - 1);
+                // Fixed point may round the other way within a 256th of a pixel of a boundary.
+                const uint32_t got = out[i] & 0xFFFFFFu;
+                const int gx = static_cast<int>(got) % w, gy = static_cast<int>(got) / w;
+                ASSERT_LE(std::abs(gx - x) + std::abs(gy - y), 1)
+                    << "turn " << t.c << "," << t.s << " dx2 " << dx2[i] << " dy2 " << dy2;
+                if (std::fabs(px - std::floor(px) - 0.5) > 0.02 && std::fabs(py - std::floor(py) - 0.5) > 0.02) {
+                    ASSERT_EQ(gx, x) << "turn " << t.c << "," << t.s << " dx2 " << dx2[i] << " dy2 " << dy2;
+                    ASSERT_EQ(gy, y) << "turn " << t.c << "," << t.s << " dx2 " << dx2[i] << " dy2 " << dy2;
                 }
             }
         }
