@@ -130,7 +130,7 @@ bool CQuadRenderer::RowSpan(const Prepared& prep, double dy, int& x0, int& x1) c
     return x0 < x1;
 }
 
-void CQuadRenderer::DrawRow(const Prepared& prep, int y, const CRowSpan& span, uint32_t* row,
+void CQuadRenderer::DrawRow(const Prepared& prep, int y, const CRowSpan* spans, size_t count, size_t self, uint32_t* row,
                             const uint32_t* under, float* depth) const {
     // 1/t is linear along the row, so it serves as an exact depth (larger is nearer). Texels are
     // computed exactly every kStep pixels and interpolated between, as perspective texture
@@ -138,6 +138,7 @@ void CQuadRenderer::DrawRow(const Prepared& prep, int y, const CRowSpan& span, u
     constexpr int kStep = 16;
     const Quad& q = *prep.pQuad;
     const CPicture& pic = *q.pPicture;
+    const CRowSpan& span = spans[self];
     const double dy = y + 0.5 - m_dCy;
     const double dA = prep.n.x, dB = prep.n.y * dy + prep.n.z * m_dDistance;
     const double xA = prep.gx.x, xB = prep.gx.y * dy + prep.gx.z * m_dDistance;
@@ -207,7 +208,10 @@ void CQuadRenderer::DrawRow(const Prepared& prep, int y, const CRowSpan& span, u
     };
     for (int s0 = span.x0; s0 < span.x1; s0 += kStep) {
         const int s1 = std::min(s0 + kStep, span.x1);
-        if (s0 < span.depth1 && s1 > span.depth0) {
+        // A chunk that another quad's span reaches is drawn with depth; the others need none.
+        bool bContested = false;
+        for (size_t j = 0; j < count; ++j) bContested |= j != self && spans[j].x0 < s1 && spans[j].x1 > s0;
+        if (bContested) {
             chunk(std::true_type{}, s0, s1);
         } else {
             chunk(std::false_type{}, s0, s1);
@@ -264,26 +268,18 @@ void CQuadRenderer::DrawRowOfAll(const std::vector<Prepared>& prepared, int y, s
         ++count;
     }
     if (count == 0) return;
-    // Where spans overlap, the nearest quad wins by depth; each span keeps the hull of its
-    // overlaps with the others (usually none, or the few pixels where two faces meet).
+    // Where spans overlap, the nearest quad wins by depth (usually nowhere, or the few pixels
+    // where two faces meet).
     bool bOverlap = false;
     for (size_t i = 0; i < count; ++i) {
-        CRowSpan& span = spans[i];
-        span.depth0 = span.x1;
-        span.depth1 = span.x0;
-        for (size_t j = 0; j < count; ++j) {
-            const int lo = std::max(span.x0, spans[j].x0), hi = std::min(span.x1, spans[j].x1);
-            if (j == i || lo >= hi) continue;
-            span.depth0 = std::min(span.depth0, lo);
-            span.depth1 = std::max(span.depth1, hi);
-            bOverlap = true;
-        }
+        for (size_t j = i + 1; j < count; ++j) bOverlap |= spans[i].x0 < spans[j].x1 && spans[j].x0 < spans[i].x1;
     }
     // What lies under the quads, and no depth yet; only needed on rows something hits.
     uint32_t* row = out.Row(y);
     std::copy(row, row + m_nWidth, under.begin());
     if (bOverlap) std::fill(depth.begin(), depth.end(), 0.0f);
-    for (size_t i = 0; i < count; ++i) DrawRow(prepared[spans[i].index], y, spans[i], row, under.data(), depth.data());
+    for (size_t i = 0; i < count; ++i)
+        DrawRow(prepared[spans[i].index], y, spans.data(), count, i, row, under.data(), depth.data());
 }
 
 }  // namespace effects

@@ -58,12 +58,10 @@ public:
 
 private:
     struct Prepared;
-    // A quad's pixels on one row, [x0, x1), and the part of them [depth0, depth1) that other
-    // quads' spans also reach (empty when none does).
+    // A quad's pixels on one row, [x0, x1).
     struct CRowSpan {
         size_t index = 0;  // of the prepared quad
         int x0 = 0, x1 = 0;
-        int depth0 = 0, depth1 = 0;
     };
     bool Prepare(const Quad& quad, Prepared& prep) const;
     // The frame pixels of row y whose rays hit the quad: [x0, x1), widened by one pixel each side
@@ -77,8 +75,9 @@ private:
     // Every quad's pixels on row y.
     void DrawRowOfAll(const std::vector<Prepared>& prepared, int y, std::vector<CRowSpan>& spans,
                       std::vector<uint32_t>& under, std::vector<float>& depth, const FrameTarget& out) const;
-    void DrawRow(const Prepared& prep, int y, const CRowSpan& span, uint32_t* row, const uint32_t* under,
-                 float* depth) const;
+    // The pixels of spans[self] on row y, with depth where the other spans of the row reach.
+    void DrawRow(const Prepared& prep, int y, const CRowSpan* spans, size_t count, size_t self, uint32_t* row,
+                 const uint32_t* under, float* depth) const;
 
     int m_nWidth;
     int m_nHeight;
