@@ -167,9 +167,25 @@ void CWarpEffect::RenderFunnel(double p, const CPicture& from, const CPicture& t
         const int x0 = std::max(0, static_cast<int>(std::floor(cx - half)));
         const int x1 = std::min(m_nWidth, static_cast<int>(std::ceil(cx + half)));
         uint32_t* row = out.Row(y);
-        for (int x = x0; x < x1; ++x) {
+        // Where both neighbours of the sample lie inside the row, runs of pixels go to the
+        // vectorised sampler (one row, so its stride is 0); at the ends SampleRow takes over.
+        int32_t fx[kRunMax], fy[kRunMax] = {};
+        for (int x = x0; x < x1;) {
+            int n = 0;
+            for (; n < kRunMax && x + n < x1; ++n) {
+                const double at = cx + (x + n + 0.5 - cx) / s - 0.5;
+                if (!(at >= 0.0 && at < m_nWidth - 1)) break;
+                const double fl = std::floor(at);
+                fx[n] = static_cast<int32_t>(fl) * 256 + static_cast<int32_t>((at - fl) * 256.0);
+            }
+            if (n > 0) {
+                SampleShadeOver(to.Row(y), 0, fx, fy, n, 256, alpha, row + x, row + x);
+                x += n;
+                continue;
+            }
             const uint32_t c = SampleRow(to, y, cx + (x + 0.5 - cx) / s);
             row[x] = Over(Scale(c, alpha), row[x]);
+            ++x;
         }
     }
     });

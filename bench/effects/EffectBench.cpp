@@ -1,6 +1,6 @@
 // Times every effect's frame computation at the download window's slide size, and at twice that
 // (the capture on a screen scaled 2):
-//   effects_bench [width height [rounds [first [last]]]]
+//   effects_bench [--sse2] [width height [rounds [first [last]]]]
 // For each effect number (all, or first to last: one alone for a profiler) it renders every frame of the
 // change from slide "A" to slide "B" `rounds` times (default 5) and prints, in milliseconds, the time to set
 // the effect up (tables made once per transition), the mean and slowest frame in processor time of the
@@ -12,10 +12,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "SamplePictures.h"
 #include "effects/EffectCatalog.h"
+#include "effects/PixelRuns.h"
+#include "effects/RowWorkers.h"
 
 namespace {
 
@@ -85,6 +88,12 @@ CFigures Measure(int n, int w, int h, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --sse2: the vectorised pixel runs in their baseline form even where the processor has AVX2.
+    if (argc > 1 && std::string(argv[1]) == "--sse2") {
+        effects::SelectPixelRuns(false);
+        --argc;
+        ++argv;
+    }
     const int w = argc > 2 ? std::atoi(argv[1]) : 650;
     const int h = argc > 2 ? std::atoi(argv[2]) : 520;
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
@@ -93,6 +102,10 @@ int main(int argc, char** argv) {
     const int last = argc > 5 ? std::min(effects::CEffectCatalog::kLast, std::atoi(argv[5]))
                               : (argc > 4 ? first : effects::CEffectCatalog::kLast);
 
+    // The row workers start before the first measurement, as they would have in a running installer.
+    const int workers = effects::CRowWorkers::Shared().Threads();
+    std::printf("row workers: %d besides the rendering thread; pixel runs: %s\n", workers,
+                effects::PixelRunsUseAvx2() ? "AVX2" : "SSE2");
     // At screen scale 2 the captured slide has four times the pixels.
     std::printf(
         "effect frame computation at %d x %d (scale 1) and %d x %d (scale 2), %d rounds, in ms; targets: "
