@@ -274,12 +274,16 @@ void CQuadRenderer::DrawRowOfAll(const std::vector<Prepared>& prepared, int y, s
     for (size_t i = 0; i < count; ++i) {
         for (size_t j = i + 1; j < count; ++j) bOverlap |= spans[i].x0 < spans[j].x1 && spans[j].x0 < spans[i].x1;
     }
-    // What lies under the quads, and no depth yet; only needed on rows something hits.
+    // What lies under the quads, and no depth yet; only needed on rows something hits. Where no
+    // spans overlap, each pixel is drawn once, so the row itself is what lies under it.
     uint32_t* row = out.Row(y);
-    std::copy(row, row + m_nWidth, under.begin());
-    if (bOverlap) std::fill(depth.begin(), depth.end(), 0.0f);
-    for (size_t i = 0; i < count; ++i)
-        DrawRow(prepared[spans[i].index], y, spans.data(), count, i, row, under.data(), depth.data());
+    const uint32_t* below = row;
+    if (bOverlap) {
+        std::copy(row, row + m_nWidth, under.begin());
+        std::fill(depth.begin(), depth.end(), 0.0f);
+        below = under.data();
+    }
+    for (size_t i = 0; i < count; ++i) DrawRow(prepared[spans[i].index], y, spans.data(), count, i, row, below, depth.data());
 }
 
 }  // namespace effects
