@@ -15,6 +15,9 @@ CRowWorkers::~CRowWorkers() {
     }
     m_cvWork.notify_all();
     for (std::thread& t : m_vecThreads) t.join();
+    // A frame still being drawn on some thread while the process exits finds no workers and
+    // does its rows alone.
+    std::vector<std::thread>().swap(m_vecThreads);
 }
 
 CRowWorkers& CRowWorkers::Shared() {
