@@ -1,11 +1,18 @@
 #include "effects/RowWorkers.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace effects {
 
 CRowWorkers::CRowWorkers(int nThreads) {
-    for (int i = 0; i < nThreads; ++i) m_vecThreads.emplace_back([this] { WorkerLoop(); });
+    for (int i = 0; i < nThreads; ++i) {
+        try {
+            m_vecThreads.emplace_back([this] { WorkerLoop(); });
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the callers do the rest of the rows
+        }
+    }
 }
 
 CRowWorkers::~CRowWorkers() {

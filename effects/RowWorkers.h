@@ -16,7 +16,8 @@ public:
     // Called with a band of rows [y0, y1) and the caller's context.
     using RowFunction = void (*)(void* pContext, int y0, int y1);
 
-    // nThreads threads besides the caller (0: the caller does everything).
+    // nThreads threads besides the caller (0: the caller does everything); fewer when the system
+    // refuses more.
     explicit CRowWorkers(int nThreads);
     // Stops and joins the threads. No Run may be in progress.
     ~CRowWorkers();
