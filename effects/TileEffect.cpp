@@ -6,6 +6,7 @@
 #include "effects/Blit.h"
 #include "effects/Motion.h"
 #include "effects/Pixel.h"
+#include "effects/PixelRuns.h"
 #include "effects/RowWorkers.h"
 
 namespace effects {
@@ -105,26 +106,26 @@ void CTileEffect::RenderMosaic(double p, const CPicture& from, const CPicture& t
 void CTileEffect::RenderScatter(double p, const CPicture& from, const CPicture& to, const FrameTarget& out) {
     // Small pieces of the new picture fly in from all around and settle into place.
     Copy(out, from);
-    for (const Piece& piece : m_vecPieces) {
-        const double q = motion::Window(p, piece.delay, 0.6);
-        if (q <= 0.0) continue;
-        const double e = motion::EaseOut(q);
-        const int px = piece.x + static_cast<int>(std::lround(piece.dx * (1.0 - e)));
-        const int py = piece.y + static_cast<int>(std::lround(piece.dy * (1.0 - e)));
-        const uint32_t alpha = Weight(2.0 * q);
-        const int w = std::min(kPieceSize, m_nWidth - piece.x);
-        const int h = std::min(kPieceSize, m_nHeight - piece.y);
-        for (int j = 0; j < h; ++j) {
-            const int y = py + j;
-            if (y < 0 || y >= m_nHeight) continue;
-            const uint32_t* src = to.Row(piece.y + j) + piece.x;
-            uint32_t* dst = out.Row(y);
-            for (int i = 0; i < w; ++i) {
-                const int x = px + i;
-                if (x >= 0 && x < m_nWidth) dst[x] = Over(Scale(src[i], alpha), dst[x]);
+    // Pieces are drawn in their order, each band of frame rows taking the pieces' rows that land
+    // in it, so where pieces overlap the later one still lies on top.
+    ForRows(m_nHeight, [&](int y0, int y1) {
+        for (const Piece& piece : m_vecPieces) {
+            const double q = motion::Window(p, piece.delay, 0.6);
+            if (q <= 0.0) continue;
+            const double e = motion::EaseOut(q);
+            const int px = piece.x + static_cast<int>(std::lround(piece.dx * (1.0 - e)));
+            const int py = piece.y + static_cast<int>(std::lround(piece.dy * (1.0 - e)));
+            const uint32_t alpha = Weight(2.0 * q);
+            const int w = std::min(kPieceSize, m_nWidth - piece.x);
+            const int h = std::min(kPieceSize, m_nHeight - piece.y);
+            const int i0 = std::max(0, -px), i1 = std::min(w, m_nWidth - px);
+            if (i0 >= i1) continue;
+            for (int j = std::max(0, y0 - py); j < std::min(h, y1 - py); ++j) {
+                PaintRun(to.Row(piece.y + j) + piece.x + i0, alpha, 256, static_cast<size_t>(i1 - i0),
+                         out.Row(py + j) + px + i0);
             }
         }
-    }
+    });
 }
 
 void CTileEffect::RenderSpecialBlinds(double p, const CPicture& from, const CPicture& to, const FrameTarget& out) {
