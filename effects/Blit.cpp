@@ -67,7 +67,8 @@ void DrawShifted(const FrameTarget& out, const CPicture& pic, int dx, int dy, ui
     if (x0 >= x1 || y0 >= y1 || alpha == 0) return;
     ForRows(y1 - y0, [&](int b0, int b1) {
         for (int y = y0 + b0; y < y0 + b1; ++y) {
-            PaintRun(pic.Row(y - dy) + (x0 - dx), alpha, shade, static_cast<size_t>(x1 - x0), out.Row(y) + x0);
+            PaintRun(pic.Row(y - dy) + (x0 - dx), alpha, shade, static_cast<size_t>(x1 - x0),
+                     out.Row(y) + x0);
         }
     });
 }
@@ -103,16 +104,16 @@ void DrawScaled(const FrameTarget& out, const CPicture& pic, double sx, double s
                     std::fill(fy, fy + kRunMax, ty.nIndex * 256 + static_cast<int32_t>(ty.nWeight));
                     for (; x < inner1; x += kRunMax) {
                         const int n = std::min(kRunMax, inner1 - x);
-                        SampleShadeOver(pic.Data(), static_cast<size_t>(w), fx.data() + x, fy, n, shade, alpha,
-                                        dst + x, dst + x);
+                        SampleShadeOver(pic.Data(), static_cast<size_t>(w), fx.data() + x, fy, n, shade,
+                                        alpha, dst + x, dst + x);
                     }
                     x = inner1;
                     continue;
                 }
                 const Tap& tx = cols[static_cast<size_t>(x)];
                 if (tx.bInside) {
-                    const uint32_t top =
-                        Lerp(Fetch(pic, tx.nIndex, ty.nIndex), Fetch(pic, tx.nIndex + 1, ty.nIndex), tx.nWeight);
+                    const uint32_t top = Lerp(Fetch(pic, tx.nIndex, ty.nIndex),
+                                              Fetch(pic, tx.nIndex + 1, ty.nIndex), tx.nWeight);
                     const uint32_t bottom = Lerp(Fetch(pic, tx.nIndex, ty.nIndex + 1),
                                                  Fetch(pic, tx.nIndex + 1, ty.nIndex + 1), tx.nWeight);
                     dst[x] = Paint(Lerp(top, bottom, ty.nWeight), dst[x], alpha, shade);

@@ -152,7 +152,8 @@ void CMaskEffect::RenderDissolve(double p, const CPicture& from, const CPicture&
     const uint32_t limit = static_cast<uint32_t>(p * 65536.0);
     ForRows(m_nHeight, [&](int y0, int y1) {
         const size_t i0 = static_cast<size_t>(y0) * m_nWidth, i1 = static_cast<size_t>(y1) * m_nWidth;
-        for (size_t i = i0; i < i1; ++i) out.pPixels[i] = m_vecRank[i] < limit ? to.Data()[i] : from.Data()[i];
+        for (size_t i = i0; i < i1; ++i)
+            out.pPixels[i] = m_vecRank[i] < limit ? to.Data()[i] : from.Data()[i];
     });
 }
 
@@ -187,11 +188,13 @@ void CMaskEffect::RenderBlinds(double p, const CPicture& from, const CPicture& t
     const double open = motion::EaseInOut(p) * kBlindsSize;
     const bool bRows = m_info.side == Side::Top;
     std::vector<uint32_t> columns(static_cast<size_t>(m_nWidth));
-    for (int x = 0; x < m_nWidth; ++x) columns[static_cast<size_t>(x)] = EdgeWeight(open - (x % kBlindsSize) - 0.5);
+    for (int x = 0; x < m_nWidth; ++x)
+        columns[static_cast<size_t>(x)] = EdgeWeight(open - (x % kBlindsSize) - 0.5);
     ForRows(m_nHeight, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             if (bRows) {
-                LerpRun(from.Row(y), to.Row(y), EdgeWeight(open - (y % kBlindsSize) - 0.5), columns.size(), out.Row(y));
+                LerpRun(from.Row(y), to.Row(y), EdgeWeight(open - (y % kBlindsSize) - 0.5), columns.size(),
+                        out.Row(y));
             } else {
                 LerpRunWeights(from.Row(y), to.Row(y), columns.data(), columns.size(), out.Row(y));
             }
@@ -220,24 +223,24 @@ void CMaskEffect::RenderSweep(double p, const CPicture& from, const CPicture& to
     const double glow = std::max(0.04 * length, 3.0);
     const double front = bScan ? motion::Linear(p) * (length + glow) : motion::EaseInOut(p) * (length + soft);
     ForRows(m_nHeight, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-        const uint32_t* f = from.Row(y);
-        const uint32_t* t = to.Row(y);
-        uint32_t* o = out.Row(y);
-        for (int x = 0; x < m_nWidth; ++x) {
-            const double behind = front - SweepCoordinate(x, y);  // > 0: the line has passed
-            if (!bScan) {
-                o[x] = Lerp(f[x], t[x], Weight(behind / soft));
-                continue;
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* f = from.Row(y);
+            const uint32_t* t = to.Row(y);
+            uint32_t* o = out.Row(y);
+            for (int x = 0; x < m_nWidth; ++x) {
+                const double behind = front - SweepCoordinate(x, y);  // > 0: the line has passed
+                if (!bScan) {
+                    o[x] = Lerp(f[x], t[x], Weight(behind / soft));
+                    continue;
+                }
+                uint32_t c = Lerp(f[x], t[x], EdgeWeight(behind));
+                if (behind > -1.0 && behind < glow) {
+                    const double light = behind < 2.0 ? 0.9 : 0.6 * (1.0 - behind / glow);
+                    c = Lerp(c, kOpaqueWhite, Weight(light));
+                }
+                o[x] = c;
             }
-            uint32_t c = Lerp(f[x], t[x], EdgeWeight(behind));
-            if (behind > -1.0 && behind < glow) {
-                const double light = behind < 2.0 ? 0.9 : 0.6 * (1.0 - behind / glow);
-                c = Lerp(c, kOpaqueWhite, Weight(light));
-            }
-            o[x] = c;
         }
-    }
     });
 }
 
@@ -250,17 +253,17 @@ void CMaskEffect::RenderAngular(double p, const CPicture& from, const CPicture& 
     const double sweep = eased * sector;
     const double turn = bClock ? 0.0 : eased * motion::kPi / 2.0;
     ForRows(m_nHeight, [&](int y0, int y1) {
-    const size_t i0 = static_cast<size_t>(y0) * m_nWidth, i1 = static_cast<size_t>(y1) * m_nWidth;
-    for (size_t i = i0; i < i1; ++i) {
-        double a = m_vecAngle[i] - turn;
-        if (a < 0) a += kTwoPi;
-        if (!bClock) a -= sector * std::floor(a / sector);
-        const double r = m_vecRadius[i];
-        // Soft on both edges of the revealed wedge, about a pixel wide at every radius.
-        const double d = std::min(sweep - a, a) * r;
-        const uint32_t w = (sweep >= sector) ? 256 : EdgeWeight(d);
-        out.pPixels[i] = Lerp(from.Data()[i], to.Data()[i], w);
-    }
+        const size_t i0 = static_cast<size_t>(y0) * m_nWidth, i1 = static_cast<size_t>(y1) * m_nWidth;
+        for (size_t i = i0; i < i1; ++i) {
+            double a = m_vecAngle[i] - turn;
+            if (a < 0) a += kTwoPi;
+            if (!bClock) a -= sector * std::floor(a / sector);
+            const double r = m_vecRadius[i];
+            // Soft on both edges of the revealed wedge, about a pixel wide at every radius.
+            const double d = std::min(sweep - a, a) * r;
+            const uint32_t w = (sweep >= sector) ? 256 : EdgeWeight(d);
+            out.pPixels[i] = Lerp(from.Data()[i], to.Data()[i], w);
+        }
     });
 }
 

@@ -116,11 +116,15 @@ void CMoveEffect::RenderBands(double p, const CPicture& from, const CPicture& to
                 if (bRows) {
                     if (y < b0 || y >= b1) continue;
                     // Pixel j takes the new picture's pixel j - offset of the row, where there is one.
-                    const int j0 = std::max(0, offsets[band]), j1 = std::min(m_nWidth, m_nWidth + offsets[band]);
-                    if (j0 < j1) PaintRun(to.Row(y) + (j0 - offsets[band]), 256, 256, static_cast<size_t>(j1 - j0), row + j0);
+                    const int j0 = std::max(0, offsets[band]),
+                              j1 = std::min(m_nWidth, m_nWidth + offsets[band]);
+                    if (j0 < j1)
+                        PaintRun(to.Row(y) + (j0 - offsets[band]), 256, 256, static_cast<size_t>(j1 - j0),
+                                 row + j0);
                 } else {
                     const int src = y - offsets[band];
-                    if (src >= 0 && src < m_nHeight) PaintRun(to.Row(src) + b0, 256, 256, static_cast<size_t>(b1 - b0), row + b0);
+                    if (src >= 0 && src < m_nHeight)
+                        PaintRun(to.Row(src) + b0, 256, 256, static_cast<size_t>(b1 - b0), row + b0);
                 }
             }
         }

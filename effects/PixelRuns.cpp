@@ -44,8 +44,9 @@ FX_INLINE uint32_t OverLane(uint32_t src, uint32_t dst) {
     return src + ScaleLane(dst, 256 - (a + (a >> 7)));
 }
 
-FX_INLINE void SampleShadeOverBody(const uint32_t* texels, size_t stride, const int32_t* fx, const int32_t* fy,
-                                   int n, uint32_t shade, uint32_t alpha, const uint32_t* under, uint32_t* out) {
+FX_INLINE void SampleShadeOverBody(const uint32_t* texels, size_t stride, const int32_t* fx,
+                                   const int32_t* fy, int n, uint32_t shade, uint32_t alpha,
+                                   const uint32_t* under, uint32_t* out) {
     // The texels are gathered into local arrays first, so that the arithmetic reads nothing the
     // output could overlap and vectorises without checks.
     uint32_t tl[kRunMax], tr[kRunMax], bl[kRunMax], br[kRunMax], wx[kRunMax], wy[kRunMax], below[kRunMax];
@@ -78,9 +79,9 @@ FX_INLINE void PaintRunBody(const uint32_t* src, uint32_t alpha, uint32_t shade,
     for (size_t i = 0; i < n; ++i) out[i] = OverLane(ScaleLane(ShadeLane(src[i], shade), alpha), out[i]);
 }
 
-FX_INLINE void TurnedNearestRunBody(const uint32_t* pic, size_t stride, int32_t baseX, int32_t baseY, int32_t maxX,
-                                    int32_t maxY, const int32_t* dx2, int32_t dy2, const int32_t* c, const int32_t* s,
-                                    int n, uint32_t* out) {
+FX_INLINE void TurnedNearestRunBody(const uint32_t* pic, size_t stride, int32_t baseX, int32_t baseY,
+                                    int32_t maxX, int32_t maxY, const int32_t* dx2, int32_t dy2,
+                                    const int32_t* c, const int32_t* s, int n, uint32_t* out) {
     int32_t index[kRunMax];
     const int32_t rowStride = static_cast<int32_t>(stride);
     for (int i = 0; i < n; ++i) {
@@ -93,8 +94,9 @@ FX_INLINE void TurnedNearestRunBody(const uint32_t* pic, size_t stride, int32_t 
     for (int i = 0; i < n; ++i) out[i] = pic[index[i]];
 }
 
-void TurnedNearestRunBase(const uint32_t* pic, size_t stride, int32_t baseX, int32_t baseY, int32_t maxX, int32_t maxY,
-                          const int32_t* dx2, int32_t dy2, const int32_t* c, const int32_t* s, int n, uint32_t* out) {
+void TurnedNearestRunBase(const uint32_t* pic, size_t stride, int32_t baseX, int32_t baseY, int32_t maxX,
+                          int32_t maxY, const int32_t* dx2, int32_t dy2, const int32_t* c, const int32_t* s,
+                          int n, uint32_t* out) {
     TurnedNearestRunBody(pic, stride, baseX, baseY, maxX, maxY, dx2, dy2, c, s, n, out);
 }
 
@@ -115,8 +117,8 @@ void PaintRunBase(const uint32_t* src, uint32_t alpha, uint32_t shade, size_t n,
 #if FX_RUNS_AVX2
 __attribute__((target("avx2"))) void SampleShadeOverAvx2(const uint32_t* texels, size_t stride,
                                                          const int32_t* fx, const int32_t* fy, int n,
-                                                         uint32_t shade, uint32_t alpha, const uint32_t* under,
-                                                         uint32_t* out) {
+                                                         uint32_t shade, uint32_t alpha,
+                                                         const uint32_t* under, uint32_t* out) {
     SampleShadeOverBody(texels, stride, fx, fy, n, shade, alpha, under, out);
 }
 __attribute__((target("avx2"))) void TurnedNearestRunAvx2(const uint32_t* pic, size_t stride, int32_t baseX,
@@ -163,7 +165,8 @@ bool SelectPixelRuns(bool bAvx2) {
 }
 
 #if FX_RUNS_AVX2
-#define FX_DISPATCH(name, ...) (g_bAvx2.load(std::memory_order_relaxed) ? name##Avx2(__VA_ARGS__) : name##Base(__VA_ARGS__))
+#define FX_DISPATCH(name, ...) \
+    (g_bAvx2.load(std::memory_order_relaxed) ? name##Avx2(__VA_ARGS__) : name##Base(__VA_ARGS__))
 #else
 #define FX_DISPATCH(name, ...) name##Base(__VA_ARGS__)
 #endif
@@ -173,8 +176,9 @@ void SampleShadeOver(const uint32_t* texels, size_t stride, const int32_t* fx, c
     FX_DISPATCH(SampleShadeOver, texels, stride, fx, fy, n, shade, alpha, under, out);
 }
 
-void TurnedNearestRun(const uint32_t* pic, size_t stride, int32_t baseX, int32_t baseY, int32_t maxX, int32_t maxY,
-                      const int32_t* dx2, int32_t dy2, const int32_t* c, const int32_t* s, int n, uint32_t* out) {
+void TurnedNearestRun(const uint32_t* pic, size_t stride, int32_t baseX, int32_t baseY, int32_t maxX,
+                      int32_t maxY, const int32_t* dx2, int32_t dy2, const int32_t* c, const int32_t* s,
+                      int n, uint32_t* out) {
     FX_DISPATCH(TurnedNearestRun, pic, stride, baseX, baseY, maxX, maxY, dx2, dy2, c, s, n, out);
 }
 

@@ -30,8 +30,9 @@ void PaintRun(const uint32_t* src, uint32_t alpha, uint32_t shade, size_t n, uin
 // in half pixels: fx = baseX + ((dx2 c - dy2 s) >> 9), fy = baseY + ((dx2 s + dy2 c) >> 9) in
 // 1/256 pixel, each clamped to [0, max], rounded to the nearest texel. The products must fit 32
 // bits (offsets up to 16383 half pixels for turns up to 65536).
-void TurnedNearestRun(const uint32_t* pic, size_t stride, int32_t baseX, int32_t baseY, int32_t maxX, int32_t maxY,
-                      const int32_t* dx2, int32_t dy2, const int32_t* c, const int32_t* s, int n, uint32_t* out);
+void TurnedNearestRun(const uint32_t* pic, size_t stride, int32_t baseX, int32_t baseY, int32_t maxX,
+                      int32_t maxY, const int32_t* dx2, int32_t dy2, const int32_t* c, const int32_t* s,
+                      int n, uint32_t* out);
 
 // True when the AVX2 copies run.
 bool PixelRunsUseAvx2();

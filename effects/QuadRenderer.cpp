@@ -130,8 +130,8 @@ bool CQuadRenderer::RowSpan(const Prepared& prep, double dy, int& x0, int& x1) c
     return x0 < x1;
 }
 
-void CQuadRenderer::DrawRow(const Prepared& prep, int y, const CRowSpan* spans, size_t count, size_t self, uint32_t* row,
-                            const uint32_t* under, float* depth) const {
+void CQuadRenderer::DrawRow(const Prepared& prep, int y, const CRowSpan* spans, size_t count, size_t self,
+                            uint32_t* row, const uint32_t* under, float* depth) const {
     // 1/t is linear along the row, so it serves as an exact depth (larger is nearer). Texels are
     // computed exactly every kStep pixels and interpolated between, as perspective texture
     // mappers do; the error stays far below a pixel at these sizes.
@@ -199,8 +199,8 @@ void CQuadRenderer::DrawRow(const Prepared& prep, int y, const CRowSpan* spans, 
                 return x >= 0 && y >= 0 && x + 1 < pic.Width() && y + 1 < pic.Height();
             };
             if (inside(0) && inside(n - 1)) {
-                SampleShadeOver(pic.Data(), static_cast<size_t>(pic.Width()), fx, fy, n, q.nShade, 256, under + s0,
-                                row + s0);
+                SampleShadeOver(pic.Data(), static_cast<size_t>(pic.Width()), fx, fy, n, q.nShade, 256,
+                                under + s0, row + s0);
                 return;
             }
         }
@@ -228,14 +228,15 @@ void CQuadRenderer::Draw(const std::vector<Quad>& quads, const FrameTarget& out)
     ForRows(ry1 - ry0, [&](int b0, int b1) { DrawRows(prepared, ry0 + b0, ry0 + b1, out); });
 }
 
-void CQuadRenderer::DrawBand(const std::vector<Quad>& quads, const FrameTarget& out, int nRow0, int nRow1) const {
+void CQuadRenderer::DrawBand(const std::vector<Quad>& quads, const FrameTarget& out, int nRow0,
+                             int nRow1) const {
     std::vector<Prepared> prepared;
     int ry0 = 0, ry1 = 0;
     if (PrepareAll(quads, nRow0, nRow1, prepared, ry0, ry1)) DrawRows(prepared, ry0, ry1, out);
 }
 
-bool CQuadRenderer::PrepareAll(const std::vector<Quad>& quads, int nRow0, int nRow1, std::vector<Prepared>& prepared,
-                               int& ry0, int& ry1) const {
+bool CQuadRenderer::PrepareAll(const std::vector<Quad>& quads, int nRow0, int nRow1,
+                               std::vector<Prepared>& prepared, int& ry0, int& ry1) const {
     prepared.reserve(quads.size());
     ry0 = nRow1;
     ry1 = nRow0;
@@ -249,7 +250,8 @@ bool CQuadRenderer::PrepareAll(const std::vector<Quad>& quads, int nRow0, int nR
     return ry0 < ry1;
 }
 
-void CQuadRenderer::DrawRows(const std::vector<Prepared>& prepared, int y0, int y1, const FrameTarget& out) const {
+void CQuadRenderer::DrawRows(const std::vector<Prepared>& prepared, int y0, int y1,
+                             const FrameTarget& out) const {
     std::vector<uint32_t> under(static_cast<size_t>(m_nWidth));
     std::vector<float> depth(static_cast<size_t>(m_nWidth));
     std::vector<CRowSpan> spans(prepared.size());
@@ -257,7 +259,8 @@ void CQuadRenderer::DrawRows(const std::vector<Prepared>& prepared, int y0, int 
 }
 
 void CQuadRenderer::DrawRowOfAll(const std::vector<Prepared>& prepared, int y, std::vector<CRowSpan>& spans,
-                                 std::vector<uint32_t>& under, std::vector<float>& depth, const FrameTarget& out) const {
+                                 std::vector<uint32_t>& under, std::vector<float>& depth,
+                                 const FrameTarget& out) const {
     const double dy = y + 0.5 - m_dCy;
     size_t count = 0;
     for (size_t i = 0; i < prepared.size(); ++i) {
@@ -272,7 +275,8 @@ void CQuadRenderer::DrawRowOfAll(const std::vector<Prepared>& prepared, int y, s
     // where two faces meet).
     bool bOverlap = false;
     for (size_t i = 0; i < count; ++i) {
-        for (size_t j = i + 1; j < count; ++j) bOverlap |= spans[i].x0 < spans[j].x1 && spans[j].x0 < spans[i].x1;
+        for (size_t j = i + 1; j < count; ++j)
+            bOverlap |= spans[i].x0 < spans[j].x1 && spans[j].x0 < spans[i].x1;
     }
     // What lies under the quads, and no depth yet; only needed on rows something hits. Where no
     // spans overlap, each pixel is drawn once, so the row itself is what lies under it.
@@ -283,7 +287,8 @@ void CQuadRenderer::DrawRowOfAll(const std::vector<Prepared>& prepared, int y, s
         std::fill(depth.begin(), depth.end(), 0.0f);
         below = under.data();
     }
-    for (size_t i = 0; i < count; ++i) DrawRow(prepared[spans[i].index], y, spans.data(), count, i, row, below, depth.data());
+    for (size_t i = 0; i < count; ++i)
+        DrawRow(prepared[spans[i].index], y, spans.data(), count, i, row, below, depth.data());
 }
 
 }  // namespace effects

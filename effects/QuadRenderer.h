@@ -69,8 +69,8 @@ private:
     bool RowSpan(const Prepared& prep, double dy, int& x0, int& x1) const;
     // Prepares the quads that reach rows [nRow0, nRow1); [ry0, ry1) are the rows they reach
     // there. False when none does.
-    bool PrepareAll(const std::vector<Quad>& quads, int nRow0, int nRow1, std::vector<Prepared>& prepared, int& ry0,
-                    int& ry1) const;
+    bool PrepareAll(const std::vector<Quad>& quads, int nRow0, int nRow1, std::vector<Prepared>& prepared,
+                    int& ry0, int& ry1) const;
     void DrawRows(const std::vector<Prepared>& prepared, int y0, int y1, const FrameTarget& out) const;
     // Every quad's pixels on row y.
     void DrawRowOfAll(const std::vector<Prepared>& prepared, int y, std::vector<CRowSpan>& spans,

@@ -89,18 +89,20 @@ void CTileEffect::RenderMosaic(double p, const CPicture& from, const CPicture& t
     // they shrink again until it is sharp.
     const int block = std::max(1, static_cast<int>(std::lround(kLargestBlock * std::sin(motion::kPi * p))));
     const uint32_t w = Weight(motion::EaseInOut(motion::Window(p, 0.35, 0.3)));
-    ForRows((m_nHeight + block - 1) / block, [&](int b0, int b1) {
-    for (int y0 = b0 * block; y0 < std::min(b1 * block, m_nHeight); y0 += block) {
-        const int y1 = std::min(y0 + block, m_nHeight);
-        for (int x0 = 0; x0 < m_nWidth; x0 += block) {
-            const int x1 = std::min(x0 + block, m_nWidth);
-            const uint32_t a = w < 256 ? BlockMean(from, x0, y0, x1, y1) : 0;
-            const uint32_t b = w > 0 ? BlockMean(to, x0, y0, x1, y1) : 0;
-            const uint32_t c = Lerp(a, b, w);
-            for (int y = y0; y < y1; ++y) std::fill(out.Row(y) + x0, out.Row(y) + x1, c);
-        }
-    }
-    }, 1);
+    ForRows((m_nHeight + block - 1) / block,
+            [&](int b0, int b1) {
+                for (int y0 = b0 * block; y0 < std::min(b1 * block, m_nHeight); y0 += block) {
+                    const int y1 = std::min(y0 + block, m_nHeight);
+                    for (int x0 = 0; x0 < m_nWidth; x0 += block) {
+                        const int x1 = std::min(x0 + block, m_nWidth);
+                        const uint32_t a = w < 256 ? BlockMean(from, x0, y0, x1, y1) : 0;
+                        const uint32_t b = w > 0 ? BlockMean(to, x0, y0, x1, y1) : 0;
+                        const uint32_t c = Lerp(a, b, w);
+                        for (int y = y0; y < y1; ++y) std::fill(out.Row(y) + x0, out.Row(y) + x1, c);
+                    }
+                }
+            },
+            1);
 }
 
 void CTileEffect::RenderScatter(double p, const CPicture& from, const CPicture& to, const FrameTarget& out) {
@@ -152,7 +154,8 @@ void CTileEffect::RenderSpecialBlinds(double p, const CPicture& from, const CPic
         for (int i = b0; i < b1; ++i) {
             const double local = i + 0.5 - mid;
             if (std::fabs(local) > open * (b1 - b0) / 2.0) continue;
-            source[static_cast<size_t>(i)] = std::clamp(static_cast<int>(std::floor(mid + local / open)), b0, b1 - 1);
+            source[static_cast<size_t>(i)] =
+                std::clamp(static_cast<int>(std::floor(mid + local / open)), b0, b1 - 1);
             picture[static_cast<size_t>(i)] = &pic;
             shading[static_cast<size_t>(i)] = shade;
         }

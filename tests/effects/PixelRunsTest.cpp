@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "effects/PixelRuns.h"
 #include "effects/Pixel.h"
+#include "effects/PixelRuns.h"
 
 namespace {
 
@@ -54,15 +54,17 @@ TEST_P(PixelRunsTest, SampleShadeOverIsBilinearThenShadeThenScaleThenOver) {
         for (uint32_t shade : shades) {
             for (uint32_t alpha : alphas) {
                 std::vector<uint32_t> out(n, 0xDEADBEEFu), inPlace = under;
-                effects::SampleShadeOver(texels.data(), w, fx.data(), fy.data(), static_cast<int>(n), shade, alpha,
-                                         under.data(), out.data());
-                effects::SampleShadeOver(texels.data(), w, fx.data(), fy.data(), static_cast<int>(n), shade, alpha,
-                                         inPlace.data(), inPlace.data());
+                effects::SampleShadeOver(texels.data(), w, fx.data(), fy.data(), static_cast<int>(n), shade,
+                                         alpha, under.data(), out.data());
+                effects::SampleShadeOver(texels.data(), w, fx.data(), fy.data(), static_cast<int>(n), shade,
+                                         alpha, inPlace.data(), inPlace.data());
                 for (size_t i = 0; i < n; ++i) {
                     const uint32_t c = effects::Bilinear(texels.data() + (fy[i] >> 8) * w + (fx[i] >> 8), w,
                                                          fx[i] & 0xFF, fy[i] & 0xFF);
-                    const uint32_t expected = effects::Over(effects::Scale(effects::Shade(c, shade), alpha), under[i]);
-                    ASSERT_EQ(out[i], expected) << "n " << n << " i " << i << " shade " << shade << " alpha " << alpha;
+                    const uint32_t expected =
+                        effects::Over(effects::Scale(effects::Shade(c, shade), alpha), under[i]);
+                    ASSERT_EQ(out[i], expected)
+                        << "n " << n << " i " << i << " shade " << shade << " alpha " << alpha;
                     ASSERT_EQ(inPlace[i], expected) << "in place, n " << n << " i " << i;
                 }
             }
@@ -101,7 +103,8 @@ TEST_P(PixelRunsTest, PaintRunIsShadeThenScaleThenOverWhatLiesBelow) {
                 for (size_t i = 0; i < n; ++i) {
                     const uint32_t expected =
                         effects::Over(effects::Scale(effects::Shade(src[i], shade), alpha), below[i]);
-                    ASSERT_EQ(out[i], expected) << "n " << n << " i " << i << " alpha " << alpha << " shade " << shade;
+                    ASSERT_EQ(out[i], expected)
+                        << "n " << n << " i " << i << " alpha " << alpha << " shade " << shade;
                 }
             }
         }
@@ -118,15 +121,16 @@ TEST_P(PixelRunsTest, TurnedNearestRunTakesTheTexelNearestTheTurnedPointClampedT
     struct Turn {
         int32_t c, s;
     };
-    const Turn turns[] = {{65536, 0}, {-65536, 0}, {0, 65536}, {46341, -46341}, {60000, 26000}, {-12345, 64000}};
+    const Turn turns[] = {{65536, 0},      {-65536, 0},    {0, 65536},
+                          {46341, -46341}, {60000, 26000}, {-12345, 64000}};
     for (const Turn& t : turns) {
         for (int32_t dy2 : {-16, -1, 1, 7, 40}) {
             const int n = 37;
             std::vector<int32_t> dx2(n), c(n, t.c), s(n, t.s);
             for (int i = 0; i < n; ++i) dx2[i] = 2 * i - 45;  // -45 .. 27 half pixels
             std::vector<uint32_t> out(n);
-            effects::TurnedNearestRun(pic.data(), w, baseX, baseY, maxX, maxY, dx2.data(), dy2, c.data(), s.data(), n,
-                                      out.data());
+            effects::TurnedNearestRun(pic.data(), w, baseX, baseY, maxX, maxY, dx2.data(), dy2, c.data(),
+                                      s.data(), n, out.data());
             for (int i = 0; i < n; ++i) {
                 // The point in pixels from the centre, turned, then the texel whose centre is nearest.
                 const double px = (dx2[i] * t.c - dy2 * t.s) / 65536.0 / 2.0 + w / 2.0 - 0.5;
@@ -138,7 +142,8 @@ TEST_P(PixelRunsTest, TurnedNearestRunTakesTheTexelNearestTheTurnedPointClampedT
                 const int gx = static_cast<int>(got) % w, gy = static_cast<int>(got) / w;
                 ASSERT_LE(std::abs(gx - x) + std::abs(gy - y), 1)
                     << "turn " << t.c << "," << t.s << " dx2 " << dx2[i] << " dy2 " << dy2;
-                if (std::fabs(px - std::floor(px) - 0.5) > 0.02 && std::fabs(py - std::floor(py) - 0.5) > 0.02) {
+                if (std::fabs(px - std::floor(px) - 0.5) > 0.02 &&
+                    std::fabs(py - std::floor(py) - 0.5) > 0.02) {
                     ASSERT_EQ(gx, x) << "turn " << t.c << "," << t.s << " dx2 " << dx2[i] << " dy2 " << dy2;
                     ASSERT_EQ(gy, y) << "turn " << t.c << "," << t.s << " dx2 " << dx2[i] << " dy2 " << dy2;
                 }
@@ -148,6 +153,8 @@ TEST_P(PixelRunsTest, TurnedNearestRunTakesTheTexelNearestTheTurnedPointClampedT
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePaths, PixelRunsTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Avx2" : "Baseline"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Avx2" : "Baseline";
+                         });
 
 }  // namespace

@@ -39,10 +39,10 @@ TEST(RowWorkersTest, EveryRowIsDoneExactlyOnceInBandsAlignedToTheGrain) {
         int nThreads, nRows, nGrain;
     };
     const Case cases[] = {
-        {0, 100, 8},  // no workers: the caller alone
+        {0, 100, 8},                                  // no workers: the caller alone
         {1, 1040, 16}, {3, 1040, 16}, {3, 1041, 16},  // a row left over
-        {3, 5, 8},                                     // fewer rows than a band
-        {3, 8, 8},    {3, 9, 8}, {7, 64, 1}, {2, 0, 4},
+        {3, 5, 8},                                    // fewer rows than a band
+        {3, 8, 8},     {3, 9, 8},     {7, 64, 1},    {2, 0, 4},
     };
     for (const Case& c : cases) {
         CRowWorkers workers(c.nThreads);
@@ -50,8 +50,8 @@ TEST(RowWorkersTest, EveryRowIsDoneExactlyOnceInBandsAlignedToTheGrain) {
         for (int round = 0; round < 20; ++round) {
             const std::vector<int> visits = Visits(workers, c.nRows, c.nGrain);
             for (size_t y = 0; y < visits.size(); ++y) {
-                ASSERT_EQ(visits[y], 1) << "row " << y << " of " << c.nRows << ", " << c.nThreads
-                                        << " workers, round " << round;
+                ASSERT_EQ(visits[y], 1)
+                    << "row " << y << " of " << c.nRows << ", " << c.nThreads << " workers, round " << round;
             }
         }
     }
@@ -120,7 +120,8 @@ TEST(RowWorkersTest, FramesAreTheSameWhetherTheRowsAreSplitOrNot) {
             };
             while (!bStop) {
                 effects::CRowWorkers::Shared().Run(
-                    1000, 1, [](void* p, int y0, int y1) { (*static_cast<decltype(spin)*>(p))(y0, y1); }, &spin);
+                    1000, 1, [](void* p, int y0, int y1) { (*static_cast<decltype(spin)*>(p))(y0, y1); },
+                    &spin);
             }
         });
         while (!bBusy) std::this_thread::yield();
