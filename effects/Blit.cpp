@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "effects/Pixel.h"
+#include "effects/PixelRuns.h"
+#include "effects/RowWorkers.h"
 
 namespace effects {
 
@@ -42,18 +44,19 @@ inline uint32_t Fetch(const CPicture& pic, int x, int y) { return pic.At(x, y); 
 }  // namespace
 
 void Fill(const FrameTarget& out, uint32_t colour) {
-    std::fill(out.pPixels, out.pPixels + static_cast<size_t>(out.nWidth) * out.nHeight, colour);
+    ForRows(out.nHeight, [&](int y0, int y1) { std::fill(out.Row(y0), out.Row(y1), colour); });
 }
 
 void Copy(const FrameTarget& out, const CPicture& pic) {
-    std::memcpy(out.pPixels, pic.Data(), static_cast<size_t>(out.nWidth) * out.nHeight * sizeof(uint32_t));
+    ForRows(out.nHeight, [&](int y0, int y1) {
+        std::memcpy(out.Row(y0), pic.Row(y0), static_cast<size_t>(out.nWidth) * (y1 - y0) * sizeof(uint32_t));
+    });
 }
 
 void Blend(const FrameTarget& out, const CPicture& a, const CPicture& b, uint32_t w) {
-    const size_t n = static_cast<size_t>(out.nWidth) * out.nHeight;
-    const uint32_t* pa = a.Data();
-    const uint32_t* pb = b.Data();
-    for (size_t i = 0; i < n; ++i) out.pPixels[i] = Lerp(pa[i], pb[i], w);
+    ForRows(out.nHeight, [&](int y0, int y1) {
+        LerpRun(a.Row(y0), b.Row(y0), w, static_cast<size_t>(out.nWidth) * (y1 - y0), out.Row(y0));
+    });
 }
 
 void DrawShifted(const FrameTarget& out, const CPicture& pic, int dx, int dy, uint32_t alpha, uint32_t shade) {
@@ -61,12 +64,13 @@ void DrawShifted(const FrameTarget& out, const CPicture& pic, int dx, int dy, ui
     const int x1 = std::min(out.nWidth, dx + pic.Width());
     const int y0 = std::max(0, dy);
     const int y1 = std::min(out.nHeight, dy + pic.Height());
-    if (x0 >= x1 || alpha == 0) return;
-    for (int y = y0; y < y1; ++y) {
-        const uint32_t* src = pic.Row(y - dy) + (x0 - dx);
-        uint32_t* dst = out.Row(y) + x0;
-        for (int x = 0; x < x1 - x0; ++x) dst[x] = Paint(src[x], dst[x], alpha, shade);
-    }
+    if (x0 >= x1 || y0 >= y1 || alpha == 0) return;
+    ForRows(y1 - y0, [&](int b0, int b1) {
+        for (int y = y0 + b0; y < y0 + b1; ++y) {
+            PaintRun(pic.Row(y - dy) + (x0 - dx), alpha, shade, static_cast<size_t>(x1 - x0),
+                     out.Row(y) + x0);
+        }
+    });
 }
 
 void DrawScaled(const FrameTarget& out, const CPicture& pic, double sx, double sy, double cx, double cy,
@@ -76,28 +80,48 @@ void DrawScaled(const FrameTarget& out, const CPicture& pic, double sx, double s
     const std::vector<Tap> rows = MakeTaps(out.nHeight, pic.Height(), sy, cy);
     const int w = pic.Width();
     const int h = pic.Height();
-    for (int y = 0; y < out.nHeight; ++y) {
-        const Tap& ty = rows[static_cast<size_t>(y)];
-        if (!ty.bInside) continue;
-        uint32_t* dst = out.Row(y);
-        const bool bRowSafe = ty.nIndex >= 0 && ty.nIndex + 1 < h;
-        const uint32_t* r0 = bRowSafe ? pic.Row(ty.nIndex) : nullptr;
-        for (int x = 0; x < out.nWidth; ++x) {
-            const Tap& tx = cols[static_cast<size_t>(x)];
-            if (!tx.bInside) continue;
-            uint32_t c;
-            if (bRowSafe && tx.nIndex >= 0 && tx.nIndex + 1 < w) {
-                c = Bilinear(r0 + tx.nIndex, static_cast<size_t>(w), tx.nWeight, ty.nWeight);
-            } else {
-                const uint32_t top =
-                    Lerp(Fetch(pic, tx.nIndex, ty.nIndex), Fetch(pic, tx.nIndex + 1, ty.nIndex), tx.nWeight);
-                const uint32_t bottom = Lerp(Fetch(pic, tx.nIndex, ty.nIndex + 1),
-                                             Fetch(pic, tx.nIndex + 1, ty.nIndex + 1), tx.nWeight);
-                c = Lerp(top, bottom, ty.nWeight);
-            }
-            dst[x] = Paint(c, dst[x], alpha, shade);
-        }
+    // Columns whose 2 x 2 blocks lie inside the picture form one stretch [inner0, inner1) (the
+    // taps grow with x); on rows inside too it runs as vectorised runs, the rest pixel by pixel.
+    std::vector<int32_t> fx(static_cast<size_t>(out.nWidth));
+    int inner0 = out.nWidth, inner1 = 0;
+    for (int x = 0; x < out.nWidth; ++x) {
+        const Tap& tx = cols[static_cast<size_t>(x)];
+        if (!tx.bInside || tx.nIndex < 0 || tx.nIndex + 1 >= w) continue;
+        fx[static_cast<size_t>(x)] = tx.nIndex * 256 + static_cast<int32_t>(tx.nWeight);
+        inner0 = std::min(inner0, x);
+        inner1 = x + 1;
     }
+    ForRows(out.nHeight, [&](int y0, int y1) {
+        int32_t fy[kRunMax];
+        for (int y = y0; y < y1; ++y) {
+            const Tap& ty = rows[static_cast<size_t>(y)];
+            if (!ty.bInside) continue;
+            uint32_t* dst = out.Row(y);
+            const bool bRowSafe = ty.nIndex >= 0 && ty.nIndex + 1 < h;
+            int x = 0;
+            while (x < out.nWidth) {
+                if (bRowSafe && x == inner0) {
+                    std::fill(fy, fy + kRunMax, ty.nIndex * 256 + static_cast<int32_t>(ty.nWeight));
+                    for (; x < inner1; x += kRunMax) {
+                        const int n = std::min(kRunMax, inner1 - x);
+                        SampleShadeOver(pic.Data(), static_cast<size_t>(w), fx.data() + x, fy, n, shade,
+                                        alpha, dst + x, dst + x);
+                    }
+                    x = inner1;
+                    continue;
+                }
+                const Tap& tx = cols[static_cast<size_t>(x)];
+                if (tx.bInside) {
+                    const uint32_t top = Lerp(Fetch(pic, tx.nIndex, ty.nIndex),
+                                              Fetch(pic, tx.nIndex + 1, ty.nIndex), tx.nWeight);
+                    const uint32_t bottom = Lerp(Fetch(pic, tx.nIndex, ty.nIndex + 1),
+                                                 Fetch(pic, tx.nIndex + 1, ty.nIndex + 1), tx.nWeight);
+                    dst[x] = Paint(Lerp(top, bottom, ty.nWeight), dst[x], alpha, shade);
+                }
+                ++x;
+            }
+        }
+    });
 }
 
 void ShadeRect(const FrameTarget& out, int x0, int y0, int x1, int y1, uint32_t shade) {
@@ -105,10 +129,13 @@ void ShadeRect(const FrameTarget& out, int x0, int y0, int x1, int y1, uint32_t 
     y0 = std::max(y0, 0);
     x1 = std::min(x1, out.nWidth);
     y1 = std::min(y1, out.nHeight);
-    for (int y = y0; y < y1; ++y) {
-        uint32_t* row = out.Row(y);
-        for (int x = x0; x < x1; ++x) row[x] = Shade(row[x], shade);
-    }
+    if (x0 >= x1 || y0 >= y1) return;
+    ForRows(y1 - y0, [&](int b0, int b1) {
+        for (int y = y0 + b0; y < y0 + b1; ++y) {
+            uint32_t* row = out.Row(y);
+            for (int x = x0; x < x1; ++x) row[x] = Shade(row[x], shade);
+        }
+    });
 }
 
 }  // namespace effects

@@ -6,6 +6,8 @@
 #include "effects/Blit.h"
 #include "effects/Motion.h"
 #include "effects/Pixel.h"
+#include "effects/PixelRuns.h"
+#include "effects/RowWorkers.h"
 
 namespace effects {
 
@@ -58,6 +60,7 @@ CMaskEffect::CMaskEffect(const EffectInfo& info, int nWidth, int nHeight)
         }
     }
     if (info.kind == Kind::ClockWipe || info.kind == Kind::PinWheel) MakeAngleTable();
+    if (info.kind == Kind::Noise) MakeNoiseJump();
 }
 
 void CMaskEffect::MakeAngleTable() {
@@ -77,6 +80,25 @@ void CMaskEffect::MakeAngleTable() {
             m_vecRadius[i] = static_cast<float>(std::max(std::sqrt(dx * dx + dy * dy), 1.0));
         }
     }
+}
+
+void CMaskEffect::MakeNoiseJump() {
+    // The generator is linear over bits: the state one band later is the sum (exclusive or) of
+    // what each bit of the state alone becomes, tabled here once.
+    const size_t steps = static_cast<size_t>(kNoiseRows) * static_cast<size_t>(std::max(m_nWidth, 0));
+    for (int bit = 0; bit < 32; ++bit) {
+        uint32_t s = 1u << bit;
+        for (size_t i = 0; i < steps; ++i) XorShift(s);
+        m_aNoiseJump[bit] = s;
+    }
+}
+
+uint32_t CMaskEffect::JumpNoise(uint32_t s) const {
+    uint32_t jumped = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+        if ((s >> bit) & 1u) jumped ^= m_aNoiseJump[bit];
+    }
+    return jumped;
 }
 
 int CMaskEffect::FrameCount() const {
@@ -110,48 +132,74 @@ void CMaskEffect::RenderFade(double p, const CPicture& from, const CPicture& to,
 
 void CMaskEffect::RenderColorFade(double p, const CPicture& from, const CPicture& to, const FrameTarget& out) {
     // Dips through black: the old picture darkens away, the new one rises out of the dark.
-    const size_t n = static_cast<size_t>(m_nWidth) * m_nHeight;
     const bool bFirstHalf = p < 0.5;
     const uint32_t w = Weight(bFirstHalf ? 2.0 * p : 2.0 * p - 1.0);
     const CPicture& pic = bFirstHalf ? from : to;
-    for (size_t i = 0; i < n; ++i) {
-        out.pPixels[i] = bFirstHalf ? Lerp(pic.Data()[i], kOpaqueBlack, w) : Lerp(kOpaqueBlack, pic.Data()[i], w);
-    }
+    // Black as a row of its own, so that the mix runs as a vectorised run.
+    const std::vector<uint32_t> black(static_cast<size_t>(m_nWidth), kOpaqueBlack);
+    ForRows(m_nHeight, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            if (bFirstHalf) {
+                LerpRun(pic.Row(y), black.data(), w, black.size(), out.Row(y));
+            } else {
+                LerpRun(black.data(), pic.Row(y), w, black.size(), out.Row(y));
+            }
+        }
+    });
 }
 
 void CMaskEffect::RenderDissolve(double p, const CPicture& from, const CPicture& to, const FrameTarget& out) {
     const uint32_t limit = static_cast<uint32_t>(p * 65536.0);
-    const size_t n = static_cast<size_t>(m_nWidth) * m_nHeight;
-    for (size_t i = 0; i < n; ++i) out.pPixels[i] = m_vecRank[i] < limit ? to.Data()[i] : from.Data()[i];
+    ForRows(m_nHeight, [&](int y0, int y1) {
+        const size_t i0 = static_cast<size_t>(y0) * m_nWidth, i1 = static_cast<size_t>(y1) * m_nWidth;
+        for (size_t i = i0; i < i1; ++i)
+            out.pPixels[i] = m_vecRank[i] < limit ? to.Data()[i] : from.Data()[i];
+    });
 }
 
 void CMaskEffect::RenderNoise(double p, const CPicture& from, const CPicture& to, const FrameTarget& out) {
     // Television static swells and dies away; under it the picture changes pixel by pixel.
     const uint32_t noise = Weight(0.85 * std::sin(motion::kPi * p));
     const uint32_t limit = static_cast<uint32_t>(p * 256.0);
-    uint32_t s = m_nNoiseSeed = Hash(m_nNoiseSeed + 1u) | 1u;
-    const size_t n = static_cast<size_t>(m_nWidth) * m_nHeight;
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t r = XorShift(s);
-        const uint32_t base = (r & 0xFFu) < limit ? to.Data()[i] : from.Data()[i];
-        out.pPixels[i] = Lerp(base, Grey((r >> 8) & 0xFFu), noise);
-    }
+    m_nNoiseSeed = Hash(m_nNoiseSeed + 1u) | 1u;
+    // One sequence of random numbers runs through the frame; each band of kNoiseRows rows starts
+    // where the sequence stands at its first pixel, reached by the jump table, so that the bands
+    // can run at the same time.
+    std::vector<uint32_t> starts(static_cast<size_t>((m_nHeight + kNoiseRows - 1) / kNoiseRows));
+    if (starts.empty()) return;
+    starts[0] = m_nNoiseSeed;
+    for (size_t b = 1; b < starts.size(); ++b) starts[b] = JumpNoise(starts[b - 1]);
+    ForRows(
+        m_nHeight,
+        [&](int y0, int y1) {
+            uint32_t s = starts[static_cast<size_t>(y0 / kNoiseRows)];
+            const size_t i0 = static_cast<size_t>(y0) * m_nWidth, i1 = static_cast<size_t>(y1) * m_nWidth;
+            for (size_t i = i0; i < i1; ++i) {
+                const uint32_t r = XorShift(s);
+                const uint32_t base = (r & 0xFFu) < limit ? to.Data()[i] : from.Data()[i];
+                out.pPixels[i] = Lerp(base, Grey((r >> 8) & 0xFFu), noise);
+            }
+        },
+        kNoiseRows);
 }
 
 void CMaskEffect::RenderBlinds(double p, const CPicture& from, const CPicture& to, const FrameTarget& out) {
     // Slats of kBlindsSize pixels, each opening from its leading edge.
     const double open = motion::EaseInOut(p) * kBlindsSize;
     const bool bRows = m_info.side == Side::Top;
-    for (int y = 0; y < m_nHeight; ++y) {
-        const uint32_t* f = from.Row(y);
-        const uint32_t* t = to.Row(y);
-        uint32_t* o = out.Row(y);
-        const uint32_t wRow = EdgeWeight(open - (y % kBlindsSize) - 0.5);
-        for (int x = 0; x < m_nWidth; ++x) {
-            const uint32_t w = bRows ? wRow : EdgeWeight(open - (x % kBlindsSize) - 0.5);
-            o[x] = Lerp(f[x], t[x], w);
+    std::vector<uint32_t> columns(static_cast<size_t>(m_nWidth));
+    for (int x = 0; x < m_nWidth; ++x)
+        columns[static_cast<size_t>(x)] = EdgeWeight(open - (x % kBlindsSize) - 0.5);
+    ForRows(m_nHeight, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            if (bRows) {
+                LerpRun(from.Row(y), to.Row(y), EdgeWeight(open - (y % kBlindsSize) - 0.5), columns.size(),
+                        out.Row(y));
+            } else {
+                LerpRunWeights(from.Row(y), to.Row(y), columns.data(), columns.size(), out.Row(y));
+            }
         }
-    }
+    });
 }
 
 double CMaskEffect::SweepCoordinate(int x, int y) const {
@@ -174,24 +222,26 @@ void CMaskEffect::RenderSweep(double p, const CPicture& from, const CPicture& to
     const double soft = bScan ? 1.0 : std::max(0.35 * length, 1.0);
     const double glow = std::max(0.04 * length, 3.0);
     const double front = bScan ? motion::Linear(p) * (length + glow) : motion::EaseInOut(p) * (length + soft);
-    for (int y = 0; y < m_nHeight; ++y) {
-        const uint32_t* f = from.Row(y);
-        const uint32_t* t = to.Row(y);
-        uint32_t* o = out.Row(y);
-        for (int x = 0; x < m_nWidth; ++x) {
-            const double behind = front - SweepCoordinate(x, y);  // > 0: the line has passed
-            if (!bScan) {
-                o[x] = Lerp(f[x], t[x], Weight(behind / soft));
-                continue;
+    ForRows(m_nHeight, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* f = from.Row(y);
+            const uint32_t* t = to.Row(y);
+            uint32_t* o = out.Row(y);
+            for (int x = 0; x < m_nWidth; ++x) {
+                const double behind = front - SweepCoordinate(x, y);  // > 0: the line has passed
+                if (!bScan) {
+                    o[x] = Lerp(f[x], t[x], Weight(behind / soft));
+                    continue;
+                }
+                uint32_t c = Lerp(f[x], t[x], EdgeWeight(behind));
+                if (behind > -1.0 && behind < glow) {
+                    const double light = behind < 2.0 ? 0.9 : 0.6 * (1.0 - behind / glow);
+                    c = Lerp(c, kOpaqueWhite, Weight(light));
+                }
+                o[x] = c;
             }
-            uint32_t c = Lerp(f[x], t[x], EdgeWeight(behind));
-            if (behind > -1.0 && behind < glow) {
-                const double light = behind < 2.0 ? 0.9 : 0.6 * (1.0 - behind / glow);
-                c = Lerp(c, kOpaqueWhite, Weight(light));
-            }
-            o[x] = c;
         }
-    }
+    });
 }
 
 void CMaskEffect::RenderAngular(double p, const CPicture& from, const CPicture& to, const FrameTarget& out) {
@@ -202,17 +252,19 @@ void CMaskEffect::RenderAngular(double p, const CPicture& from, const CPicture& 
     const double sector = bClock ? kTwoPi : kTwoPi / kBlades;
     const double sweep = eased * sector;
     const double turn = bClock ? 0.0 : eased * motion::kPi / 2.0;
-    const size_t n = static_cast<size_t>(m_nWidth) * m_nHeight;
-    for (size_t i = 0; i < n; ++i) {
-        double a = m_vecAngle[i] - turn;
-        if (a < 0) a += kTwoPi;
-        if (!bClock) a -= sector * std::floor(a / sector);
-        const double r = m_vecRadius[i];
-        // Soft on both edges of the revealed wedge, about a pixel wide at every radius.
-        const double d = std::min(sweep - a, a) * r;
-        const uint32_t w = (sweep >= sector) ? 256 : EdgeWeight(d);
-        out.pPixels[i] = Lerp(from.Data()[i], to.Data()[i], w);
-    }
+    ForRows(m_nHeight, [&](int y0, int y1) {
+        const size_t i0 = static_cast<size_t>(y0) * m_nWidth, i1 = static_cast<size_t>(y1) * m_nWidth;
+        for (size_t i = i0; i < i1; ++i) {
+            double a = m_vecAngle[i] - turn;
+            if (a < 0) a += kTwoPi;
+            if (!bClock) a -= sector * std::floor(a / sector);
+            const double r = m_vecRadius[i];
+            // Soft on both edges of the revealed wedge, about a pixel wide at every radius.
+            const double d = std::min(sweep - a, a) * r;
+            const uint32_t w = (sweep >= sector) ? 256 : EdgeWeight(d);
+            out.pPixels[i] = Lerp(from.Data()[i], to.Data()[i], w);
+        }
+    });
 }
 
 }  // namespace effects

@@ -28,6 +28,12 @@ private:
     double SweepCoordinate(int x, int y) const;
     int SweepLength() const;
     void MakeAngleTable();
+    // Noise: the table that advances the random sequence by one band of kNoiseRows rows, and the
+    // state it gives from state s.
+    void MakeNoiseJump();
+    uint32_t JumpNoise(uint32_t s) const;
+
+    static constexpr int kNoiseRows = 16;
 
     EffectInfo m_info;
     int m_nWidth;
@@ -36,6 +42,7 @@ private:
     std::vector<float> m_vecAngle;       // clock wipe, pinwheel: clockwise from 12 o'clock, 0..2pi
     std::vector<float> m_vecRadius;      // distance from the centre in pixels
     uint32_t m_nNoiseSeed = 0x9E3779B9u;
+    uint32_t m_aNoiseJump[32] = {};
 };
 
 }  // namespace effects

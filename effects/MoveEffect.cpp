@@ -1,10 +1,13 @@
 #include "effects/MoveEffect.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "effects/Blit.h"
 #include "effects/Motion.h"
 #include "effects/Pixel.h"
+#include "effects/PixelRuns.h"
+#include "effects/RowWorkers.h"
 
 namespace effects {
 
@@ -95,22 +98,37 @@ void CMoveEffect::RenderBands(double p, const CPicture& from, const CPicture& to
     const bool bRows = m_info.side == Side::Left || m_info.side == Side::Right;
     const int nLength = bRows ? m_nHeight : m_nWidth;
     Copy(out, from);
+    // Each band's offset, then the frame a row at a time: a band of rows shifts its row sideways,
+    // a band of columns takes its pixels from a row above or below.
+    int offsets[kBands];
     for (int band = 0; band < kBands; ++band) {
-        const int b0 = nLength * band / kBands;
-        const int b1 = nLength * (band + 1) / kBands;
-        if (b0 >= b1) continue;
         const double q = motion::EaseOut(motion::Window(p, 0.3 * band / (kBands - 1), 0.7));
         const int sign = (band % 2 == 0) ? -1 : 1;
-        const int offset = Round(sign * (1.0 - q) * (bRows ? m_nWidth : m_nHeight));
-        for (int i = b0; i < b1; ++i) {
-            for (int j = 0; j < (bRows ? m_nWidth : m_nHeight); ++j) {
-                const int src = j - offset;
-                const uint32_t c = bRows ? to.At(src, i) : to.At(i, src);
-                uint32_t& dst = bRows ? out.Row(i)[j] : out.Row(j)[i];
-                dst = Over(c, dst);
+        offsets[band] = Round(sign * (1.0 - q) * (bRows ? m_nWidth : m_nHeight));
+    }
+    ForRows(m_nHeight, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* row = out.Row(y);
+            for (int band = 0; band < kBands; ++band) {
+                const int b0 = nLength * band / kBands;
+                const int b1 = nLength * (band + 1) / kBands;
+                if (b0 >= b1) continue;
+                if (bRows) {
+                    if (y < b0 || y >= b1) continue;
+                    // Pixel j takes the new picture's pixel j - offset of the row, where there is one.
+                    const int j0 = std::max(0, offsets[band]),
+                              j1 = std::min(m_nWidth, m_nWidth + offsets[band]);
+                    if (j0 < j1)
+                        PaintRun(to.Row(y) + (j0 - offsets[band]), 256, 256, static_cast<size_t>(j1 - j0),
+                                 row + j0);
+                } else {
+                    const int src = y - offsets[band];
+                    if (src >= 0 && src < m_nHeight)
+                        PaintRun(to.Row(src) + b0, 256, 256, static_cast<size_t>(b1 - b0), row + b0);
+                }
             }
         }
-    }
+    });
 }
 
 void CMoveEffect::RenderStack(double p, const CPicture& from, const CPicture& to, const FrameTarget& out) {

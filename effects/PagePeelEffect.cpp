@@ -4,6 +4,7 @@
 
 #include "effects/Motion.h"
 #include "effects/Pixel.h"
+#include "effects/RowWorkers.h"
 
 namespace effects {
 
@@ -24,34 +25,37 @@ void CPagePeelEffect::Render(double p, const CPicture& from, const CPicture& to,
     // is turned over onto the flat part, mirrored about the fold line, showing its back.
     const double span = m_nWidth * m_dNx + m_nHeight * m_dNy;
     const double fold = motion::EaseInOut(p) * span;
-    for (int y = 0; y < m_nHeight; ++y) {
-        uint32_t* row = out.Row(y);
-        const uint32_t* f = from.Row(y);
-        const uint32_t* t = to.Row(y);
-        const double py = y + 0.5;
-        for (int x = 0; x < m_nWidth; ++x) {
-            const double px = x + 0.5;
-            const double s = px * m_dNx + py * m_dNy;
-            const double beyond = s - fold;
-            if (beyond > 0.0) {
-                // Uncovered old picture, darkened where the lifted sheet casts its shadow.
-                const uint32_t shade = beyond < kShadow ? Weight(0.55 + 0.45 * beyond / kShadow) : 256;
-                row[x] = Shade(f[x], shade);
-                continue;
+    ForRows(m_nHeight, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* row = out.Row(y);
+            const uint32_t* f = from.Row(y);
+            const uint32_t* t = to.Row(y);
+            const double py = y + 0.5;
+            for (int x = 0; x < m_nWidth; ++x) {
+                const double px = x + 0.5;
+                const double s = px * m_dNx + py * m_dNy;
+                const double beyond = s - fold;
+                if (beyond > 0.0) {
+                    // Uncovered old picture, darkened where the lifted sheet casts its shadow.
+                    const uint32_t shade = beyond < kShadow ? Weight(0.55 + 0.45 * beyond / kShadow) : 256;
+                    row[x] = Shade(f[x], shade);
+                    continue;
+                }
+                const double mx = px - 2.0 * beyond * m_dNx;
+                const double my = py - 2.0 * beyond * m_dNy;
+                if (mx < m_nWidth && my < m_nHeight) {
+                    // The turned-over flap: the sheet's back, pale, shading toward the fold.
+                    const uint32_t back =
+                        Lighten(to.Sample(static_cast<float>(mx), static_cast<float>(my)), 170);
+                    const double d = -beyond;
+                    const uint32_t shade = d < kShadow ? Weight(0.7 + 0.3 * d / kShadow) : 256;
+                    row[x] = Over(Shade(back, shade), Shade(t[x], 150));
+                    continue;
+                }
+                row[x] = t[x];
             }
-            const double mx = px - 2.0 * beyond * m_dNx;
-            const double my = py - 2.0 * beyond * m_dNy;
-            if (mx < m_nWidth && my < m_nHeight) {
-                // The turned-over flap: the sheet's back, pale, shading toward the fold.
-                const uint32_t back = Lighten(to.Sample(static_cast<float>(mx), static_cast<float>(my)), 170);
-                const double d = -beyond;
-                const uint32_t shade = d < kShadow ? Weight(0.7 + 0.3 * d / kShadow) : 256;
-                row[x] = Over(Shade(back, shade), Shade(t[x], 150));
-                continue;
-            }
-            row[x] = t[x];
         }
-    }
+    });
 }
 
 }  // namespace effects

@@ -6,6 +6,8 @@
 #include <type_traits>
 
 #include "effects/Pixel.h"
+#include "effects/PixelRuns.h"
+#include "effects/RowWorkers.h"
 
 namespace effects {
 
@@ -128,14 +130,15 @@ bool CQuadRenderer::RowSpan(const Prepared& prep, double dy, int& x0, int& x1) c
     return x0 < x1;
 }
 
-void CQuadRenderer::DrawRow(const Prepared& prep, int y, const CRowSpan& span, uint32_t* row,
-                            const uint32_t* under, float* depth) const {
+void CQuadRenderer::DrawRow(const Prepared& prep, int y, const CRowSpan* spans, size_t count, size_t self,
+                            uint32_t* row, const uint32_t* under, float* depth) const {
     // 1/t is linear along the row, so it serves as an exact depth (larger is nearer). Texels are
     // computed exactly every kStep pixels and interpolated between, as perspective texture
     // mappers do; the error stays far below a pixel at these sizes.
     constexpr int kStep = 16;
     const Quad& q = *prep.pQuad;
     const CPicture& pic = *q.pPicture;
+    const CRowSpan& span = spans[self];
     const double dy = y + 0.5 - m_dCy;
     const double dA = prep.n.x, dB = prep.n.y * dy + prep.n.z * m_dDistance;
     const double xA = prep.gx.x, xB = prep.gx.y * dy + prep.gx.z * m_dDistance;
@@ -183,11 +186,32 @@ void CQuadRenderer::DrawRow(const Prepared& prep, int y, const CRowSpan& span, u
         const int n = s1 - s0;
         const double stepX = n > 1 ? (fx1 - fx0) / (n - 1) : 0.0;
         const double stepY = n > 1 ? (fy1 - fy0) / (n - 1) : 0.0;
+        if constexpr (!decltype(bDepth)::value) {
+            // The texels move linearly along the chunk, so when both ends' 2 x 2 blocks lie inside
+            // the picture every block between does, and the chunk runs as one vectorised run.
+            int32_t fx[kStep], fy[kStep];
+            for (int i = 0; i < n; ++i) {
+                fx[i] = static_cast<int32_t>(fx0 + stepX * i);
+                fy[i] = static_cast<int32_t>(fy0 + stepY * i);
+            }
+            const auto inside = [&](int i) {
+                const int x = fx[i] >> 8, y = fy[i] >> 8;
+                return x >= 0 && y >= 0 && x + 1 < pic.Width() && y + 1 < pic.Height();
+            };
+            if (inside(0) && inside(n - 1)) {
+                SampleShadeOver(pic.Data(), static_cast<size_t>(pic.Width()), fx, fy, n, q.nShade, 256,
+                                under + s0, row + s0);
+                return;
+            }
+        }
         for (int i = 0; i < n; ++i) put(bDepth, s0 + i, fx0 + stepX * i, fy0 + stepY * i);
     };
     for (int s0 = span.x0; s0 < span.x1; s0 += kStep) {
         const int s1 = std::min(s0 + kStep, span.x1);
-        if (s0 < span.depth1 && s1 > span.depth0) {
+        // A chunk that another quad's span reaches is drawn with depth; the others need none.
+        bool bContested = false;
+        for (size_t j = 0; j < count; ++j) bContested |= j != self && spans[j].x0 < s1 && spans[j].x1 > s0;
+        if (bContested) {
             chunk(std::true_type{}, s0, s1);
         } else {
             chunk(std::false_type{}, s0, s1);
@@ -197,53 +221,74 @@ void CQuadRenderer::DrawRow(const Prepared& prep, int y, const CRowSpan& span, u
 
 void CQuadRenderer::Draw(const std::vector<Quad>& quads, const FrameTarget& out) const {
     std::vector<Prepared> prepared;
+    int ry0 = 0, ry1 = 0;
+    if (!PrepareAll(quads, 0, m_nHeight, prepared, ry0, ry1)) return;
+    // Rows are independent: each band of rows keeps its own copy of what lies under the quads,
+    // depths and spans.
+    ForRows(ry1 - ry0, [&](int b0, int b1) { DrawRows(prepared, ry0 + b0, ry0 + b1, out); });
+}
+
+void CQuadRenderer::DrawBand(const std::vector<Quad>& quads, const FrameTarget& out, int nRow0,
+                             int nRow1) const {
+    std::vector<Prepared> prepared;
+    int ry0 = 0, ry1 = 0;
+    if (PrepareAll(quads, nRow0, nRow1, prepared, ry0, ry1)) DrawRows(prepared, ry0, ry1, out);
+}
+
+bool CQuadRenderer::PrepareAll(const std::vector<Quad>& quads, int nRow0, int nRow1,
+                               std::vector<Prepared>& prepared, int& ry0, int& ry1) const {
     prepared.reserve(quads.size());
-    int ry0 = m_nHeight, ry1 = 0;
+    ry0 = nRow1;
+    ry1 = nRow0;
     for (const Quad& quad : quads) {
         Prepared prep;
-        if (!Prepare(quad, prep)) continue;
+        if (!Prepare(quad, prep) || prep.y1 <= nRow0 || prep.y0 >= nRow1) continue;
         prepared.push_back(prep);
-        ry0 = std::min(ry0, prep.y0);
-        ry1 = std::max(ry1, prep.y1);
+        ry0 = std::min(ry0, std::max(prep.y0, nRow0));
+        ry1 = std::max(ry1, std::min(prep.y1, nRow1));
     }
-    if (prepared.empty()) return;
+    return ry0 < ry1;
+}
 
+void CQuadRenderer::DrawRows(const std::vector<Prepared>& prepared, int y0, int y1,
+                             const FrameTarget& out) const {
     std::vector<uint32_t> under(static_cast<size_t>(m_nWidth));
     std::vector<float> depth(static_cast<size_t>(m_nWidth));
     std::vector<CRowSpan> spans(prepared.size());
-    for (int y = ry0; y < ry1; ++y) {
-        const double dy = y + 0.5 - m_dCy;
-        size_t count = 0;
-        for (size_t i = 0; i < prepared.size(); ++i) {
-            const Prepared& prep = prepared[i];
-            CRowSpan& span = spans[count];
-            if (y < prep.y0 || y >= prep.y1 || !RowSpan(prep, dy, span.x0, span.x1)) continue;
-            span.index = i;
-            ++count;
-        }
-        if (count == 0) continue;
-        // Where spans overlap, the nearest quad wins by depth; each span keeps the hull of its
-        // overlaps with the others (usually none, or the few pixels where two faces meet).
-        bool bOverlap = false;
-        for (size_t i = 0; i < count; ++i) {
-            CRowSpan& span = spans[i];
-            span.depth0 = span.x1;
-            span.depth1 = span.x0;
-            for (size_t j = 0; j < count; ++j) {
-                const int lo = std::max(span.x0, spans[j].x0), hi = std::min(span.x1, spans[j].x1);
-                if (j == i || lo >= hi) continue;
-                span.depth0 = std::min(span.depth0, lo);
-                span.depth1 = std::max(span.depth1, hi);
-                bOverlap = true;
-            }
-        }
-        // What lies under the quads, and no depth yet; only needed on rows something hits.
-        uint32_t* row = out.Row(y);
-        std::copy(row, row + m_nWidth, under.begin());
-        if (bOverlap) std::fill(depth.begin(), depth.end(), 0.0f);
-        for (size_t i = 0; i < count; ++i)
-            DrawRow(prepared[spans[i].index], y, spans[i], row, under.data(), depth.data());
+    for (int y = y0; y < y1; ++y) DrawRowOfAll(prepared, y, spans, under, depth, out);
+}
+
+void CQuadRenderer::DrawRowOfAll(const std::vector<Prepared>& prepared, int y, std::vector<CRowSpan>& spans,
+                                 std::vector<uint32_t>& under, std::vector<float>& depth,
+                                 const FrameTarget& out) const {
+    const double dy = y + 0.5 - m_dCy;
+    size_t count = 0;
+    for (size_t i = 0; i < prepared.size(); ++i) {
+        const Prepared& prep = prepared[i];
+        CRowSpan& span = spans[count];
+        if (y < prep.y0 || y >= prep.y1 || !RowSpan(prep, dy, span.x0, span.x1)) continue;
+        span.index = i;
+        ++count;
     }
+    if (count == 0) return;
+    // Where spans overlap, the nearest quad wins by depth (usually nowhere, or the few pixels
+    // where two faces meet).
+    bool bOverlap = false;
+    for (size_t i = 0; i < count; ++i) {
+        for (size_t j = i + 1; j < count; ++j)
+            bOverlap |= spans[i].x0 < spans[j].x1 && spans[j].x0 < spans[i].x1;
+    }
+    // What lies under the quads, and no depth yet; only needed on rows something hits. Where no
+    // spans overlap, each pixel is drawn once, so the row itself is what lies under it.
+    uint32_t* row = out.Row(y);
+    const uint32_t* below = row;
+    if (bOverlap) {
+        std::copy(row, row + m_nWidth, under.begin());
+        std::fill(depth.begin(), depth.end(), 0.0f);
+        below = under.data();
+    }
+    for (size_t i = 0; i < count; ++i)
+        DrawRow(prepared[spans[i].index], y, spans.data(), count, i, row, below, depth.data());
 }
 
 }  // namespace effects

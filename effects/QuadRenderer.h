@@ -49,24 +49,35 @@ public:
     void SetViewCentre(double x, double y);
 
     // Draws the quads over what the frame holds (source over destination). Pixels no quad hits
-    // keep their value.
+    // keep their value. Rows are drawn by the shared row workers (RowWorkers.h).
     void Draw(const std::vector<Quad>& quads, const FrameTarget& out) const;
+
+    // Draw, but only the frame's rows [nRow0, nRow1), all on the calling thread: for callers that
+    // split the rows themselves.
+    void DrawBand(const std::vector<Quad>& quads, const FrameTarget& out, int nRow0, int nRow1) const;
 
 private:
     struct Prepared;
-    // A quad's pixels on one row, [x0, x1), and the part of them [depth0, depth1) that other
-    // quads' spans also reach (empty when none does).
+    // A quad's pixels on one row, [x0, x1).
     struct CRowSpan {
         size_t index = 0;  // of the prepared quad
         int x0 = 0, x1 = 0;
-        int depth0 = 0, depth1 = 0;
     };
     bool Prepare(const Quad& quad, Prepared& prep) const;
     // The frame pixels of row y whose rays hit the quad: [x0, x1), widened by one pixel each side
     // so that edges blend. False when none.
     bool RowSpan(const Prepared& prep, double dy, int& x0, int& x1) const;
-    void DrawRow(const Prepared& prep, int y, const CRowSpan& span, uint32_t* row, const uint32_t* under,
-                 float* depth) const;
+    // Prepares the quads that reach rows [nRow0, nRow1); [ry0, ry1) are the rows they reach
+    // there. False when none does.
+    bool PrepareAll(const std::vector<Quad>& quads, int nRow0, int nRow1, std::vector<Prepared>& prepared,
+                    int& ry0, int& ry1) const;
+    void DrawRows(const std::vector<Prepared>& prepared, int y0, int y1, const FrameTarget& out) const;
+    // Every quad's pixels on row y.
+    void DrawRowOfAll(const std::vector<Prepared>& prepared, int y, std::vector<CRowSpan>& spans,
+                      std::vector<uint32_t>& under, std::vector<float>& depth, const FrameTarget& out) const;
+    // The pixels of spans[self] on row y, with depth where the other spans of the row reach.
+    void DrawRow(const Prepared& prep, int y, const CRowSpan* spans, size_t count, size_t self, uint32_t* row,
+                 const uint32_t* under, float* depth) const;
 
     int m_nWidth;
     int m_nHeight;

@@ -6,6 +6,7 @@
 #include "effects/Blit.h"
 #include "effects/Motion.h"
 #include "effects/Pixel.h"
+#include "effects/RowWorkers.h"
 
 namespace effects {
 
@@ -211,6 +212,17 @@ void CSpaceEffect::DrawPatchFlip(double p, const CPicture& from, const CPicture&
     const int cols = std::max(1, (m_nWidth + kPatchSize / 2) / kPatchSize);
     const int rows = std::max(1, (m_nHeight + kPatchSize / 2) / kPatchSize);
     const int span = std::max(1, cols + rows - 2);
+    // Each patch is seen straight on by a camera of its own, so all turn alike; and they hardly
+    // overlap, so drawing each on its own keeps the per-pixel work small. Patches that do overlap
+    // (a turning patch's near edge grows past its cell) are drawn in order, row of patches by row:
+    // each band of frame rows draws, in that order, the patches that reach it.
+    struct CPatch {
+        CQuadRenderer renderer;
+        std::vector<Quad> quads;
+        int y0, y1;  // rows the patch may reach
+    };
+    std::vector<CPatch> patches;
+    patches.reserve(static_cast<size_t>(cols) * rows);
     for (int j = 0; j < rows; ++j) {
         for (int i = 0; i < cols; ++i) {
             const double x0 = static_cast<double>(m_nWidth) * i / cols;
@@ -220,22 +232,29 @@ void CSpaceEffect::DrawPatchFlip(double p, const CPicture& from, const CPicture&
             const double q = motion::Window(p, 0.55 * (i + j) / span, 0.45);
             const double angle = kPi * motion::EaseInOut(q);
             const Vec3 pivot{(x0 + x1) / 2.0, 0, 0};
+            const double size = std::max(x1 - x0, y1 - y0);
+            CPatch patch{CQuadRenderer(m_nWidth, m_nHeight, 4.0 * size), {}, 0, 0};
+            patch.renderer.SetViewCentre((x0 + x1) / 2.0, (y0 + y1) / 2.0);
             for (int face = 0; face < 2; ++face) {
                 Quad quad = FlatQuad(face == 0 ? from : to, x0, y0, x1 - x0, y1 - y0);
                 const double turn = face == 0 ? angle : angle - kPi;
                 quad.origin = Turn(quad.origin, pivot, turn, true);
                 quad.u = TurnVector(quad.u, turn, true);
                 quad.nShade = FaceShade(turn);
-                m_vecQuads.push_back(quad);
+                patch.quads.push_back(quad);
             }
-            // Each patch is seen straight on by a camera of its own, so all turn alike; and they
-            // hardly overlap, so drawing each on its own keeps the per-pixel work small.
-            CQuadRenderer renderer(m_nWidth, m_nHeight, 4.0 * std::max(x1 - x0, y1 - y0));
-            renderer.SetViewCentre((x0 + x1) / 2.0, (y0 + y1) / 2.0);
-            renderer.Draw(m_vecQuads, out);
-            m_vecQuads.clear();
+            // The near edge, half a patch nearer a camera four patches away, grows by a seventh
+            // at most: a quarter of the patch's size either side is ample.
+            patch.y0 = static_cast<int>(std::floor(y0 - size / 4.0));
+            patch.y1 = static_cast<int>(std::ceil(y1 + size / 4.0));
+            patches.push_back(std::move(patch));
         }
     }
+    ForRows(m_nHeight, [&](int b0, int b1) {
+        for (const CPatch& patch : patches) {
+            if (patch.y1 > b0 && patch.y0 < b1) patch.renderer.DrawBand(patch.quads, out, b0, b1);
+        }
+    });
 }
 
 }  // namespace effects

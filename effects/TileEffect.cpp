@@ -6,6 +6,8 @@
 #include "effects/Blit.h"
 #include "effects/Motion.h"
 #include "effects/Pixel.h"
+#include "effects/PixelRuns.h"
+#include "effects/RowWorkers.h"
 
 namespace effects {
 
@@ -87,41 +89,45 @@ void CTileEffect::RenderMosaic(double p, const CPicture& from, const CPicture& t
     // they shrink again until it is sharp.
     const int block = std::max(1, static_cast<int>(std::lround(kLargestBlock * std::sin(motion::kPi * p))));
     const uint32_t w = Weight(motion::EaseInOut(motion::Window(p, 0.35, 0.3)));
-    for (int y0 = 0; y0 < m_nHeight; y0 += block) {
-        const int y1 = std::min(y0 + block, m_nHeight);
-        for (int x0 = 0; x0 < m_nWidth; x0 += block) {
-            const int x1 = std::min(x0 + block, m_nWidth);
-            const uint32_t a = w < 256 ? BlockMean(from, x0, y0, x1, y1) : 0;
-            const uint32_t b = w > 0 ? BlockMean(to, x0, y0, x1, y1) : 0;
-            const uint32_t c = Lerp(a, b, w);
-            for (int y = y0; y < y1; ++y) std::fill(out.Row(y) + x0, out.Row(y) + x1, c);
-        }
-    }
+    ForRows((m_nHeight + block - 1) / block,
+            [&](int b0, int b1) {
+                for (int y0 = b0 * block; y0 < std::min(b1 * block, m_nHeight); y0 += block) {
+                    const int y1 = std::min(y0 + block, m_nHeight);
+                    for (int x0 = 0; x0 < m_nWidth; x0 += block) {
+                        const int x1 = std::min(x0 + block, m_nWidth);
+                        const uint32_t a = w < 256 ? BlockMean(from, x0, y0, x1, y1) : 0;
+                        const uint32_t b = w > 0 ? BlockMean(to, x0, y0, x1, y1) : 0;
+                        const uint32_t c = Lerp(a, b, w);
+                        for (int y = y0; y < y1; ++y) std::fill(out.Row(y) + x0, out.Row(y) + x1, c);
+                    }
+                }
+            },
+            1);
 }
 
 void CTileEffect::RenderScatter(double p, const CPicture& from, const CPicture& to, const FrameTarget& out) {
     // Small pieces of the new picture fly in from all around and settle into place.
     Copy(out, from);
-    for (const Piece& piece : m_vecPieces) {
-        const double q = motion::Window(p, piece.delay, 0.6);
-        if (q <= 0.0) continue;
-        const double e = motion::EaseOut(q);
-        const int px = piece.x + static_cast<int>(std::lround(piece.dx * (1.0 - e)));
-        const int py = piece.y + static_cast<int>(std::lround(piece.dy * (1.0 - e)));
-        const uint32_t alpha = Weight(2.0 * q);
-        const int w = std::min(kPieceSize, m_nWidth - piece.x);
-        const int h = std::min(kPieceSize, m_nHeight - piece.y);
-        for (int j = 0; j < h; ++j) {
-            const int y = py + j;
-            if (y < 0 || y >= m_nHeight) continue;
-            const uint32_t* src = to.Row(piece.y + j) + piece.x;
-            uint32_t* dst = out.Row(y);
-            for (int i = 0; i < w; ++i) {
-                const int x = px + i;
-                if (x >= 0 && x < m_nWidth) dst[x] = Over(Scale(src[i], alpha), dst[x]);
+    // Pieces are drawn in their order, each band of frame rows taking the pieces' rows that land
+    // in it, so where pieces overlap the later one still lies on top.
+    ForRows(m_nHeight, [&](int y0, int y1) {
+        for (const Piece& piece : m_vecPieces) {
+            const double q = motion::Window(p, piece.delay, 0.6);
+            if (q <= 0.0) continue;
+            const double e = motion::EaseOut(q);
+            const int px = piece.x + static_cast<int>(std::lround(piece.dx * (1.0 - e)));
+            const int py = piece.y + static_cast<int>(std::lround(piece.dy * (1.0 - e)));
+            const uint32_t alpha = Weight(2.0 * q);
+            const int w = std::min(kPieceSize, m_nWidth - piece.x);
+            const int h = std::min(kPieceSize, m_nHeight - piece.y);
+            const int i0 = std::max(0, -px), i1 = std::min(w, m_nWidth - px);
+            if (i0 >= i1) continue;
+            for (int j = std::max(0, y0 - py); j < std::min(h, y1 - py); ++j) {
+                PaintRun(to.Row(piece.y + j) + piece.x + i0, alpha, 256, static_cast<size_t>(i1 - i0),
+                         out.Row(py + j) + px + i0);
             }
         }
-    }
+    });
 }
 
 void CTileEffect::RenderSpecialBlinds(double p, const CPicture& from, const CPicture& to, const FrameTarget& out) {
@@ -129,8 +135,11 @@ void CTileEffect::RenderSpecialBlinds(double p, const CPicture& from, const CPic
     // and opens again showing the new one.
     const bool bRows = m_info.side == Side::Top;
     const int length = bRows ? m_nHeight : m_nWidth;
-    const int across = bRows ? m_nWidth : m_nHeight;
-    Fill(out, kTransparent);
+    // Where along the slats each line of the frame takes its pixels from (-1: nowhere), from
+    // which picture and how shaded; the lines are then drawn a row at a time.
+    std::vector<int> source(static_cast<size_t>(length), -1);
+    std::vector<const CPicture*> picture(static_cast<size_t>(length), nullptr);
+    std::vector<uint32_t> shading(static_cast<size_t>(length), 256);
     for (int slat = 0; slat < kSlats; ++slat) {
         const int b0 = length * slat / kSlats;
         const int b1 = length * (slat + 1) / kSlats;
@@ -145,17 +154,31 @@ void CTileEffect::RenderSpecialBlinds(double p, const CPicture& from, const CPic
         for (int i = b0; i < b1; ++i) {
             const double local = i + 0.5 - mid;
             if (std::fabs(local) > open * (b1 - b0) / 2.0) continue;
-            const int src = std::clamp(static_cast<int>(std::floor(mid + local / open)), b0, b1 - 1);
-            for (int j = 0; j < across; ++j) {
-                const uint32_t colour = Shade(bRows ? pic.At(j, src) : pic.At(src, j), shade);
-                if (bRows) {
-                    out.Row(i)[j] = colour;
-                } else {
-                    out.Row(j)[i] = colour;
-                }
-            }
+            source[static_cast<size_t>(i)] =
+                std::clamp(static_cast<int>(std::floor(mid + local / open)), b0, b1 - 1);
+            picture[static_cast<size_t>(i)] = &pic;
+            shading[static_cast<size_t>(i)] = shade;
         }
     }
+    ForRows(m_nHeight, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* row = out.Row(y);
+            if (bRows) {
+                const size_t i = static_cast<size_t>(y);
+                if (source[i] < 0) {
+                    std::fill(row, row + m_nWidth, kTransparent);
+                    continue;
+                }
+                const uint32_t* src = picture[i]->Row(source[i]);
+                for (int x = 0; x < m_nWidth; ++x) row[x] = Shade(src[x], shading[i]);
+                continue;
+            }
+            for (int x = 0; x < m_nWidth; ++x) {
+                const size_t i = static_cast<size_t>(x);
+                row[x] = source[i] < 0 ? kTransparent : Shade(picture[i]->Row(y)[source[i]], shading[i]);
+            }
+        }
+    });
 }
 
 }  // namespace effects

@@ -8,6 +8,8 @@
 #include "effects/Blit.h"
 #include "effects/Motion.h"
 #include "effects/Pixel.h"
+#include "effects/PixelRuns.h"
+#include "effects/RowWorkers.h"
 
 namespace effects {
 
@@ -50,38 +52,43 @@ void BlurLine(const uint32_t* src, uint32_t* dst, int n, size_t step, int r) {
     }
 }
 
-// Box-blurs the columns of a w x h frame from src into dst, as BlurLine does each column, but a
-// row at a time: running sums for every column (four channels each, in sums) walk down together,
-// so the frame is read along its rows rather than across them.
-void BlurColumns(const uint32_t* src, uint32_t* dst, int w, int h, int r, std::vector<uint32_t>& sums) {
-    const uint64_t taps = static_cast<uint64_t>(2 * r + 1);
-    const uint64_t inv = ((1u << 24) + taps - 1) / taps;
-    auto row = [&](int i) { return src + static_cast<size_t>(std::clamp(i, 0, h - 1)) * w; };
-    sums.assign(4 * static_cast<size_t>(w), 0);
+// Box-blurs w columns (rows `stride` pixels apart) of a frame h rows high from src into dst, as
+// BlurLine does each column, but a row at a time: running sums for every column (four channels
+// each, in sums: 4 * w of them) walk down together, so the frame is read along its rows rather
+// than across them.
+void BlurColumns(const uint32_t* src, uint32_t* dst, int w, int stride, int h, int r, uint32_t* sums) {
+    const uint32_t taps = static_cast<uint32_t>(2 * r + 1);
+    // A sum of at most 255 * taps times 2^24 / taps rounded up stays below 2^32, so the means
+    // are taken in 32 bits, which vectorise; the sums are kept channel by channel for the same.
+    const uint32_t inv = ((1u << 24) + taps - 1) / taps;
+    uint32_t* sumA = sums;
+    uint32_t* sumR = sums + w;
+    uint32_t* sumG = sums + 2 * static_cast<size_t>(w);
+    uint32_t* sumB = sums + 3 * static_cast<size_t>(w);
+    auto row = [&](int i) { return src + static_cast<size_t>(std::clamp(i, 0, h - 1)) * stride; };
+    std::fill(sums, sums + 4 * static_cast<size_t>(w), 0u);
     for (int i = -r; i <= r; ++i) {
         const uint32_t* in = row(i);
         for (int x = 0; x < w; ++x) {
-            uint32_t* sum = &sums[4 * static_cast<size_t>(x)];
             const uint32_t c = in[x];
-            sum[0] += c >> 24;
-            sum[1] += (c >> 16) & 0xFFu;
-            sum[2] += (c >> 8) & 0xFFu;
-            sum[3] += c & 0xFFu;
+            sumA[x] += c >> 24;
+            sumR[x] += (c >> 16) & 0xFFu;
+            sumG[x] += (c >> 8) & 0xFFu;
+            sumB[x] += c & 0xFFu;
         }
     }
     for (int y = 0; y < h; ++y) {
-        uint32_t* out = dst + static_cast<size_t>(y) * w;
+        uint32_t* out = dst + static_cast<size_t>(y) * stride;
         const uint32_t* leaving = row(y - r);
         const uint32_t* coming = row(y + r + 1);
         for (int x = 0; x < w; ++x) {
-            uint32_t* sum = &sums[4 * static_cast<size_t>(x)];
-            out[x] = static_cast<uint32_t>(((sum[0] * inv) >> 24) << 24 | ((sum[1] * inv) >> 24) << 16 |
-                                           ((sum[2] * inv) >> 24) << 8 | ((sum[3] * inv) >> 24));
+            out[x] = ((sumA[x] * inv) >> 24) << 24 | ((sumR[x] * inv) >> 24) << 16 |
+                     ((sumG[x] * inv) >> 24) << 8 | ((sumB[x] * inv) >> 24);
             const uint32_t a = leaving[x], b = coming[x];
-            sum[0] += (b >> 24) - (a >> 24);
-            sum[1] += ((b >> 16) & 0xFFu) - ((a >> 16) & 0xFFu);
-            sum[2] += ((b >> 8) & 0xFFu) - ((a >> 8) & 0xFFu);
-            sum[3] += (b & 0xFFu) - (a & 0xFFu);
+            sumA[x] += (b >> 24) - (a >> 24);
+            sumR[x] += ((b >> 16) & 0xFFu) - ((a >> 16) & 0xFFu);
+            sumG[x] += ((b >> 8) & 0xFFu) - ((a >> 8) & 0xFFu);
+            sumB[x] += (b & 0xFFu) - (a & 0xFFu);
         }
     }
 }
@@ -152,18 +159,36 @@ void CWarpEffect::RenderFunnel(double p, const CPicture& from, const CPicture& t
     const uint32_t alpha = Weight(3.0 * pos);
     const double cx = m_nWidth / 2.0;
     Copy(out, from);
-    for (int y = 0; y < m_nHeight; ++y) {
-        const double v = (y + 0.5) / m_nHeight;
-        const double s = std::min(1.0, pos * (1.0 + 2.5 * (1.0 - v)) + 0.02);
-        const double half = s * m_nWidth / 2.0;
-        const int x0 = std::max(0, static_cast<int>(std::floor(cx - half)));
-        const int x1 = std::min(m_nWidth, static_cast<int>(std::ceil(cx + half)));
-        uint32_t* row = out.Row(y);
-        for (int x = x0; x < x1; ++x) {
-            const uint32_t c = SampleRow(to, y, cx + (x + 0.5 - cx) / s);
-            row[x] = Over(Scale(c, alpha), row[x]);
+    ForRows(m_nHeight, [&](int r0, int r1) {
+        for (int y = r0; y < r1; ++y) {
+            const double v = (y + 0.5) / m_nHeight;
+            const double s = std::min(1.0, pos * (1.0 + 2.5 * (1.0 - v)) + 0.02);
+            const double half = s * m_nWidth / 2.0;
+            const int x0 = std::max(0, static_cast<int>(std::floor(cx - half)));
+            const int x1 = std::min(m_nWidth, static_cast<int>(std::ceil(cx + half)));
+            uint32_t* row = out.Row(y);
+            // Where both neighbours of the sample lie inside the row, runs of pixels go to the
+            // vectorised sampler (one row, so its stride is 0); at the ends SampleRow takes over.
+            int32_t fx[kRunMax], fy[kRunMax] = {};
+            for (int x = x0; x < x1;) {
+                int n = 0;
+                for (; n < kRunMax && x + n < x1; ++n) {
+                    const double at = cx + (x + n + 0.5 - cx) / s - 0.5;
+                    if (!(at >= 0.0 && at < m_nWidth - 1)) break;
+                    const double fl = std::floor(at);
+                    fx[n] = static_cast<int32_t>(fl) * 256 + static_cast<int32_t>((at - fl) * 256.0);
+                }
+                if (n > 0) {
+                    SampleShadeOver(to.Row(y), 0, fx, fy, n, 256, alpha, row + x, row + x);
+                    x += n;
+                    continue;
+                }
+                const uint32_t c = SampleRow(to, y, cx + (x + 0.5 - cx) / s);
+                row[x] = Over(Scale(c, alpha), row[x]);
+                ++x;
+            }
         }
-    }
+    });
 }
 
 void CWarpEffect::RenderWhirlPool(double p, const CPicture& from, const CPicture& to, const FrameTarget& out) {
@@ -197,24 +222,58 @@ void CWarpEffect::RenderWhirlPool(double p, const CPicture& from, const CPicture
     // Square blocks rather than whole rows: the turned samples of a block come from a small
     // region of each picture, which then stays in the cache.
     constexpr int kBlock = 32;
-    for (int by = 0; by < m_nHeight; by += kBlock) {
-        for (int bx = 0; bx < m_nWidth; bx += kBlock) {
-            const int yEnd = std::min(by + kBlock, m_nHeight), xEnd = std::min(bx + kBlock, m_nWidth);
-            for (int y = by; y < yEnd; ++y) {
-                uint32_t* row = out.Row(y);
-                const int32_t dy2 = 2 * y + 1 - m_nHeight;
-                const uint16_t* radius =
-                    m_vecRadius.data() + static_cast<size_t>(std::abs(dy2) >> 1) * m_nRadiusStride;
-                for (int x = bx; x < xEnd; ++x) {
-                    const int32_t dx2 = 2 * x + 1 - m_nWidth;
-                    const size_t r = 2 * static_cast<size_t>(radius[std::abs(dx2) >> 1]);
-                    const uint32_t a = w < 256 ? sample(from, &turnOld[r], dx2, dy2) : 0;
-                    const uint32_t b = w > 0 ? sample(to, &turnNew[r], dx2, dy2) : 0;
-                    row[x] = Lerp(a, b, w);
+    // The runs take the sums in 32 bits, which frames up to 8192 pixels a side keep within range.
+    const bool bRuns = std::max(m_nWidth, m_nHeight) <= 8192;
+    ForRows(
+        (m_nHeight + kBlock - 1) / kBlock,
+        [&](int b0, int b1) {
+            for (int by = b0 * kBlock; by < std::min(b1 * kBlock, m_nHeight); by += kBlock) {
+                for (int bx = 0; bx < m_nWidth; bx += kBlock) {
+                    const int yEnd = std::min(by + kBlock, m_nHeight), xEnd = std::min(bx + kBlock, m_nWidth);
+                    for (int y = by; y < yEnd; ++y) {
+                        uint32_t* row = out.Row(y);
+                        const int32_t dy2 = 2 * y + 1 - m_nHeight;
+                        const uint16_t* radius =
+                            m_vecRadius.data() + static_cast<size_t>(std::abs(dy2) >> 1) * m_nRadiusStride;
+                        if (bRuns) {
+                            // The same sums in vectorised runs: the turns of the row's pixels looked up
+                            // first, then the turned texels, then the mix.
+                            const int n = xEnd - bx;
+                            int32_t dx2[kBlock], cosOld[kBlock], sinOld[kBlock], cosNew[kBlock],
+                                sinNew[kBlock];
+                            uint32_t a[kBlock], b[kBlock];
+                            for (int i = 0; i < n; ++i) {
+                                dx2[i] = 2 * (bx + i) + 1 - m_nWidth;
+                                const size_t r = 2 * static_cast<size_t>(radius[std::abs(dx2[i]) >> 1]);
+                                cosOld[i] = turnOld[r];
+                                sinOld[i] = turnOld[r + 1];
+                                cosNew[i] = turnNew[r];
+                                sinNew[i] = turnNew[r + 1];
+                            }
+                            if (w < 256) {
+                                TurnedNearestRun(from.Data(), static_cast<size_t>(m_nWidth), baseX, baseY,
+                                                 maxX, maxY, dx2, dy2, cosOld, sinOld, n,
+                                                 w == 0 ? row + bx : a);
+                            }
+                            if (w > 0) {
+                                TurnedNearestRun(to.Data(), static_cast<size_t>(m_nWidth), baseX, baseY, maxX,
+                                                 maxY, dx2, dy2, cosNew, sinNew, n, w == 256 ? row + bx : b);
+                            }
+                            if (w > 0 && w < 256) LerpRun(a, b, w, static_cast<size_t>(n), row + bx);
+                            continue;
+                        }
+                        for (int x = bx; x < xEnd; ++x) {
+                            const int32_t dx2 = 2 * x + 1 - m_nWidth;
+                            const size_t r = 2 * static_cast<size_t>(radius[std::abs(dx2) >> 1]);
+                            const uint32_t a = w < 256 ? sample(from, &turnOld[r], dx2, dy2) : 0;
+                            const uint32_t b = w > 0 ? sample(to, &turnNew[r], dx2, dy2) : 0;
+                            row[x] = Lerp(a, b, w);
+                        }
+                    }
                 }
             }
-        }
-    }
+        },
+        1);
 }
 
 void CWarpEffect::RenderWave(double p, const CPicture& from, const CPicture& to, const FrameTarget& out) {
@@ -230,20 +289,22 @@ void CWarpEffect::RenderWave(double p, const CPicture& from, const CPicture& to,
         const int a = std::clamp(x + whole, 0, m_nWidth - 1), b = std::clamp(x + whole + 1, 0, m_nWidth - 1);
         return Lerp(src[a], src[b], frac);
     };
-    for (int y = 0; y < m_nHeight; ++y) {
-        const double phase = std::sin(2.0 * kPi * (y / wavelength + 2.0 * p));
-        const double shiftOld = -amplitude * pos * phase;
-        const double shiftNew = amplitude * (1.0 - pos) * phase;
-        const double floorOld = std::floor(shiftOld), floorNew = std::floor(shiftNew);
-        const int wholeOld = static_cast<int>(floorOld), wholeNew = static_cast<int>(floorNew);
-        const uint32_t fracOld = Weight(shiftOld - floorOld), fracNew = Weight(shiftNew - floorNew);
-        const uint32_t* f = from.Row(y);
-        const uint32_t* t = to.Row(y);
-        uint32_t* row = out.Row(y);
-        for (int x = 0; x < m_nWidth; ++x) {
-            row[x] = Lerp(shifted(f, x, wholeOld, fracOld), shifted(t, x, wholeNew, fracNew), w);
+    ForRows(m_nHeight, [&](int r0, int r1) {
+        for (int y = r0; y < r1; ++y) {
+            const double phase = std::sin(2.0 * kPi * (y / wavelength + 2.0 * p));
+            const double shiftOld = -amplitude * pos * phase;
+            const double shiftNew = amplitude * (1.0 - pos) * phase;
+            const double floorOld = std::floor(shiftOld), floorNew = std::floor(shiftNew);
+            const int wholeOld = static_cast<int>(floorOld), wholeNew = static_cast<int>(floorNew);
+            const uint32_t fracOld = Weight(shiftOld - floorOld), fracNew = Weight(shiftNew - floorNew);
+            const uint32_t* f = from.Row(y);
+            const uint32_t* t = to.Row(y);
+            uint32_t* row = out.Row(y);
+            for (int x = 0; x < m_nWidth; ++x) {
+                row[x] = Lerp(shifted(f, x, wholeOld, fracOld), shifted(t, x, wholeNew, fracNew), w);
+            }
         }
-    }
+    });
 }
 
 void CWarpEffect::RenderZoomBlur(double p, const CPicture& from, const CPicture& to, const FrameTarget& out) {
@@ -259,33 +320,36 @@ void CWarpEffect::RenderZoomBlur(double p, const CPicture& from, const CPicture&
     double inverse[kTaps];
     for (int j = 0; j < kTaps; ++j) inverse[j] = 1.0 / (scale * (1.0 - streak * j / (kTaps - 1)));
     Copy(out, from);
-    for (int y = 0; y < m_nHeight; ++y) {
-        const uint32_t* rows[kTaps];
-        int64_t fx[kTaps], step[kTaps];
-        for (int j = 0; j < kTaps; ++j) {
-            const int sy = static_cast<int>(std::floor(cy + (y + 0.5 - cy) * inverse[j]));
-            rows[j] = (sy >= 0 && sy < m_nHeight) ? to.Row(sy) : nullptr;
-            fx[j] = static_cast<int64_t>(std::floor((cx + (0.5 - cx) * inverse[j]) * 65536.0));
-            step[j] = static_cast<int64_t>(inverse[j] * 65536.0);
-        }
-        uint32_t* row = out.Row(y);
-        for (int x = 0; x < m_nWidth; ++x) {
-            uint32_t rb = 0, ag = 0;
+    ForRows(m_nHeight, [&](int r0, int r1) {
+        for (int y = r0; y < r1; ++y) {
+            const uint32_t* rows[kTaps];
+            int64_t fx[kTaps], step[kTaps];
             for (int j = 0; j < kTaps; ++j) {
-                const int64_t sx = fx[j] >> 16;
-                fx[j] += step[j];
-                if (rows[j] == nullptr || sx < 0 || sx >= m_nWidth) continue;
-                const uint32_t c = rows[j][sx];
-                rb += c & 0x00FF00FFu;
-                ag += (c >> 8) & 0x00FF00FFu;
+                const int sy = static_cast<int>(std::floor(cy + (y + 0.5 - cy) * inverse[j]));
+                rows[j] = (sy >= 0 && sy < m_nHeight) ? to.Row(sy) : nullptr;
+                fx[j] = static_cast<int64_t>(std::floor((cx + (0.5 - cx) * inverse[j]) * 65536.0));
+                step[j] = static_cast<int64_t>(inverse[j] * 65536.0);
             }
-            // Each 16-bit lane holds a sum of kTaps bytes; divide both lanes at once.
-            constexpr uint32_t kInv = (65536u + kTaps - 1) / kTaps;
-            const uint32_t mean = ((((rb & 0xFFFFu) * kInv) >> 16) | ((((rb >> 16) * kInv) >> 16) << 16)) |
-                                  (((((ag & 0xFFFFu) * kInv) >> 16) | ((((ag >> 16) * kInv) >> 16) << 16)) << 8);
-            row[x] = Over(Scale(mean, alpha), row[x]);
+            uint32_t* row = out.Row(y);
+            for (int x = 0; x < m_nWidth; ++x) {
+                uint32_t rb = 0, ag = 0;
+                for (int j = 0; j < kTaps; ++j) {
+                    const int64_t sx = fx[j] >> 16;
+                    fx[j] += step[j];
+                    if (rows[j] == nullptr || sx < 0 || sx >= m_nWidth) continue;
+                    const uint32_t c = rows[j][sx];
+                    rb += c & 0x00FF00FFu;
+                    ag += (c >> 8) & 0x00FF00FFu;
+                }
+                // Each 16-bit lane holds a sum of kTaps bytes; divide both lanes at once.
+                constexpr uint32_t kInv = (65536u + kTaps - 1) / kTaps;
+                const uint32_t mean =
+                    ((((rb & 0xFFFFu) * kInv) >> 16) | ((((rb >> 16) * kInv) >> 16) << 16)) |
+                    (((((ag & 0xFFFFu) * kInv) >> 16) | ((((ag >> 16) * kInv) >> 16) << 16)) << 8);
+                row[x] = Over(Scale(mean, alpha), row[x]);
+            }
         }
-    }
+    });
 }
 
 void CWarpEffect::RenderCurtain(double p, const CPicture& from, const CPicture& to, const FrameTarget& out) {
@@ -308,14 +372,16 @@ void CWarpEffect::RenderCurtain(double p, const CPicture& from, const CPicture& 
         shade[static_cast<size_t>(x)] = Weight(1.0 - depth * ripple);
     }
     Copy(out, from);
-    for (int y = 0; y < m_nHeight; ++y) {
-        uint32_t* row = out.Row(y);
-        for (int x = 0; x < m_nWidth; ++x) {
-            const double tx = texX[static_cast<size_t>(x)];
-            if (tx < 0.0) continue;
-            row[x] = Over(Shade(SampleRow(to, y, tx), shade[static_cast<size_t>(x)]), row[x]);
+    ForRows(m_nHeight, [&](int r0, int r1) {
+        for (int y = r0; y < r1; ++y) {
+            uint32_t* row = out.Row(y);
+            for (int x = 0; x < m_nWidth; ++x) {
+                const double tx = texX[static_cast<size_t>(x)];
+                if (tx < 0.0) continue;
+                row[x] = Over(Shade(SampleRow(to, y, tx), shade[static_cast<size_t>(x)]), row[x]);
+            }
         }
-    }
+    });
 }
 
 void CWarpEffect::RenderBlur(double p, const CPicture& from, const CPicture& to, const FrameTarget& out) {
@@ -326,10 +392,24 @@ void CWarpEffect::RenderBlur(double p, const CPicture& from, const CPicture& to,
 }
 
 void CWarpEffect::BoxBlur(const FrameTarget& out, int r) {
-    for (int y = 0; y < m_nHeight; ++y) {
-        BlurLine(out.Row(y), m_vecScratch.data() + static_cast<size_t>(y) * m_nWidth, m_nWidth, 1, r);
-    }
-    BlurColumns(m_vecScratch.data(), out.pPixels, m_nWidth, m_nHeight, r, m_vecColumnSums);
+    ForRows(m_nHeight, [&](int r0, int r1) {
+        for (int y = r0; y < r1; ++y) {
+            BlurLine(out.Row(y), m_vecScratch.data() + static_cast<size_t>(y) * m_nWidth, m_nWidth, 1, r);
+        }
+    });
+    // The column pass walks down the rows; bands of columns, each with sums of its own, go to the
+    // row workers side by side.
+    constexpr int kColumns = 64;
+    const int bands = (m_nWidth + kColumns - 1) / kColumns;
+    m_vecColumnSums.resize(4 * static_cast<size_t>(bands) * kColumns);
+    ForRows(
+        bands,
+        [&](int b0, int b1) {
+            const int x0 = b0 * kColumns, x1 = std::min(m_nWidth, b1 * kColumns);
+            BlurColumns(m_vecScratch.data() + x0, out.pPixels + x0, x1 - x0, m_nWidth, m_nHeight, r,
+                        m_vecColumnSums.data() + 4 * static_cast<size_t>(x0));
+        },
+        1);
 }
 
 }  // namespace effects

@@ -35,7 +35,7 @@ private:
     std::vector<uint16_t> m_vecRadius;
     int m_nRadiusStride = 0;
     std::vector<uint32_t> m_vecScratch; // blur: one frame of pixels
-    std::vector<uint32_t> m_vecColumnSums;  // blur: four channel sums per column
+    std::vector<uint32_t> m_vecColumnSums;  // blur: four channel sums per column, bands of 64 columns
 };
 
 }  // namespace effects

@@ -6,6 +6,8 @@
 #include <set>
 #include <thread>
 
+#include "effects/RowWorkers.h"
+
 namespace {
 
 // Bounds the pictures remembered for keys that never come back.
@@ -22,6 +24,8 @@ int CWndEffect::AddTransition(const TransitionParams& params) {
         return 0;
     }
     m_nNextId = m_nNextId == std::numeric_limits<int>::max() ? 1 : m_nNextId + 1;
+    // The row workers start with the set-up, not in the first frame, which keeps its time.
+    effects::CRowWorkers::Shared();
     return nId;
 }
 

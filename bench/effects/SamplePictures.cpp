@@ -71,7 +71,8 @@ effects::CPicture MakeSlide(int nWidth, int nHeight, bool bSecond) {
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < nHeight; ++y) std::memcpy(pic.Row(y), data + static_cast<size_t>(y) * stride, nWidth * 4u);
+    for (int y = 0; y < nHeight; ++y)
+        std::memcpy(pic.Row(y), data + static_cast<size_t>(y) * stride, nWidth * 4u);
     cairo_surface_destroy(surface);
     return pic;
 }
