@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/TextConv.h"
+#include "download/CaBundle.h"
 #include "state/InstallPublic.h"
 
 namespace download {
@@ -43,11 +43,7 @@ bool ApplyTransferPolicy(CURL* handle, long maxRedirects) {
     ok = curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, LimitHeaders) == CURLE_OK && ok;
     ok = curl_easy_setopt(handle, CURLOPT_HEADERDATA, handle) == CURLE_OK && ok;
     const std::wstring bundle = CInstallPublic::Instance()->GetCaBundle();
-    if (!bundle.empty()) {
-        const std::string path = platform::WideToUtf8(bundle);
-        ok = curl_easy_setopt(handle, CURLOPT_CAINFO, path.c_str()) == CURLE_OK && ok;
-    }
-    return ok;
+    return ApplyTrust(handle, bundle) && ok;
 }
 
 }  // namespace download
