@@ -40,10 +40,20 @@ constexpr const wchar_t* kSeparators = L"/";
 constexpr wchar_t kSeparator = L'/';
 #endif
 
+// The file system's path of a wide name: the wide text itself on Windows, its UTF-8 on Linux
+// (where a wide path would be converted in the C locale, which knows no character beyond ASCII).
+std::filesystem::path FilePath(const std::wstring& name) {
+#ifdef _WIN32
+    return std::filesystem::path(name);
+#else
+    return std::filesystem::path(toolkit::ToUtf8(name));
+#endif
+}
+
 // The layout's file: a name given whole is taken as it is; any other joins the resource folder
 // with one separator of the system's kind, whatever the folder ends in ("skin\\/" included).
 std::wstring LayoutPath(const std::wstring& resourceFolder, const std::wstring& given) {
-    if (given[0] == L'/' || std::filesystem::path(given).is_absolute()) return given;
+    if (given[0] == L'/' || FilePath(given).is_absolute()) return given;
     const size_t end = resourceFolder.find_last_not_of(kSeparators);
     if (end == std::wstring::npos) return resourceFolder.empty() ? given : kSeparator + given;
     return resourceFolder.substr(0, end + 1) + kSeparator + given;
@@ -52,7 +62,8 @@ std::wstring LayoutPath(const std::wstring& resourceFolder, const std::wstring& 
 // Opened by its wide name: a narrow name would pass through the ANSI code page on Windows, and
 // any folder outside it (an account named in another script) could not be read.
 bool ReadFile(const std::wstring& path, std::string& text) {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    const std::filesystem::path file = FilePath(path);
+    std::ifstream in(file, std::ios::binary);
     if (!in) return false;
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
