@@ -118,7 +118,7 @@ protected:
 TEST_F(CaBundleTransfer, TheBundleIsTrustedFromAnyFolderAndNothingElse) {
     StartNginx();
     testsupport::WriteFile(m_nginx->Root() / "file.bin", "payload");
-    const fs::path folder = m_scratch.Dir() / platform::Utf8ToPath(kOtherScripts);
+    const fs::path folder = m_scratch.Dir().Path() / platform::Utf8ToPath(kOtherScripts);
     testsupport::CTestCertificates other(m_scratch.Dir() / "other-ca");
     ASSERT_TRUE(other.Ok());
     testsupport::WriteFile(folder / "ours.pem",
