@@ -102,7 +102,9 @@ bool ApplyTrust(CURL* handle, const std::wstring& bundle) {
     // In place of the built-in bundle and folder, not beside them: OpenSSL would otherwise trust
     // the system's roots as well.
     ok = curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr) == CURLE_OK && ok;
-    return curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr) == CURLE_OK && ok;
+    // Schannel knows no CA folder, and says so: then there is none to turn off.
+    const CURLcode folder = curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+    return (folder == CURLE_OK || folder == CURLE_NOT_BUILT_IN) && ok;
 }
 
 }  // namespace download
