@@ -26,14 +26,8 @@ using namespace DuiLib;
 
 namespace {
 
-// The longest executable path GetModuleFileNameW gives into its usual buffer.
-constexpr size_t kMaxModulePath = 260;
 constexpr int kCreateWidth = 650;
 constexpr int kCreateHeight = 520;
-
-std::wstring ExecutablePath() {
-    return platform::ExecutablePath().substr(0, kMaxModulePath);
-}
 
 std::string Utf8(const std::wstring& text) {
     return platform::WideToUtf8(text);
@@ -108,7 +102,8 @@ void CStartup::WriteCompatibilityMark() {
     auto registry = platform::Registry();
     if (registry->OpenKey(platform::RegHive::CurrentUser, kCompatibilityKey, 0) != platform::kErrorSuccess)
         return;
-    const std::wstring exe = ExecutablePath();
+    // The whole path, however long: the mark of a path cut short would name another file.
+    const std::wstring exe = platform::ExecutablePath();
     if (exe.empty()) return;
     platform::RegValue mark;
     mark.type = platform::RegType::Dword;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/TextConv.h"
+#include "download/CaBundle.h"
 #include "state/InstallPublic.h"
 
 namespace download {
@@ -32,11 +32,9 @@ size_t LimitHeaders(char*, size_t size, size_t count, void* userdata) {
                                                                                                : size * count;
 }
 
-// The one place that tells libcurl which roots to trust.
+// The one place that tells libcurl which roots to trust (download/CaBundle.h).
 bool ApplyCaBundle(CURL* handle, const TransferSettings& settings) {
-    if (settings.strCaBundle.empty()) return true;  // libcurl's default: the system store
-    const std::string path = platform::WideToUtf8(settings.strCaBundle);
-    return curl_easy_setopt(handle, CURLOPT_CAINFO, path.c_str()) == CURLE_OK;
+    return ApplyTrust(handle, settings.strCaBundle);
 }
 
 }  // namespace

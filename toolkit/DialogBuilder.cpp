@@ -1,5 +1,6 @@
 #include "toolkit/DialogBuilder.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -31,8 +32,38 @@ std::wstring Wide(const char* text) {
     return toolkit::FromUtf8(text == nullptr ? "" : text);
 }
 
-bool ReadFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
+#ifdef _WIN32
+constexpr const wchar_t* kSeparators = L"\\/";
+constexpr wchar_t kSeparator = L'\\';
+#else
+constexpr const wchar_t* kSeparators = L"/";
+constexpr wchar_t kSeparator = L'/';
+#endif
+
+// The file system's path of a wide name: the wide text itself on Windows, its UTF-8 on Linux
+// (where a wide path would be converted in the C locale, which knows no character beyond ASCII).
+std::filesystem::path FilePath(const std::wstring& name) {
+#ifdef _WIN32
+    return std::filesystem::path(name);
+#else
+    return std::filesystem::path(toolkit::ToUtf8(name));
+#endif
+}
+
+// The layout's file: a name given whole is taken as it is; any other joins the resource folder
+// with one separator of the system's kind, whatever the folder ends in ("skin\\/" included).
+std::wstring LayoutPath(const std::wstring& resourceFolder, const std::wstring& given) {
+    if (given[0] == L'/' || FilePath(given).is_absolute()) return given;
+    const size_t end = resourceFolder.find_last_not_of(kSeparators);
+    if (end == std::wstring::npos) return resourceFolder.empty() ? given : kSeparator + given;
+    return resourceFolder.substr(0, end + 1) + kSeparator + given;
+}
+
+// Opened by its wide name: a narrow name would pass through the ANSI code page on Windows, and
+// any folder outside it (an account named in another script) could not be read.
+bool ReadFile(const std::wstring& path, std::string& text) {
+    const std::filesystem::path file = FilePath(path);
+    std::ifstream in(file, std::ios::binary);
     if (!in) return false;
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
@@ -51,8 +82,8 @@ CControlUI* CDialogBuilder::Create(STRINGorID xml, LPCTSTR, IDialogBuilderCallba
     } else {
         m_strSource = given;
         const std::wstring path =
-            (!given.empty() && given[0] == L'/') ? given : CPaintManagerUI::GetResourcePath() + given;
-        if (given.empty() || !ReadFile(toolkit::ToUtf8(path), m_strText)) {
+            given.empty() ? given : LayoutPath(CPaintManagerUI::GetResourcePath(), given);
+        if (given.empty() || !ReadFile(path, m_strText)) {
             Report(pugi::xml_node(), L"cannot read the layout file " + path);
             return nullptr;
         }

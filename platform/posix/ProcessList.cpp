@@ -9,12 +9,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <string>
 
 #include "platform/FileOpen.h"
+#include "platform/InstallLog.h"
 #include "platform/TextConv.h"
 
 namespace platform {
 namespace {
+
+// Nothing is ended without the log saying so, before it is. Always true.
+bool LogEnding(const ProcessEntry& entry) {
+    LogEvent("process",
+             "ending " + WideToUtf8(entry.strImageName) + " (process " + std::to_string(entry.nId) + ")");
+    return true;
+}
 
 bool ParseId(const char* text, uint32_t& id) {
     if (*text == '\0') return false;
@@ -81,7 +90,7 @@ bool EndProcess(const ProcessEntry& entry, unsigned waitMs) {
     const int handle = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (handle >= 0) {
         bool ended = false;
-        if (ImageNameOf(entry.nId) == entry.strImageName &&
+        if (ImageNameOf(entry.nId) == entry.strImageName && LogEnding(entry) &&
             ::syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0) == 0) {
             ended = true;
             pollfd pfd{handle, POLLIN, 0};
@@ -94,6 +103,7 @@ bool EndProcess(const ProcessEntry& entry, unsigned waitMs) {
     }
 #endif
     if (ImageNameOf(entry.nId) != entry.strImageName) return false;
+    LogEnding(entry);
     return ::kill(pid, SIGKILL) == 0;
 }
 

@@ -5,7 +5,12 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
+#include "platform/InstallLog.h"
+#include "platform/SessionRule.h"
+#include "platform/TextConv.h"
 #include "platform/win32/Handle.h"
 
 namespace platform {
@@ -24,6 +29,20 @@ std::wstring ImageNameOfHandle(HANDLE process) {
     return FileNameOf(std::wstring(path, size));
 }
 
+std::optional<uint32_t> SessionOf(DWORD id) {
+    DWORD session = 0;
+    if (!::ProcessIdToSessionId(id, &session)) return std::nullopt;
+    return session;
+}
+
+std::optional<uint32_t> OwnSession() {
+    return SessionOf(::GetCurrentProcessId());
+}
+
+std::string Describe(const ProcessEntry& entry) {
+    return WideToUtf8(entry.strImageName) + " (process " + std::to_string(entry.nId) + ")";
+}
+
 }  // namespace
 
 bool SnapshotProcesses(std::vector<ProcessEntry>& out) {
@@ -32,9 +51,11 @@ bool SnapshotProcesses(std::vector<ProcessEntry>& out) {
     if (!snapshot.Valid()) return false;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
+    const std::optional<uint32_t> own = OwnSession();
     for (BOOL more = ::Process32FirstW(snapshot.Get(), &entry); more;
          more = ::Process32NextW(snapshot.Get(), &entry)) {
         if (entry.th32ProcessID == 0) continue;  // the idle process runs no image
+        if (!IsOwnSession(own, SessionOf(entry.th32ProcessID))) continue;
         out.push_back(ProcessEntry{entry.th32ProcessID, entry.szExeFile});
     }
     std::sort(out.begin(), out.end(),
@@ -56,7 +77,15 @@ bool EndProcess(const ProcessEntry& entry, unsigned waitMs) {
     if (::CompareStringOrdinal(ImageNameOfHandle(process.Get()).c_str(), -1, entry.strImageName.c_str(), -1,
                                TRUE) != CSTR_EQUAL)
         return false;
-    if (!::TerminateProcess(process.Get(), 1)) return false;
+    if (!IsOwnSession(OwnSession(), SessionOf(::GetProcessId(process.Get())))) {
+        LogEvent("process", "not ending " + Describe(entry) + ": it runs in another session");
+        return false;
+    }
+    LogEvent("process", "ending " + Describe(entry));
+    if (!::TerminateProcess(process.Get(), 1)) {
+        LogEventF("process", "ending process %u failed (error %lu)", entry.nId, ::GetLastError());
+        return false;
+    }
     ::WaitForSingleObject(process.Get(), waitMs);
     return true;
 }

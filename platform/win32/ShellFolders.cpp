@@ -33,11 +33,16 @@ bool KnownFolder(REFKNOWNFOLDERID id, std::wstring& out) {
     return ok;
 }
 
+// A long TEMP (past 260 characters, in a deep profile) is the user's folder too: grow to fit it.
 bool UserTempFolder(std::wstring& out) {
-    wchar_t buffer[MAX_PATH + 1];
-    const DWORD n = ::GetTempPathW(MAX_PATH + 1, buffer);
-    if (n == 0 || n > MAX_PATH) return false;
-    out.assign(buffer, n);
+    std::wstring buffer(MAX_PATH + 1, L'\0');
+    DWORD n = ::GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (n > buffer.size()) {
+        buffer.assign(n, L'\0');
+        n = ::GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+    }
+    if (n == 0 || n >= buffer.size()) return false;
+    out.assign(buffer.data(), n);
     while (!out.empty() && out.back() == L'\\') out.pop_back();
     return true;
 }

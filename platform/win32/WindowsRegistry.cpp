@@ -53,6 +53,18 @@ std::wstring HexExport(DWORD type, const std::vector<BYTE>& bytes) {
     return text;
 }
 
+// "%ProgramFiles%\\Product" as the process's environment names it. False when it will not expand.
+bool Expand(std::wstring& text) {
+    const DWORD units = ::ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
+    if (units == 0 || units > kLargestValue) return false;
+    std::wstring expanded(units, L'\0');
+    const DWORD written = ::ExpandEnvironmentStringsW(text.c_str(), expanded.data(), units);
+    if (written == 0 || written > units) return false;
+    expanded.resize(written - 1);
+    text = expanded;
+    return true;
+}
+
 }  // namespace
 
 long CWindowsRegistry::OpenKey(RegHive hive, const std::wstring& path, unsigned viewFlags) {
@@ -86,6 +98,7 @@ long CWindowsRegistry::QueryValue(RegHive hive, const std::wstring& path, const 
         // Stored texts may or may not carry their terminator, or carry more than one.
         const size_t end = text.find(L'\0');
         if (end != std::wstring::npos) text.resize(end);
+        if (type == REG_EXPAND_SZ && !Expand(text)) return ERROR_INVALID_DATA;
         out.type = RegType::String;
         out.text = text;
         out.number = 0;
