@@ -7,5 +7,8 @@
 namespace platform {
 
 void ShowErrorBox(const std::wstring& title, const std::wstring& text);
+// The same for a text that is no error (the usage text asked for): an information icon on Windows,
+// standard output elsewhere.
+void ShowNoticeBox(const std::wstring& title, const std::wstring& text);
 
 }  // namespace platform
