@@ -10,7 +10,9 @@ include(GoogleTest)
 #   slow    the program's cases take about a minute or more together
 #   wine    built for Windows, so runs under Wine (every test of the Windows build)
 #   fuzz    replays a fuzz harness over its seeds and regression inputs
-# A program missing from the table is `unit`. Entries: PROGRAM:LABEL,LABEL.
+# Every program of movelo_add_test must be in the table (configuring fails otherwise, so that a slow
+# program never lands in the quick loop by default); a test added with add_test and missing from it
+# is `unit`. Entries: PROGRAM:LABEL,LABEL.
 set(MOVELO_TEST_LABEL_TABLE
   app_skin_source_tests:unit
   demo_tests:unit
@@ -37,8 +39,16 @@ set(MOVELO_TEST_LABEL_TABLE
   ui_folder_dialog_tests:window
   ui_main_window_tests:window
   ui_screen_scale_tests:window
-  ui_startup_tests:window
-  ui_whole_program_tests:window,net,slow
+  app_command_line_tests:unit
+  app_every_user_tests:window,net,slow
+  app_layout_folder_tests:unit
+  app_setup_exe_tests:unit
+  app_startup_tests:window
+  app_whole_program_tests:window,net,slow
+  download_ca_bundle_tests:unit
+  platform_hardening_tests:unit
+  platform_views_sessions_tests:unit
+  toolkit_win32_tests:window
   # Tests added with add_test, by test name.
   layer_check_includes:unit
   layer_check_links:unit
@@ -54,11 +64,14 @@ function(movelo_test_labels program out_var)
   else()
     set(labels ${MOVELO_TEST_LABEL_DEFAULT})
   endif()
+  set(found FALSE)
   foreach(entry ${MOVELO_TEST_LABEL_TABLE})
     if(entry MATCHES "^${program}:(.*)$")
       set(labels ${CMAKE_MATCH_1})
+      set(found TRUE)
     endif()
   endforeach()
+  set(${out_var}_FOUND ${found} PARENT_SCOPE)
   string(REPLACE "," ";" labels "${labels}")
   if(CMAKE_CROSSCOMPILING)
     list(APPEND labels wine)
@@ -90,6 +103,9 @@ function(movelo_add_test)
     set(T_TIMEOUT 120)
   endif()
   movelo_test_labels(${T_NAME} labels)
+  if(NOT labels_FOUND)
+    message(FATAL_ERROR "${T_NAME} has no labels: add it to MOVELO_TEST_LABEL_TABLE in cmake/MoveloTest.cmake")
+  endif()
   list(APPEND labels ${T_LABELS})
   list(REMOVE_DUPLICATES labels)
   set(props TIMEOUT ${T_TIMEOUT})
