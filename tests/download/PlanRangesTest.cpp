@@ -12,6 +12,7 @@
 #include "platform/TextConv.h"
 #include "state/InstallPublic.h"
 #include "support/ScratchPlatform.h"
+#include "support/ProcessState.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void PrintTo(const PlanCase& c, std::ostream* os) {
 
 class PlanRangesTest : public ::testing::TestWithParam<PlanCase> {
 protected:
-    void TearDown() override { CInstallPublic::Release(); }
+    void TearDown() override { testsupport::ResetProcessState(); }
 };
 
 TEST_P(PlanRangesTest, CutsTheFile) {
@@ -104,7 +105,7 @@ class ResumeDecision : public ::testing::TestWithParam<ResumeCase> {
 protected:
     void TearDown() override {
         platform::CloseInstallLog();
-        CInstallPublic::Release();
+        testsupport::ResetProcessState();
     }
 
     // A member, so the log in it is closed before the folder goes: Windows keeps an open file.

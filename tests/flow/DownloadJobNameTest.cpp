@@ -12,13 +12,14 @@
 #include "runners/NetFrameworkCheck.h"
 #include "state/InstallPublic.h"
 #include "support/ScratchPlatform.h"
+#include "support/ProcessState.h"
 
 namespace {
 
 class DownloadJobNameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CInstallPublic::Release();
+        testsupport::ResetProcessState();
         testsupport::WriteFile(m_scratch.Dir() / "prog/skin_anima/Config.ini",
                                "[Config]\r\ninsatll_software_name=MoveloSetup\r\n");
         CInstallPublic::Instance()->ReadConfig(platform::Utf8ToWide((m_scratch.Dir() / "prog").string()) +
@@ -32,7 +33,7 @@ protected:
                                                 L"Release", 0, release, true),
                   platform::kErrorSuccess);
     }
-    void TearDown() override { CInstallPublic::Release(); }
+    void TearDown() override { testsupport::ResetProcessState(); }
 
     // Every entry below the scratch folder, so that a file written anywhere shows.
     size_t EntriesBelowScratch() const {

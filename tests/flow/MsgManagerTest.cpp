@@ -12,6 +12,7 @@
 #include "platform/TextConv.h"
 #include "state/InstallPublic.h"
 #include "support/ScratchPlatform.h"
+#include "support/ProcessState.h"
 
 using namespace std::chrono_literals;
 
@@ -22,11 +23,8 @@ constexpr const char* kDeadUrl = "https://127.0.0.1:1/MoveloSetup.exe";
 
 class MsgManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override { CInstallPublic::Release(); }
-    void TearDown() override {
-        CPartMerger::Release();
-        CInstallPublic::Release();
-    }
+    void SetUp() override { testsupport::ResetProcessState(); }
+    void TearDown() override { testsupport::ResetProcessState(); }
     testsupport::ScratchPlatform m_scratch;
 };
 

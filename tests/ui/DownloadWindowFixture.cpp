@@ -20,6 +20,7 @@
 #include "toolkit/NativeWindow.h"
 #include "ui/BaseImpi.h"
 #include "ui/DownloadUI.h"
+#include "support/ProcessState.h"
 
 using namespace DuiLib;
 
@@ -74,8 +75,7 @@ void CDownloadWindowTest::TearDown() {
     m_driver.Stop();
     // The manager waits for its threads; a files-in-use question still open was answered "N"
     // when the window went.
-    CMsgManager::Release();
-    COLInteractFactory::Instance()->SetFilesInUsePrompt(nullptr);
+    testsupport::ResetProcessState();
     SetShellOpener(m_oldOpener);
     platform::CloseInstallLog();
     UseLanguage("");
