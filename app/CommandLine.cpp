@@ -125,13 +125,15 @@ CommandLineParse ParseCommandLine(const std::vector<std::wstring>& args) {
         if (spec->takesValue) {
             if (arg->value) {
                 value = *arg->value;
-            } else if (i + 1 < args.size() && !(AsSwitch(args[i + 1]) && FindSwitch(AsSwitch(args[i + 1])->name))) {
+            } else if (i + 1 < args.size() &&
+                       !(AsSwitch(args[i + 1]) && FindSwitch(AsSwitch(args[i + 1])->name))) {
                 // The next argument is the value, unless it is itself one of our switches: "/dir
                 // /quiet" lacks its folder (a Linux folder may start with "/", so only our own
                 // switch names count as missing).
                 value = args[++i];
             }
-            if (value.empty()) return refuse("the switch " + Quoted(args[i]) + " needs a value " + spec->valueName);
+            if (value.empty())
+                return refuse("the switch " + Quoted(args[i]) + " needs a value " + spec->valueName);
         } else if (arg->value) {
             return refuse("the switch " + Quoted(args[i]) + " takes no value");
         }
@@ -144,7 +146,8 @@ CommandLineParse ParseCommandLine(const std::vector<std::wstring>& args) {
             case Switch::Quiet:
             case Switch::Passive: {
                 const UiMode mode = spec->which == Switch::Quiet ? UiMode::Quiet : UiMode::Passive;
-                if (modeGiven && options.mode != mode) return refuse("/quiet and /passive cannot be given together");
+                if (modeGiven && options.mode != mode)
+                    return refuse("/quiet and /passive cannot be given together");
                 modeGiven = true;
                 options.mode = mode;
                 break;
@@ -169,7 +172,8 @@ CommandLineParse ParseCommandLine(const std::vector<std::wstring>& args) {
                 break;
             case Switch::Improve:
             case Switch::NoImprove: {
-                const ImproveChoice choice = spec->which == Switch::Improve ? ImproveChoice::Yes : ImproveChoice::No;
+                const ImproveChoice choice =
+                    spec->which == Switch::Improve ? ImproveChoice::Yes : ImproveChoice::No;
                 if (options.improve != ImproveChoice::Unset && options.improve != choice)
                     return refuse("/improve and /noimprove cannot be given together");
                 options.improve = choice;

@@ -6,12 +6,15 @@ const std::vector<ExitCodeRow>& ExitCodeTable() {
     // ERROR_BAD_NET_RESP, ERROR_DISK_FULL, ERROR_INVALID_IMAGE_HASH, ERROR_FUNCTION_FAILED).
     static const std::vector<ExitCodeRow> kRows = {
         {RunResult::Installed, "installed", 0, 0, "installed"},
-        {RunResult::RestartNeeded, "restart-needed", 3010, 10, "installed; a restart finishes the installation"},
+        {RunResult::RestartNeeded, "restart-needed", 3010, 10,
+         "installed; a restart finishes the installation"},
         {RunResult::Cancelled, "cancelled", 1602, 2, "cancelled by the user"},
-        {RunResult::AnotherInstallation, "another-installation", 1618, 3, "another installation is in progress"},
+        {RunResult::AnotherInstallation, "another-installation", 1618, 3,
+         "another installation is in progress"},
         {RunResult::BadCommandLine, "bad-command-line", 1639, 4, "bad command line"},
         {RunResult::Failed, "failed", 1603, 1, "failed"},
-        {RunResult::NoNetwork, "no-network", 1231, 5, "the update server or a download server could not be reached"},
+        {RunResult::NoNetwork, "no-network", 1231, 5,
+         "the update server or a download server could not be reached"},
         {RunResult::ServerError, "server-error", 58, 6, "a server did not give a usable file"},
         {RunResult::DiskFull, "disk-full", 112, 7, "not enough space on the disk"},
         {RunResult::SignatureRefused, "signature-refused", 577, 8,

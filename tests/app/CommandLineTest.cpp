@@ -74,10 +74,12 @@ TEST(CommandLine, AskingForHelpIsAcceptedAndTheUsageNamesEverySwitchAndCode) {
         EXPECT_TRUE(parse.options.help);
     }
     const std::string usage = UsageText();
-    for (const char* name : {"/quiet", "/passive", "/log", "/dir", "/lang", "/norestart", "/improve", "/noimprove", "/?"})
+    for (const char* name :
+         {"/quiet", "/passive", "/log", "/dir", "/lang", "/norestart", "/improve", "/noimprove", "/?"})
         EXPECT_NE(usage.find(name), std::string::npos) << name;
     for (const ExitCodeRow& row : ExitCodeTable())
-        EXPECT_NE(usage.find(std::to_string(row.windowsCode) + ", " + std::to_string(row.linuxStatus)), std::string::npos)
+        EXPECT_NE(usage.find(std::to_string(row.windowsCode) + ", " + std::to_string(row.linuxStatus)),
+                  std::string::npos)
             << row.name;
 }
 

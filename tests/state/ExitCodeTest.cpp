@@ -60,12 +60,14 @@ TEST(ExitCodeTable, TheWindowsInstallerConventionsHoldWhereTheyExist) {
         RunResult result;
         int code;
     } kConventions[] = {
-        {RunResult::Installed, 0},         {RunResult::RestartNeeded, 3010},  {RunResult::Cancelled, 1602},
-        {RunResult::AnotherInstallation, 1618}, {RunResult::BadCommandLine, 1639}, {RunResult::Failed, 1603},
+        {RunResult::Installed, 0},         {RunResult::RestartNeeded, 3010},
+        {RunResult::Cancelled, 1602},      {RunResult::AnotherInstallation, 1618},
+        {RunResult::BadCommandLine, 1639}, {RunResult::Failed, 1603},
         {RunResult::DiskFull, 112},
     };
     for (const auto& convention : kConventions)
-        EXPECT_EQ(ExitCodeOf(convention.result).windowsCode, convention.code) << ExitCodeOf(convention.result).name;
+        EXPECT_EQ(ExitCodeOf(convention.result).windowsCode, convention.code)
+            << ExitCodeOf(convention.result).name;
 }
 
 TEST(ExitCodeTable, TheLastLogLineNamesTheResultAndBothCodes) {
