@@ -39,7 +39,7 @@ set(MOVELO_TEST_LABEL_TABLE
   ui_folder_dialog_tests:window
   ui_main_window_tests:window
   ui_screen_scale_tests:window
-  app_command_line_tests:unit
+  app_switches_tests:unit
   app_every_user_tests:window,net,slow
   app_layout_folder_tests:unit
   app_setup_exe_tests:unit

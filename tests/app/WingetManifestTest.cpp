@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
+#include "app/InstallerSwitches.h"
 #include "state/ExitCode.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "app/InstallerSwitches.h"
 
 #include <algorithm>
 #include <cwctype>
